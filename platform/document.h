@@ -21,6 +21,8 @@ public:
     virtual bool OnOpenDocument(const QString& path);
     virtual bool OnSaveDocument(const QString& path);
     virtual void DeleteContents() {}
+    // Runs after a save has finished, including the new name a Save As gives.
+    virtual void OnSaveComplete() {}
 
     const QString& GetPathName() const { return m_strPathName; }
     virtual void SetPathName(const QString& path, bool addToRecentList = true);

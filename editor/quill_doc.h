@@ -1,0 +1,26 @@
+#pragma once
+// The source document: path, title and modified flag of the one assembly file. It holds
+// no text; Open and Save move the file's bytes between the file and the view's widget.
+
+#include "platform/document.h"
+
+#include <QString>
+
+class CQuillView;
+
+class CQuillDoc : public CDocument {
+public:
+    CQuillDoc() = default;
+
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const QString& path) override;
+    bool OnSaveDocument(const QString& path) override;
+
+    // Saves the title once a save (including a Save As rename) is complete.
+    void OnSaveComplete() override;
+
+    CQuillView* GetQuillView() const;
+
+    bool m_bFreshOpen = false; // true after Open, false after every save
+    QString m_strLastTitle; // title after the last New, Open or save; a cancelled New restores it
+};

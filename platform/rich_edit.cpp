@@ -1,0 +1,7 @@
+#include "platform/rich_edit.h"
+
+CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
+    setEolMode(EolMac);
+}
+
+CRichEditCtrl::~CRichEditCtrl() = default;
