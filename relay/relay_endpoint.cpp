@@ -1,0 +1,87 @@
+#include "relay/relay_endpoint.h"
+
+#include "relay/relay_protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace relay {
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 022) == 0;
+}
+
+namespace {
+
+std::optional<std::string> PrivateSubfolder(const std::string& path, bool create) {
+    if (create && mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+    if (!IsPrivateFolder(path)) return std::nullopt;
+    return path;
+}
+
+std::string TemporaryFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    if (tmp != nullptr && tmp[0] == '/') return tmp;
+    return "/tmp";
+}
+
+} // namespace
+
+std::optional<std::string> EndpointFolder(bool create) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
+        return PrivateSubfolder(std::string(runtime) + "/quill", create);
+    return PrivateSubfolder(TemporaryFolder() + "/quill-" + std::to_string(getuid()), create);
+}
+
+std::string EndpointPath(const std::string& folder, pid_t pid) {
+    return folder + "/" + std::string(kWindowClassName) + "." + std::to_string(pid) + ".sock";
+}
+
+std::optional<pid_t> EndpointPid(std::string_view fileName) {
+    const std::string prefix = std::string(kWindowClassName) + ".";
+    constexpr std::string_view suffix = ".sock";
+    if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) ||
+        !fileName.ends_with(suffix))
+        return std::nullopt;
+    const std::string_view digits =
+        fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0)
+        return std::nullopt;
+    return pid;
+}
+
+std::vector<Endpoint> ListEndpoints(const std::string& folder) {
+    std::vector<Endpoint> endpoints;
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return endpoints;
+    while (const dirent* entry = readdir(dir)) {
+        if (const auto pid = EndpointPid(entry->d_name))
+            endpoints.push_back({*pid, folder + "/" + entry->d_name});
+    }
+    closedir(dir);
+    std::sort(endpoints.begin(), endpoints.end(),
+              [](const Endpoint& a, const Endpoint& b) { return a.pid < b.pid; });
+    return endpoints;
+}
+
+std::optional<uid_t> PeerUid(int fd) {
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+} // namespace relay

@@ -1,0 +1,128 @@
+#include "relay/relay_sender.h"
+
+#include "relay/relay_endpoint.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace relay {
+
+namespace {
+
+std::optional<pid_t> ParentOf(pid_t pid) {
+    // The fourth field of /proc/<pid>/stat; the second (the name) may hold blanks and
+    // parentheses, so parsing starts after its last ')'.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return std::nullopt;
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) return std::nullopt;
+    return parent;
+}
+
+enum class Attempt { Delivered, Stale, NotTaken };
+
+bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t sent = send(fd, data, size, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent <= 0) return false;
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+    return true;
+}
+
+void RemoveIfStale(const std::string& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && info.st_uid == getuid())
+        unlink(path.c_str());
+}
+
+Attempt SendTo(const std::string& path, const Block& block) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return Attempt::Stale;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Attempt::Stale;
+    int rc = 0;
+    do {
+        rc = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const bool gone = errno == ECONNREFUSED;
+        close(fd);
+        if (gone) RemoveIfStale(path);
+        return Attempt::Stale;
+    }
+    const auto uid = PeerUid(fd);
+    if (!uid || *uid != getuid()) {
+        close(fd);
+        return Attempt::Stale; // not ours: never hand our text to another user
+    }
+    const auto header = EncodeHeader(MessageHeader{});
+    Attempt result = Attempt::NotTaken;
+    if (WriteAll(fd, header.data(), header.size()) && WriteAll(fd, block.data(), block.size())) {
+        unsigned char ack = 0;
+        ssize_t got = 0;
+        do {
+            got = recv(fd, &ack, 1, 0);
+        } while (got < 0 && errno == EINTR);
+        if (got == 1 && ack == kAckByte) result = Attempt::Delivered;
+    }
+    close(fd);
+    return result;
+}
+
+} // namespace
+
+std::vector<pid_t> AncestorProcesses() {
+    std::vector<pid_t> ancestors;
+    pid_t pid = getppid();
+    while (pid > 1 && ancestors.size() < 64) {
+        ancestors.push_back(pid);
+        const auto parent = ParentOf(pid);
+        if (!parent) break;
+        pid = *parent;
+    }
+    return ancestors;
+}
+
+SendResult SendBlock(const Block& block) {
+    const auto folder = EndpointFolder(false);
+    if (!folder) return SendResult::NoWindow;
+    std::vector<Endpoint> endpoints = ListEndpoints(*folder);
+    // The IDE that started us (directly or through a terminal) comes first.
+    const std::vector<pid_t> ancestors = AncestorProcesses();
+    auto rank = [&](const Endpoint& endpoint) {
+        const auto at = std::find(ancestors.begin(), ancestors.end(), endpoint.pid);
+        return at == ancestors.end() ? ancestors.size() : std::size_t(at - ancestors.begin());
+    };
+    std::stable_sort(endpoints.begin(), endpoints.end(),
+                     [&](const Endpoint& a, const Endpoint& b) { return rank(a) < rank(b); });
+    for (const Endpoint& endpoint : endpoints) {
+        switch (SendTo(endpoint.path, block)) {
+        case Attempt::Delivered:
+            return SendResult::Delivered;
+        case Attempt::NotTaken:
+            return SendResult::NotTaken;
+        case Attempt::Stale:
+            break;
+        }
+    }
+    return SendResult::NoWindow;
+}
+
+} // namespace relay

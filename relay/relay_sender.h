@@ -1,0 +1,25 @@
+#pragma once
+// The relay's side of the channel: hand one block to a running IDE and wait until
+// the IDE has taken its copy.
+
+#include <sys/types.h>
+#include <vector>
+
+#include "relay/relay_protocol.h"
+
+namespace relay {
+
+enum class SendResult {
+    Delivered, // the IDE acknowledged the block
+    NoWindow,  // no live IDE endpoint of this user
+    NotTaken,  // an IDE was reached but closed the connection without acknowledging
+};
+
+// The relay's ancestors, nearest first (parent, grandparent, ...), as far as they can be read.
+std::vector<pid_t> AncestorProcesses();
+
+// Sends the block to the IDE among the ancestors when one has an endpoint, otherwise to
+// the first live endpoint. Endpoints whose IDE is gone are removed on the way.
+SendResult SendBlock(const Block& block);
+
+} // namespace relay
