@@ -32,6 +32,38 @@ std::string ComposeCommand(Mode mode, std::string_view argv0, std::string_view a
     return std::string(argument);
 }
 
+std::vector<std::string> SplitAtBlanks(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) break;
+        const std::size_t end = std::min(text.find_first_of(" \t", at), text.size());
+        words.emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+std::vector<std::string> CommandArguments(Mode mode, std::string_view argv0,
+                                          std::string_view argument) {
+    std::vector<std::string> words;
+    switch (mode) {
+    case Mode::Assemble:
+        words.push_back(CommandPrefix(argv0) + "tasm.exe");
+        break;
+    case Mode::Link:
+        words.push_back(CommandPrefix(argv0) + "tlink.exe");
+        words.emplace_back("/x");
+        break;
+    case Mode::Run:
+    case Mode::Refusal:
+        break;
+    }
+    for (std::string& word : SplitAtBlanks(argument)) words.push_back(std::move(word));
+    return words;
+}
+
 Block MakeBlock(const void* text, std::size_t size) {
     Block block{};
     const std::size_t kept = std::min(size, kMaxTextSize);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace relay {
 
@@ -36,6 +37,15 @@ std::string CommandPrefix(std::string_view argv0);
 // The command line the relay starts: the argument itself in run mode, otherwise the
 // tool's name behind the prefix, then the argument. Nothing is quoted.
 std::string ComposeCommand(Mode mode, std::string_view argv0, std::string_view argument);
+
+// The same command line as the argument vector the child is started with, never through a
+// shell: the text is split at blanks and tabs, and nothing is quoted. The tool's own path
+// (the prefix and the tool's name) stays whole, so a folder with blanks still works.
+std::vector<std::string> CommandArguments(Mode mode, std::string_view argv0,
+                                          std::string_view argument);
+
+// Splits at runs of blanks and tabs; quotes have no meaning.
+std::vector<std::string> SplitAtBlanks(std::string_view text);
 
 // The 4096-byte block: at most 4095 bytes of text, then zeros.
 using Block = std::array<unsigned char, kBlockSize>;

@@ -1,0 +1,84 @@
+#include "relay/relay_console.h"
+
+#include "relay/relay_process.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+namespace relay {
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && value[0] != '\0') return true;
+    }
+    return false;
+}
+
+std::vector<std::string> DialogCommand() {
+    const std::string caption = kRefusalCaption;
+    const std::string text = kRefusalText;
+    if (FindProgram("zenity"))
+        return {"zenity", "--warning", "--title=" + caption, "--text=" + text};
+    if (FindProgram("kdialog")) return {"kdialog", "--title", caption, "--sorry", text};
+    if (FindProgram("xmessage")) return {"xmessage", "-title", caption, "-buttons", "OK:0", text};
+    return {};
+}
+
+} // namespace
+
+void SetConsoleTitle(const std::string& title, int fd) {
+    const int target = isatty(fd) ? fd : (isatty(STDERR_FILENO) ? STDERR_FILENO : -1);
+    if (target < 0) return;
+    std::string escape = "\033]0;";
+    for (const char c : title)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) escape += c;
+    escape += '\a';
+    WriteAll(target, escape);
+}
+
+void PauseForKey() {
+    WriteAll(STDOUT_FILENO, kPausePrompt);
+    if (isatty(STDIN_FILENO)) {
+        termios saved{};
+        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            termios raw = saved;
+            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_cc[VMIN] = 1;
+            raw.c_cc[VTIME] = 0;
+            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            char key = 0;
+            while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+            }
+            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        }
+    }
+    WriteAll(STDOUT_FILENO, "\n");
+}
+
+void ShowRefusal() {
+    std::fprintf(stderr, "%s: %s\n", kRefusalCaption, kRefusalText);
+    std::fflush(stderr);
+    if (!HasDisplay()) return;
+    const std::vector<std::string> command = DialogCommand();
+    if (command.empty()) return;
+    if (const auto pid = StartProcess(command)) WaitForProcess(*pid);
+}
+
+} // namespace relay

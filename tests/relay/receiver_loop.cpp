@@ -1,0 +1,38 @@
+#include "receiver_loop.h"
+
+#include <poll.h>
+
+ReceiverLoop::ReceiverLoop()
+    : m_receiver(
+          [this](const unsigned char* data, std::size_t size, unsigned long wParam,
+                 unsigned long dwData) {
+              blocks.push_back({std::vector<unsigned char>(data, data + size), wParam, dwData});
+          },
+          [this](int fd, bool watch) {
+              if (watch)
+                  watched.insert(fd);
+              else
+                  watched.erase(fd);
+          }) {}
+
+void ReceiverLoop::PollOnce(int timeoutMs) {
+    std::vector<pollfd> fds;
+    for (const int fd : watched) fds.push_back({fd, POLLIN, 0});
+    if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+    for (const pollfd& entry : fds)
+        if (entry.revents != 0 && watched.count(entry.fd) != 0) m_receiver.OnReadable(entry.fd);
+}
+
+bool ReceiverLoop::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        PollOnce(10);
+    }
+    return true;
+}
+
+void ReceiverLoop::RunFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) PollOnce(5);
+}

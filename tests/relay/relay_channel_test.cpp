@@ -1,0 +1,272 @@
+#include "receiver_loop.h"
+#include "relay/relay_endpoint.h"
+#include "relay/relay_sender.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode;
+}
+
+// A client that speaks the wire format by hand, for the malformed cases.
+class RawClient {
+public:
+    explicit RawClient(const std::string& path) {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        connected = connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawClient() { Close(); }
+    void Send(const void* data, std::size_t size) {
+        ASSERT_EQ(send(m_fd, data, size, MSG_NOSIGNAL), static_cast<ssize_t>(size));
+    }
+    void SendHeader(relay::MessageHeader header) {
+        const auto bytes = relay::EncodeHeader(header);
+        Send(bytes.data(), bytes.size());
+    }
+    // True when the receiver has closed its end (a read sees the end, or an error).
+    bool ClosedByPeer() {
+        unsigned char byte = 0;
+        return recv(m_fd, &byte, 1, MSG_DONTWAIT) == 0;
+    }
+    void Close() {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = -1;
+    }
+    bool connected = false;
+
+private:
+    int m_fd = -1;
+};
+
+std::string Text(const ReceivedBlock& block) {
+    return std::string(reinterpret_cast<const char*>(block.data.data()));
+}
+
+} // namespace
+
+TEST(RelayEndpoint, RegistersAPrivateSocketAndRemovesItOnDestruction) {
+    std::string path;
+    {
+        ReceiverLoop loop;
+        ASSERT_TRUE(loop.Register());
+        path = loop.EndpointPath();
+        EXPECT_EQ(path, std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quill/QUILLWIN." +
+                            std::to_string(getpid()) + ".sock");
+        EXPECT_TRUE(S_ISSOCK(ModeOf(path)));
+        EXPECT_EQ(ModeOf(path) & 077, 0u);
+        EXPECT_EQ(ModeOf(path.substr(0, path.rfind('/'))) & 0777, 0700u);
+        EXPECT_EQ(loop.watched.size(), 1u);
+    }
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+}
+
+TEST(RelayEndpoint, FolderOthersCanWriteIsRefused) {
+    const std::string scratch = std::getenv("QUILL_TEST_SCRATCH");
+    const std::string open = scratch + "/open";
+    ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+    chmod(open.c_str(), 0777);
+    EXPECT_FALSE(relay::IsPrivateFolder(open));
+    const std::string link = scratch + "/link";
+    ASSERT_EQ(symlink(std::getenv("XDG_RUNTIME_DIR"), link.c_str()), 0);
+    EXPECT_FALSE(relay::IsPrivateFolder(link));
+
+    // An unsafe runtime folder sends the endpoints to a private folder of the temporary folder.
+    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_EQ(*folder, scratch + "/quill-" + std::to_string(getuid()));
+    EXPECT_TRUE(relay::IsPrivateFolder(*folder));
+    // ... and one that exists already but is open to others is not used at all.
+    chmod(folder->c_str(), 0777);
+    EXPECT_FALSE(relay::EndpointFolder(true).has_value());
+    setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    unsetenv("TMPDIR");
+}
+
+TEST(RelayEndpoint, FileNamesCarryTheProcessId) {
+    EXPECT_EQ(relay::EndpointPid("QUILLWIN.42.sock"), 42);
+    for (const char* name : {"QUILLWIN..sock", "QUILLWIN.4x.sock", "QUILLWIN.-1.sock",
+                             "OTHER.42.sock", "QUILLWIN.42.sock.bak", "QUILLWIN.42"})
+        EXPECT_FALSE(relay::EndpointPid(name).has_value()) << name;
+}
+
+TEST(RelayChannel, BlockArrivesWholeAndSenderWaitsForTheHandler) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    const relay::Block block = relay::MakeBlock("assembled\n", 10);
+    auto sent = std::async(std::launch::async, [&] { return relay::SendBlock(block); });
+    ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
+    ASSERT_EQ(sent.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+    ASSERT_EQ(loop.blocks.size(), 1u);
+    EXPECT_EQ(loop.blocks[0].data.size(), 4096u);
+    EXPECT_EQ(Text(loop.blocks[0]), "assembled\n");
+    EXPECT_EQ(loop.blocks[0].wParam, 1000u);
+    EXPECT_EQ(loop.blocks[0].dwData, 1u);
+    EXPECT_EQ(loop.watched.size(), 1u); // only the listening socket is left
+}
+
+TEST(RelayChannel, SenderIsNotAcknowledgedBeforeTheHandlerHasRun) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        relay::SendBlock(relay::MakeBlock("x", 1));
+        done = true;
+    });
+    // Nobody serves the receiver yet: the sender must still be waiting.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(done.load());
+    EXPECT_TRUE(loop.RunUntil([&] { return done.load(); }));
+    sender.join();
+    EXPECT_EQ(loop.blocks.size(), 1u);
+}
+
+TEST(RelayChannel, NoEndpointOrAStaleOneMeansNoWindow) {
+    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+
+    // An endpoint left behind by an IDE that is gone: bound, then closed without removal.
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    const std::string stale = relay::EndpointPath(*folder, 999999);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0);
+}
+
+TEST(RelayChannel, StaleEndpointIsSkippedForALiveOne) {
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    const std::string stale = relay::EndpointPath(*folder, 1); // sorts before ours
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    auto sent =
+        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("y", 1)); });
+    ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
+    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+}
+
+TEST(RelayChannel, MalformedMessagesAreDroppedWithoutABlock) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+
+    RawClient oversized(loop.EndpointPath());
+    ASSERT_TRUE(oversized.connected);
+    oversized.SendHeader({0x004A, 1000, 1, 0x7fffffff});
+    std::vector<unsigned char> lots(8192, 'z');
+    oversized.Send(lots.data(), lots.size());
+
+    RawClient wrongMessage(loop.EndpointPath());
+    wrongMessage.SendHeader({0x0010, 1000, 1, 4});
+    wrongMessage.Send("abcd", 4);
+
+    RawClient truncated(loop.EndpointPath());
+    truncated.SendHeader({0x004A, 1000, 1, 4096});
+    truncated.Send(lots.data(), 100);
+    truncated.Close();
+
+    RawClient halfHeader(loop.EndpointPath());
+    halfHeader.Send("\x4a\0\0", 3);
+    halfHeader.Close();
+
+    EXPECT_TRUE(loop.RunUntil([&] {
+        return oversized.ClosedByPeer() && wrongMessage.ClosedByPeer() && loop.watched.size() == 1;
+    }));
+    EXPECT_TRUE(loop.blocks.empty());
+}
+
+TEST(RelayChannel, ByteByByteAndShortBlocksAreTakenAsAnnounced) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    RawClient client(loop.EndpointPath());
+    const auto header = relay::EncodeHeader({0x004A, 7, 9, 5});
+    for (const unsigned char byte : header) {
+        client.Send(&byte, 1);
+        loop.RunFor(2ms);
+    }
+    client.Send("hello-and-more", 14); // only the announced five bytes are read
+    ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
+    ASSERT_EQ(loop.blocks[0].data.size(), 5u);
+    EXPECT_EQ(std::string(loop.blocks[0].data.begin(), loop.blocks[0].data.end()), "hello");
+    EXPECT_EQ(loop.blocks[0].wParam, 7u);
+    EXPECT_EQ(loop.blocks[0].dwData, 9u);
+}
+
+TEST(RelayChannel, SilentPeersNeitherBlockOthersNorPileUp) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (std::size_t i = 0; i < relay::Receiver::kMaxPending + 8; ++i) {
+        silent.push_back(std::make_unique<RawClient>(loop.EndpointPath()));
+        loop.RunFor(1ms);
+    }
+    loop.RunFor(50ms);
+    EXPECT_LE(loop.watched.size(), relay::Receiver::kMaxPending + 1);
+
+    auto sent =
+        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("z", 1)); });
+    ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
+    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+}
+
+TEST(RelayChannel, IncompleteConnectionIsDroppedAfterItsTimeLimit) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    RawClient slow(loop.EndpointPath());
+    slow.SendHeader({0x004A, 1000, 1, 4096});
+    loop.RunFor(20ms);
+    EXPECT_EQ(loop.watched.size(), 2u);
+    std::this_thread::sleep_for(relay::Receiver::kIncompleteLimit + 100ms);
+    // Any later event gives the receiver the chance to drop it.
+    RawClient other(loop.EndpointPath());
+    EXPECT_TRUE(loop.RunUntil([&] { return slow.ClosedByPeer(); }, 2s));
+    EXPECT_TRUE(loop.blocks.empty());
+}
+
+TEST(RelayChannel, TwoSendersAtOnceBothArrive) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    auto first =
+        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("one", 3)); });
+    auto second =
+        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("two", 3)); });
+    ASSERT_TRUE(loop.RunUntil([&] { return loop.blocks.size() == 2; }));
+    EXPECT_EQ(first.get(), relay::SendResult::Delivered);
+    EXPECT_EQ(second.get(), relay::SendResult::Delivered);
+    std::set<std::string> texts{Text(loop.blocks[0]), Text(loop.blocks[1])};
+    EXPECT_EQ(texts, (std::set<std::string>{"one", "two"}));
+}
