@@ -1,0 +1,255 @@
+#pragma once
+// The x86 real-mode processor: registers, flags and the instruction interpreter.
+// One switch on the opcode, memory as a flat array, flags computed as each
+// instruction runs; nothing is allocated while instructions execute.
+
+#include "memory.h"
+
+#include <cstdint>
+#include <string>
+
+namespace dosrun {
+
+enum class CpuModel { I8086, I186, I386 };
+
+namespace flag {
+constexpr uint32_t CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080;
+constexpr uint32_t TF = 0x0100, IF = 0x0200, DF = 0x0400, OF = 0x0800;
+constexpr uint32_t Arith = CF | PF | AF | ZF | SF | OF;
+} // namespace flag
+
+enum Reg { AX, CX, DX, BX, SP, BP, SI, DI };
+enum Reg8 { AL, CL, DL, BL, AH, CH, DH, BH };
+enum Seg { ES, CS, SS, DS, FS, GS };
+
+enum class Stop {
+    Running,
+    Exited,      // the program ended through DOS
+    Unsupported, // an opcode this processor model does not have
+    Halted,      // HLT with interrupts disabled: nothing can wake it
+    Limit,       // the instruction budget ran out
+    Interrupted, // the user asked to end the program
+    Fault,       // a host service gave up (its message is in faultText)
+};
+
+class Cpu;
+
+// The services behind the host-call opcode (F1 nn) that the BIOS and DOS entry
+// stubs in low memory contain.
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    virtual void hostCall(Cpu& cpu, uint8_t service) = 0;
+};
+
+class Cpu {
+public:
+    Cpu(Memory& memory, CpuModel model);
+
+    CpuModel model() const { return model_; }
+    void setHost(HostServices* host) { host_ = host; }
+
+    // Registers: 16-bit by the Reg numbering, 8-bit by the Reg8 numbering.
+    uint16_t& reg16(int r) { return regs_.w[r << 1]; }
+    uint8_t& reg8(int r) { return regs_.b[kByteIndex[r]]; }
+    uint32_t& reg32(int r) { return regs_.e[r]; }
+    uint16_t ax() const { return regs_.w[0]; }
+    uint8_t al() const { return regs_.b[0]; }
+    uint8_t ah() const { return regs_.b[1]; }
+
+    uint16_t seg(int s) const { return seg_[s]; }
+    void setSeg(int s, uint16_t value) {
+        seg_[s] = value;
+        base_[s] = uint32_t(value) << 4;
+    }
+    uint16_t ip() const { return ip_; }
+    void setIp(uint16_t value) { ip_ = value; }
+    // FLAGS as software sees it (fixed bits included).
+    uint32_t flags() const { return flags_; }
+    void setFlags(uint32_t value);
+    void setCarry(bool on) { flags_ = on ? (flags_ | flag::CF) : (flags_ & ~flag::CF); }
+    void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+
+    // Runs until the program stops or `budget` instructions have run (a REP string
+    // instruction counts once); returns the number executed.
+    uint64_t run(uint64_t budget);
+    Stop stopReason() const { return stop_; }
+    void stop(Stop reason) { stop_ = reason; }
+    void resume() { stop_ = Stop::Running; }
+    // The unsupported opcode; two-byte opcodes as 0Fxxh.
+    uint16_t faultOpcode() const { return faultOpcode_; }
+    uint16_t faultCs() const { return faultCs_; }
+    uint16_t faultIp() const { return faultIp_; }
+    std::string faultText;
+
+    // Delivers interrupt `vector` as INT would: pushes FLAGS, CS, IP, clears IF and TF.
+    void interrupt(uint8_t vector);
+    // An external interrupt request (timer); taken between instructions when IF is set.
+    void raiseIrq(uint8_t vector) {
+        pendingIrq_ = vector;
+        irqPending_ = true;
+    }
+
+    void push16(uint16_t value);
+    uint16_t pop16();
+
+    Memory& memory() { return mem_; }
+
+private:
+    static constexpr uint8_t kByteIndex[8] = {0, 4, 8, 12, 1, 5, 9, 13};
+
+    struct Registers {
+        union {
+            uint32_t e[8];
+            uint16_t w[16];
+            uint8_t b[32];
+        };
+    };
+
+    template <class W> W& reg(int r) {
+        if constexpr (sizeof(W) == 4)
+            return regs_.e[r];
+        else
+            return regs_.w[r << 1];
+    }
+
+    // Memory access through a segment base; words wrap inside the segment.
+    uint8_t rd8(uint32_t base, uint16_t off) const { return m_[(base + off) & Memory::kMask]; }
+    void wr8(uint32_t base, uint16_t off, uint8_t v) { m_[(base + off) & Memory::kMask] = v; }
+    uint16_t rd16(uint32_t base, uint16_t off) const {
+        uint32_t a = (base + off) & Memory::kMask;
+        if (off != 0xFFFF && a != Memory::kMask) [[likely]]
+            return uint16_t(m_[a] | (m_[a + 1] << 8));
+        return uint16_t(m_[a] | (rd8(base, uint16_t(off + 1)) << 8));
+    }
+    void wr16(uint32_t base, uint16_t off, uint16_t v) {
+        uint32_t a = (base + off) & Memory::kMask;
+        if (off != 0xFFFF && a != Memory::kMask) [[likely]] {
+            m_[a] = uint8_t(v);
+            m_[a + 1] = uint8_t(v >> 8);
+            return;
+        }
+        m_[a] = uint8_t(v);
+        wr8(base, uint16_t(off + 1), uint8_t(v >> 8));
+    }
+    uint32_t rd32(uint32_t base, uint16_t off) const {
+        return rd16(base, off) | (uint32_t(rd16(base, uint16_t(off + 2))) << 16);
+    }
+    void wr32(uint32_t base, uint16_t off, uint32_t v) {
+        wr16(base, off, uint16_t(v));
+        wr16(base, uint16_t(off + 2), uint16_t(v >> 16));
+    }
+    template <class T> T rd(uint32_t base, uint16_t off) const {
+        if constexpr (sizeof(T) == 1)
+            return rd8(base, off);
+        else if constexpr (sizeof(T) == 2)
+            return rd16(base, off);
+        else
+            return rd32(base, off);
+    }
+    template <class T> void wr(uint32_t base, uint16_t off, T v) {
+        if constexpr (sizeof(T) == 1)
+            wr8(base, off, v);
+        else if constexpr (sizeof(T) == 2)
+            wr16(base, off, v);
+        else
+            wr32(base, off, v);
+    }
+
+    uint8_t fetch8() { return m_[(base_[CS] + ip_++) & Memory::kMask]; }
+    uint16_t fetch16() {
+        uint16_t lo = fetch8();
+        return uint16_t(lo | (fetch8() << 8));
+    }
+    uint32_t fetch32() {
+        uint32_t lo = fetch16();
+        return lo | (uint32_t(fetch16()) << 16);
+    }
+    template <class W> W fetchImm() {
+        if constexpr (sizeof(W) == 1)
+            return fetch8();
+        else if constexpr (sizeof(W) == 2)
+            return fetch16();
+        else
+            return fetch32();
+    }
+
+    // ModRM decoding: fills mod_, regField_, rm_ and, for memory operands, eaBase_/eaOff_.
+    void decodeModrm();
+    template <class T> T readRm() {
+        if (mod_ == 3) {
+            if constexpr (sizeof(T) == 1)
+                return reg8(rm_);
+            else
+                return reg<T>(rm_);
+        }
+        return rd<T>(eaBase_, eaOff_);
+    }
+    template <class T> void writeRm(T v) {
+        if (mod_ == 3) {
+            if constexpr (sizeof(T) == 1)
+                reg8(rm_) = v;
+            else
+                reg<T>(rm_) = v;
+        } else {
+            wr<T>(eaBase_, eaOff_, v);
+        }
+    }
+    template <class T> T& regOperand() {
+        if constexpr (sizeof(T) == 1)
+            return reg8(regField_);
+        else
+            return reg<T>(regField_);
+    }
+    uint32_t dataSegBase() const { return segOverride_ >= 0 ? base_[segOverride_] : base_[DS]; }
+
+    void step();
+    template <class W> void execute(uint8_t op);
+    template <class W> void execute0F();
+    template <class T> T alu(int op, T a, T b);
+    template <class T> T incdec(T a, bool dec);
+    template <class T> T shiftGroup(int op, T v, unsigned count);
+    template <class T> void mulDivGroup(int op);
+    template <class T> void stringOp(uint8_t op);
+    template <class T> void setSzp(T r);
+    bool condition(uint8_t cc) const;
+    void divideError();
+    void unsupported(uint16_t opcode);
+    template <class W> void pushW(W v);
+    template <class W> W popW();
+    template <class W> void bitTest(int op, unsigned bitOffset, bool memory);
+    template <class W> W doubleShift(bool left, W dst, W src, unsigned count);
+    uint8_t portIn(uint16_t port);
+    void farReturn(uint16_t release, bool popFlags);
+    void writeFlags16(uint16_t value);
+
+    Memory& mem_;
+    uint8_t* m_;
+    CpuModel model_;
+    HostServices* host_ = nullptr;
+    Registers regs_{};
+    uint16_t seg_[6] = {};
+    uint32_t base_[6] = {};
+    uint16_t ip_ = 0;
+    uint32_t flags_ = 0;
+    uint32_t fixedOn_ = 0; // FLAGS bits that always read as 1 on this model
+    Stop stop_ = Stop::Running;
+
+    // Per-instruction decoding state.
+    uint16_t startIp_ = 0;
+    int segOverride_ = -1;
+    int repPrefix_ = 0; // 0, 0xF2 or 0xF3
+    bool op32_ = false;
+    uint8_t mod_ = 0, regField_ = 0, rm_ = 0;
+    uint32_t eaBase_ = 0;
+    uint16_t eaOff_ = 0;
+
+    bool irqPending_ = false;
+    uint8_t pendingIrq_ = 0;
+    bool inhibitIrq_ = false; // one instruction after MOV SS / POP SS
+
+    uint16_t faultOpcode_ = 0;
+    uint16_t faultCs_ = 0, faultIp_ = 0;
+};
+
+} // namespace dosrun

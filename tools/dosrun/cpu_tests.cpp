@@ -1,0 +1,208 @@
+#include "cpu_tests.h"
+
+#include "cpu.h"
+#include "json.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <ostream>
+#include <vector>
+
+namespace dosrun {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool readGzip(const fs::path& file, std::string& out) {
+    gzFile f = gzopen(file.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    int n;
+    while ((n = gzread(f, buffer, sizeof buffer)) > 0) out.append(buffer, size_t(n));
+    bool ok = n == 0;
+    gzclose(f);
+    return ok;
+}
+
+bool readPlain(const fs::path& file, std::string& out) {
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
+    std::fclose(f);
+    return true;
+}
+
+struct OpcodeInfo {
+    bool run = true;
+    uint16_t flagsMask = 0xFFFF;
+};
+
+// Looks up "F6.7" (opcode F6, ModRM reg 7) or "00" in the metadata.
+OpcodeInfo lookup(const JsonValue* opcodes, const std::string& stem) {
+    OpcodeInfo info;
+    if (!opcodes) return info;
+    std::string op = stem.substr(0, 2);
+    const JsonValue* entry = opcodes->find(op);
+    if (!entry) return info;
+    if (stem.size() > 3 && stem[2] == '.') {
+        if (const JsonValue* regs = entry->find("reg")) {
+            if (const JsonValue* r = regs->find(stem.substr(3))) entry = r;
+        }
+    }
+    if (const JsonValue* status = entry->find("status"))
+        info.run = status->text == "normal";
+    if (const JsonValue* mask = entry->find("flags-mask")) info.flagsMask = uint16_t(mask->number);
+    return info;
+}
+
+constexpr const char* kRegNames[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+constexpr const char* kSegNames[] = {"es", "cs", "ss", "ds"};
+
+struct State {
+    uint16_t regs[8] = {};
+    uint16_t segs[4] = {};
+    uint16_t ip = 0;
+    uint16_t flags = 0;
+};
+
+void readState(const JsonValue* regs, State& s) {
+    if (!regs) return;
+    for (int i = 0; i < 8; ++i)
+        if (const JsonValue* v = regs->find(kRegNames[i])) s.regs[i] = uint16_t(v->number);
+    for (int i = 0; i < 4; ++i)
+        if (const JsonValue* v = regs->find(kSegNames[i])) s.segs[i] = uint16_t(v->number);
+    if (const JsonValue* v = regs->find("ip")) s.ip = uint16_t(v->number);
+    if (const JsonValue* v = regs->find("flags")) s.flags = uint16_t(v->number);
+}
+
+// Runs one case; returns an empty string when it passes, else what differed.
+std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) {
+    const JsonValue* initial = test.find("initial");
+    const JsonValue* final = test.find("final");
+    if (!initial || !final) return "case without initial or final state";
+    State start;
+    readState(initial->find("regs"), start);
+    State expect = start;
+    readState(final->find("regs"), expect);
+
+    std::vector<uint32_t> touched;
+    if (const JsonValue* ram = initial->find("ram"))
+        for (const JsonValue& cell : ram->items) {
+            uint32_t a = uint32_t(cell.items.at(0).number);
+            mem.write8(a, uint8_t(cell.items.at(1).number));
+            touched.push_back(a);
+        }
+
+    Cpu cpu(mem, CpuModel::I8086);
+    for (int i = 0; i < 8; ++i) cpu.reg16(i) = start.regs[i];
+    for (int i = 0; i < 4; ++i) cpu.setSeg(i, start.segs[i]);
+    cpu.setIp(start.ip);
+    cpu.setFlags(start.flags);
+    cpu.run(1);
+
+    std::string diff;
+    auto note = [&diff](const std::string& what, unsigned got, unsigned want) {
+        char line[96];
+        std::snprintf(line, sizeof line, " %s=%04X (want %04X)", what.c_str(), got, want);
+        diff += line;
+    };
+    if (cpu.stopReason() != Stop::Running) diff += " stopped";
+    for (int i = 0; i < 8; ++i)
+        if (cpu.reg16(i) != expect.regs[i]) note(kRegNames[i], cpu.reg16(i), expect.regs[i]);
+    for (int i = 0; i < 4; ++i)
+        if (cpu.seg(i) != expect.segs[i]) note(kSegNames[i], cpu.seg(i), expect.segs[i]);
+    if (cpu.ip() != expect.ip) note("ip", cpu.ip(), expect.ip);
+    if ((cpu.flags() & info.flagsMask) != (expect.flags & info.flagsMask))
+        note("flags", cpu.flags() & 0xFFFF, expect.flags);
+
+    // An interrupt frame holds the flags word; its undefined bits are masked too.
+    uint32_t flagsAt = 0xFFFFFFFF;
+    if (uint16_t(start.regs[SP] - 6) == expect.regs[SP])
+        flagsAt = Memory::linear(expect.segs[SS], uint16_t(expect.regs[SP] + 4));
+    if (const JsonValue* ram = final->find("ram"))
+        for (const JsonValue& cell : ram->items) {
+            uint32_t a = uint32_t(cell.items.at(0).number);
+            uint8_t want = uint8_t(cell.items.at(1).number);
+            uint8_t got = mem.read8(a);
+            touched.push_back(a);
+            if (a == flagsAt) {
+                want &= uint8_t(info.flagsMask), got &= uint8_t(info.flagsMask);
+            } else if (a == ((flagsAt + 1) & Memory::kMask)) {
+                want &= uint8_t(info.flagsMask >> 8), got &= uint8_t(info.flagsMask >> 8);
+            }
+            if (got != want) note("[" + std::to_string(a) + "]", got, want);
+        }
+    for (uint32_t a : touched) mem.write8(a, 0);
+    return diff;
+}
+
+} // namespace
+
+int runCpuTests(const std::string& path, std::ostream& out) {
+    std::vector<fs::path> files;
+    fs::path folder;
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        folder = path;
+        for (const auto& e : fs::directory_iterator(path, ec)) {
+            std::string name = e.path().filename().string();
+            if (name.size() > 8 && name.ends_with(".json.gz")) files.push_back(e.path());
+        }
+        std::sort(files.begin(), files.end());
+    } else {
+        folder = fs::path(path).parent_path();
+        files.push_back(path);
+    }
+    if (files.empty()) {
+        out << "no test files in " << path << "\n";
+        return -1;
+    }
+
+    JsonValue metadata;
+    std::string text, error;
+    const JsonValue* opcodes = nullptr;
+    if (readPlain(folder / "metadata.json", text) && parseJson(text, metadata, error))
+        opcodes = metadata.find("opcodes");
+
+    Memory mem;
+    long passed = 0, failed = 0;
+    for (const fs::path& file : files) {
+        std::string name = file.filename().string();
+        std::string stem = name.substr(0, name.size() - 8);
+        OpcodeInfo info = lookup(opcodes, stem);
+        if (!info.run) continue;
+        text.clear();
+        JsonValue cases;
+        if (!readGzip(file, text) || !parseJson(text, cases, error)) {
+            out << stem << ": unreadable test file\n";
+            ++failed;
+            continue;
+        }
+        long fileFailed = 0;
+        std::string first;
+        for (const JsonValue& test : cases.items) {
+            std::string diff = runCase(test, info, mem);
+            if (diff.empty()) {
+                ++passed;
+                continue;
+            }
+            if (fileFailed++ == 0) {
+                const JsonValue* n = test.find("name");
+                first = (n ? n->text : std::string("?")) + ":" + diff;
+            }
+        }
+        failed += fileFailed;
+        if (fileFailed)
+            out << stem << ": " << fileFailed << " of " << cases.items.size()
+                << " failed; first: " << first << "\n";
+    }
+    out << passed << " passed, " << failed << " failed\n";
+    return int(std::min<long>(failed, 1 << 30));
+}
+
+} // namespace dosrun

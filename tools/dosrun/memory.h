@@ -1,0 +1,56 @@
+#pragma once
+// The machine's one megabyte of real-mode memory, as one flat array.
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace dosrun {
+
+class Memory {
+public:
+    static constexpr uint32_t kSize = 1u << 20;
+    static constexpr uint32_t kMask = kSize - 1;
+
+    Memory() : bytes_(kSize + 16, 0) {}
+
+    uint8_t* data() { return bytes_.data(); }
+    const uint8_t* data() const { return bytes_.data(); }
+
+    static uint32_t linear(uint16_t segment, uint16_t offset) {
+        return ((uint32_t(segment) << 4) + offset) & kMask;
+    }
+
+    uint8_t read8(uint32_t address) const { return bytes_[address & kMask]; }
+    void write8(uint32_t address, uint8_t value) { bytes_[address & kMask] = value; }
+    uint16_t read16(uint32_t address) const {
+        return uint16_t(read8(address) | (read8(address + 1) << 8));
+    }
+    void write16(uint32_t address, uint16_t value) {
+        write8(address, uint8_t(value));
+        write8(address + 1, uint8_t(value >> 8));
+    }
+
+    uint8_t readAt(uint16_t segment, uint16_t offset) const {
+        return read8(linear(segment, offset));
+    }
+    void writeAt(uint16_t segment, uint16_t offset, uint8_t value) {
+        write8(linear(segment, offset), value);
+    }
+    // Word access inside one segment: the high byte of a word at offset FFFFh comes
+    // from offset 0 of the same segment.
+    uint16_t read16At(uint16_t segment, uint16_t offset) const {
+        return uint16_t(readAt(segment, offset) | (readAt(segment, uint16_t(offset + 1)) << 8));
+    }
+    void write16At(uint16_t segment, uint16_t offset, uint16_t value) {
+        writeAt(segment, offset, uint8_t(value));
+        writeAt(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+    }
+
+    void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+} // namespace dosrun
