@@ -21,6 +21,9 @@ public:
 
     CQuillView* GetQuillView() const;
 
+    // The template file for New: 1 is regular.tpl, any other choice simple.tpl.
+    static QString TemplatePath(int type);
+
     bool m_bFreshOpen = false; // true after Open, false after every save
     QString m_strLastTitle; // title after the last New, Open or save; a cancelled New restores it
 };

@@ -1,13 +1,54 @@
 #include "editor/quill_view.h"
 
+#include "app/quill_app.h"
+#include "editor/editor_ids.h"
+#include "editor/find_replace_dlg.h"
 #include "editor/quill_doc.h"
-#include "platform/rich_edit.h"
+#include "platform/status_panes.h"
+#include "syntax/color_passes.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSaveFile>
+#include <optional>
+
+using namespace editor_ids;
+
+namespace {
+const CommandEntry<CQuillView> kViewCommands[] = {
+    {ID_EDIT_UNDO, &CQuillView::OnEditUndo, &CQuillView::OnUpdateEditUndo},
+    {ID_EDIT_REDO, &CQuillView::OnEditRedo, &CQuillView::OnUpdateEditRedo},
+    {ID_EDIT_CUT, &CQuillView::OnEditCut, &CQuillView::OnUpdateNeedSel},
+    {ID_EDIT_COPY, &CQuillView::OnEditCopy, &CQuillView::OnUpdateNeedSel},
+    {ID_EDIT_PASTE, &CQuillView::OnEditPaste, &CQuillView::OnUpdateEditPaste},
+    {ID_EDIT_FIND, &CQuillView::OnEditFind, nullptr},
+    {ID_EDIT_REPLACE, &CQuillView::OnEditReplace, nullptr},
+    {ID_EDIT_AUTOWRAP, &CQuillView::OnEditAutoWrap, &CQuillView::OnUpdateEditAutoWrap},
+    {ID_VIEW_FONT, &CQuillView::OnViewFont, nullptr},
+    {ID_VIEW_CMDPROMPT, &CQuillView::OnViewCmdPrompt, &CQuillView::OnUpdateViewCmdPrompt},
+};
+
+// Status-bar panes the view writes.
+constexpr int kCaretPane = 1;
+constexpr int kInsertPane = 3;
+} // namespace
 
 CQuillView::CQuillView() = default;
-CQuillView::~CQuillView() = default;
+
+CQuillView::~CQuillView() {
+    OnDestroy();
+    delete m_pFindDlg.data();
+    if (CRichEditCtrl* edit = m_pEdit.data()) {
+        edit->SetSink(nullptr);
+        delete edit;
+    }
+}
 
 CRichEditCtrl& CQuillView::GetRichEditCtrl() {
-    if (!m_pEdit) m_pEdit = std::make_unique<CRichEditCtrl>();
+    if (!m_pEdit) CreateEdit();
     return *m_pEdit;
 }
 
@@ -15,6 +56,193 @@ QWidget* CQuillView::GetWidget() {
     return &GetRichEditCtrl();
 }
 
+CFindReplaceDlg* CQuillView::FindReplaceDialog() const {
+    return m_pFindDlg.data();
+}
+
 CQuillDoc* CQuillView::GetDocument() const {
     return dynamic_cast<CQuillDoc*>(m_pDocument);
+}
+
+bool CQuillView::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    return DispatchCommand(this, kViewCommands, id, ui);
+}
+
+void CQuillView::SetPaneText(int index, const QString& text) {
+    if (IStatusPanes* panes = StatusPanesOf(m_pEdit)) panes->SetPaneText(index, text);
+}
+
+// ---- Files ----------------------------------------------------------------------------
+
+bool CQuillView::LoadFile(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error) *error = QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        if (error) *error = QStringLiteral("读取文件 %1 时出错：%2").arg(path, file.errorString());
+        return false;
+    }
+    const DecodedSource source = DecodeSourceFile(bytes);
+    if (!source.ok) {
+        if (error)
+            *error = QStringLiteral("%1 不是文本文件（含有 NUL 字节），无法打开。").arg(path);
+        return false;
+    }
+    GetRichEditCtrl().StreamIn(source.text);
+    m_encoding = source.encoding;
+    RecolorAll();
+    return true;
+}
+
+bool CQuillView::SaveFile(const QString& path, QString* error) {
+    const QFileInfo info(path);
+    auto fail = [&](const QString& reason) {
+        if (error) *error = QStringLiteral("无法保存文件 %1：%2").arg(path, reason);
+        return false;
+    };
+    if (info.exists() && !info.isWritable()) return fail(QStringLiteral("文件是只读的"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    const QByteArray bytes = EncodeSourceFile(GetRichEditCtrl().StreamOut(), m_encoding);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(reason);
+    }
+    if (!file.commit()) return fail(file.errorString());
+    return true;
+}
+
+void CQuillView::SetWindowText(const QByteArray& text) {
+    GetRichEditCtrl().SetWindowText(text);
+    m_encoding = SourceEncoding::Utf8;
+}
+
+// ---- Colouring ------------------------------------------------------------------------
+
+void CQuillView::RecolorAll() {
+    RecolorAllPass(m_colorizer, GetRichEditCtrl());
+}
+
+void CQuillView::RecolorCaretLine() {
+    RecolorCaretLinePass(m_colorizer, GetRichEditCtrl());
+}
+
+// ---- Change tracking ------------------------------------------------------------------
+
+void CQuillView::OnChange() {
+    static std::optional<int> s_lastLineCount; // one for the whole program
+
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    if (m_pDocument) m_pDocument->SetModifiedFlag(true);
+    // The anchor and the caret, so that the selection keeps its direction.
+    const long anchor = edit.SendScintilla(QsciScintillaBase::SCI_GETANCHOR);
+    const long caret = edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    RecolorCaretLine();
+    if (edit.SendScintilla(QsciScintillaBase::SCI_GETANCHOR) != anchor ||
+        edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) != caret) {
+        edit.SendScintilla(QsciScintillaBase::SCI_SETANCHOR, anchor);
+        edit.SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, caret);
+    }
+
+    const int lines = edit.GetLineCount();
+    if (!s_lastLineCount) s_lastLineCount = lines;
+    const int d = *s_lastLineCount - lines;
+    if (d > 0) {
+        ++m_lineShift;
+        --*s_lastLineCount;
+    } else if (d < 0) {
+        --m_lineShift;
+        ++*s_lastLineCount;
+    }
+}
+
+// ---- Keys and mouse -------------------------------------------------------------------
+
+void CQuillView::PreKeyDown(QKeyEvent* event) {
+    (void)event;
+    SetPaneText(kInsertPane, CRichEditCtrl::InsertToggleState() ? QStringLiteral("插入")
+                                                                : QStringLiteral("改写"));
+}
+
+// Enter has already put the line break in: copy the blanks and tabs that start the line
+// above to the new line.
+void CQuillView::OnChar(int ch) {
+    if (ch != 13) return;
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    const std::int32_t line = edit.LineFromChar(start);
+    if (line == 0) return;
+    const QByteArray above = edit.GetTextRange(edit.LineIndex(line - 1), edit.LineIndex(line));
+    qsizetype n = 0;
+    while (n < above.size() && (above[n] == ' ' || above[n] == '\t')) ++n;
+    if (n > 0) edit.ReplaceSel(above.left(n));
+}
+
+void CQuillView::OnLButtonDown() {
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    const std::int32_t line = edit.LineFromChar(start);
+    SetPaneText(kCaretPane, QStringLiteral("行:%1 列:%2").arg(line + 1).arg(edit.ColumnOf(start)));
+}
+
+void CQuillView::OnRButtonDown(const QPoint& globalPos) {
+    (void)globalPos;
+    QMenu menu(m_pEdit);
+    struct Item {
+        unsigned id;
+        const char* text;
+    };
+    static const Item items[] = {
+        {ID_EDIT_COPY, "复制(&C)"}, {ID_EDIT_CUT, "剪切(&X)"}, {ID_EDIT_PASTE, "粘贴(&V)"}};
+    for (const Item& item : items) {
+        QAction* action = menu.addAction(QString::fromUtf8(item.text));
+        CCmdUI ui(item.id);
+        OnCmdMsg(item.id, &ui);
+        action->setEnabled(ui.m_bEnabled);
+        action->setData(item.id);
+    }
+    m_pEdit->activateWindow();
+    if (QAction* chosen = menu.exec(QCursor::pos())) OnCmdMsg(chosen->data().toUInt(), nullptr);
+}
+
+// ---- Edit commands --------------------------------------------------------------------
+
+void CQuillView::OnEditUndo() {
+    GetRichEditCtrl().Undo();
+}
+void CQuillView::OnUpdateEditUndo(CCmdUI* ui) {
+    ui->Enable(GetRichEditCtrl().CanUndo());
+}
+void CQuillView::OnEditRedo() {
+    GetRichEditCtrl().Redo();
+}
+void CQuillView::OnUpdateEditRedo(CCmdUI* ui) {
+    ui->Enable(GetRichEditCtrl().CanRedo());
+}
+void CQuillView::OnEditCut() {
+    GetRichEditCtrl().Cut();
+}
+void CQuillView::OnEditCopy() {
+    GetRichEditCtrl().Copy();
+}
+
+void CQuillView::OnUpdateNeedSel(CCmdUI* ui) {
+    std::int32_t start = 0, end = 0;
+    GetRichEditCtrl().GetSel(start, end);
+    ui->Enable(start != end);
+}
+
+void CQuillView::OnEditPaste() {
+    GetRichEditCtrl().Paste();
+    RecolorAll();
+}
+
+void CQuillView::OnUpdateEditPaste(CCmdUI* ui) {
+    ui->Enable(GetRichEditCtrl().CanPaste());
 }

@@ -1,34 +1,104 @@
 #pragma once
 // The editor view: hosts the rich-edit widget, streams files in and out for the document,
 // tracks changes (modified flag, caret-line colouring, line-shift counter), indents on
-// Enter and shows the caret and insert/overwrite panes.
+// Enter, shows the caret and insert/overwrite panes, and carries the editor's font, word
+// wrap, find and replace and command-prompt commands.
 
+#include "editor/source_codec.h"
+#include "platform/rich_edit.h"
 #include "platform/view.h"
+#include "syntax/colorizer.h"
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
-#include <memory>
 #include <mutex>
 
-class CRichEditCtrl;
 class CQuillDoc;
+class CFindReplaceDlg;
 
-class CQuillView : public CView {
+class CQuillView : public CView, public IRichEditSink {
 public:
     CQuillView();
     ~CQuillView() override;
+    CQuillView(const CQuillView&) = delete;
+    CQuillView& operator=(const CQuillView&) = delete;
 
     QWidget* GetWidget() override;
     CRichEditCtrl& GetRichEditCtrl();
     CQuillDoc* GetDocument() const;
 
+    bool OnCmdMsg(unsigned id, CCmdUI* ui) override;
+    void OnInitialUpdate() override;
+    // Stores the word-wrap state; runs once, when the widget goes away.
+    void OnDestroy();
+
+    // Files: the whole text in or out. False with *error naming the file when the file
+    // cannot be read or written, or is not text; the text is then left as it was.
+    bool LoadFile(const QString& path, QString* error = nullptr);
+    bool SaveFile(const QString& path, QString* error = nullptr);
+    // Empties the editor for a new document (saved as UTF-8).
+    void SetWindowText(const QByteArray& text);
+
+    // Colouring: the whole text (caret to 0 afterwards) and the caret's line.
+    void RecolorAll();
+    void RecolorCaretLine();
+
+    // Widget notifications.
+    void OnChange() override;
+    void PreKeyDown(QKeyEvent* event) override;
+    void OnChar(int ch) override;
+    void OnLButtonDown() override;
+    void OnRButtonDown(const QPoint& globalPos) override;
+
+    // Edit commands.
+    void OnEditUndo();
+    void OnUpdateEditUndo(CCmdUI* ui);
+    void OnEditRedo();
+    void OnUpdateEditRedo(CCmdUI* ui);
+    void OnEditCut();
+    void OnEditCopy();
+    void OnUpdateNeedSel(CCmdUI* ui);
+    void OnEditPaste();
+    void OnUpdateEditPaste(CCmdUI* ui);
+    void OnEditFind();
+    void OnEditReplace();
+
+    // Font and word wrap.
+    void OnViewFont();
+    void ApplyFont(const CHARFORMAT& format); // what an OK in the font dialog does
+    void OnEditAutoWrap();
+    void OnUpdateEditAutoWrap(CCmdUI* ui);
+    void WrapChanged();
+
+    // Search; every search runs forward from the selection's end and never wraps around.
+    bool OnFindNext(const QString& text, bool searchDown, bool matchCase, bool wholeWord);
+    void OnReplaceSel(const QString& text, bool searchDown, bool matchCase, bool wholeWord,
+                      const QString& replacement);
+    void OnReplaceAll(const QString& text, const QString& replacement, bool matchCase,
+                      bool wholeWord);
+
+    void OnViewCmdPrompt();
+    void OnUpdateViewCmdPrompt(CCmdUI* ui);
+
+    CFindReplaceDlg* FindReplaceDialog() const;
+
+    CAsmColorizer m_colorizer;
     // Relay output: written by the frame on the UI thread, read by the build sequence.
     std::mutex m_outputMutex; // guards m_strOutput
     QByteArray m_strOutput;
     int m_lineShift = 0;
     bool m_bRunAfterBuild = false;
     bool m_bSavedSinceBuild = false;
+    int m_nWordWrap = 1; // 0: no wrapping; otherwise lines wrap at the window's width
+    SourceEncoding m_encoding = SourceEncoding::Utf8; // how the file was read, to save it alike
 
 private:
-    std::unique_ptr<CRichEditCtrl> m_pEdit;
+    void CreateEdit();
+    void SetPaneText(int index, const QString& text);
+    void ShowFindReplace(bool replace);
+
+    QPointer<CRichEditCtrl> m_pEdit;
+    QPointer<CFindReplaceDlg> m_pFindDlg;
+    bool m_bDestroyed = false;
 };

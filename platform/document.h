@@ -6,8 +6,28 @@
 #include "platform/cmd_target.h"
 
 #include <QString>
+#include <functional>
 
 class CView;
+
+// Standard command IDs of the document flows.
+constexpr unsigned ID_FILE_SAVE_CMD = 57603;
+constexpr unsigned ID_FILE_SAVE_AS_CMD = 57604;
+
+// Buttons of a message box, and the answer.
+enum class PromptButtons { Ok, YesNo, YesNoCancel };
+enum class PromptAnswer { Ok, Cancel, Yes, No };
+
+// The questions the document flows ask the user. Tests replace them.
+struct DocumentPrompts {
+    // A message box with the application's title; returns the button pressed.
+    std::function<PromptAnswer(const QString& text, PromptButtons buttons)> messageBox;
+    // A file dialog for source files ("ASM(*.asm)"); returns the path, empty on cancel.
+    std::function<QString(bool open, const QString& suggestedName)> fileName;
+};
+DocumentPrompts& TheDocumentPrompts(); // empty members mean the real dialogs
+PromptAnswer DocMessageBox(const QString& text, PromptButtons buttons = PromptButtons::Ok);
+QString DocPromptFileName(bool open, const QString& suggestedName = QString());
 
 class CDocument : public CCmdTarget {
 public:
@@ -23,6 +43,18 @@ public:
     virtual void DeleteContents() {}
     // Runs after a save has finished, including the new name a Save As gives.
     virtual void OnSaveComplete() {}
+
+    // The framework flows: offer to save a modified document (false: the user cancelled),
+    // Save (Save As while there is no path) and Save As (empty path: ask for one).
+    virtual bool SaveModified();
+    bool DoFileSave();
+    bool DoSave(const QString& path, bool replace = true);
+
+    // Save and Save As.
+    bool OnCmdMsg(unsigned id, CCmdUI* ui) override;
+
+    // The title of a document without a file.
+    static QString UntitledTitle();
 
     const QString& GetPathName() const { return m_strPathName; }
     virtual void SetPathName(const QString& path, bool addToRecentList = true);

@@ -1,7 +1,272 @@
 #include "platform/rich_edit.h"
 
-CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
-    setEolMode(EolMac);
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+bool g_insertToggle = true; // the program's Insert-key toggle: set at start
 }
 
-CRichEditCtrl::~CRichEditCtrl() = default;
+CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
+    setUtf8(true);
+    setEolMode(EolMac);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
+    SendScintilla(SCI_USEPOPUP, 0);
+    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    setMarginWidth(1, 0);
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    RemoveClashingKeys();
+    CHARFORMAT initial;
+    initial.dwMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT | CFM_CHARSET |
+                     CFM_OFFSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
+    initial.yHeight = 180;
+    initial.SetFaceName("Tahoma");
+    SetDefaultCharFormat(initial);
+    connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &CRichEditCtrl::OnModified);
+}
+
+CRichEditCtrl::~CRichEditCtrl() {
+    m_pSink = nullptr;
+}
+
+// Keys the frame binds to its own commands must reach the frame, not Scintilla.
+void CRichEditCtrl::RemoveClashingKeys() {
+    struct Key {
+        int code;
+        int modifiers;
+    };
+    static const Key keys[] = {{'C', SCMOD_CTRL},
+                               {'D', SCMOD_CTRL},
+                               {'F', SCMOD_CTRL},
+                               {'I', SCMOD_CTRL},
+                               {'L', SCMOD_CTRL},
+                               {'N', SCMOD_CTRL},
+                               {'O', SCMOD_CTRL},
+                               {'R', SCMOD_CTRL},
+                               {'S', SCMOD_CTRL},
+                               {'U', SCMOD_CTRL},
+                               {'V', SCMOD_CTRL},
+                               {'W', SCMOD_CTRL},
+                               {'X', SCMOD_CTRL},
+                               {'L', SCMOD_CTRL | SCMOD_SHIFT},
+                               {'U', SCMOD_CTRL | SCMOD_SHIFT},
+                               {SCK_BACK, SCMOD_ALT},
+                               {SCK_DELETE, SCMOD_SHIFT},
+                               {SCK_INSERT, SCMOD_CTRL},
+                               {SCK_INSERT, SCMOD_SHIFT}};
+    for (const Key& key : keys)
+        SendScintilla(SCI_CLEARCMDKEY,
+                      static_cast<unsigned long>(key.code | (key.modifiers << 16)));
+}
+
+void CRichEditCtrl::GetSel(std::int32_t& start, std::int32_t& end) const {
+    start = SendScintilla(SCI_GETSELECTIONSTART);
+    end = SendScintilla(SCI_GETSELECTIONEND);
+}
+
+namespace {
+void ClampRange(std::int32_t length, std::int32_t& start, std::int32_t& end) {
+    if (end < 0 || end > length) end = length;
+    start = std::clamp(start, 0, length);
+    if (start > end) start = end;
+}
+} // namespace
+
+void CRichEditCtrl::SetSel(std::int32_t start, std::int32_t end) {
+    ClampRange(GetTextLength(), start, end);
+    SendScintilla(SCI_SETSEL, start, end);
+}
+
+void CRichEditCtrl::SetSelQuiet(std::int32_t start, std::int32_t end) {
+    ClampRange(GetTextLength(), start, end);
+    SendScintilla(SCI_SETANCHOR, start);
+    SendScintilla(SCI_SETCURRENTPOS, end);
+}
+
+std::int32_t CRichEditCtrl::GetTextLength() const {
+    return SendScintilla(SCI_GETLENGTH);
+}
+
+std::int32_t CRichEditCtrl::GetLineCount() const {
+    return SendScintilla(SCI_GETLINECOUNT);
+}
+
+std::int32_t CRichEditCtrl::LineFromChar(std::int32_t pos) const {
+    if (pos < 0) pos = SendScintilla(SCI_GETSELECTIONSTART);
+    return SendScintilla(SCI_LINEFROMPOSITION, pos);
+}
+
+std::int32_t CRichEditCtrl::LineIndex(std::int32_t line) const {
+    if (line < 0) line = LineFromChar(-1);
+    if (line >= GetLineCount()) return -1;
+    return SendScintilla(SCI_POSITIONFROMLINE, line);
+}
+
+std::int32_t CRichEditCtrl::LineLength(std::int32_t line) const {
+    if (line < 0) line = LineFromChar(-1);
+    return SendScintilla(SCI_GETLINEENDPOSITION, line) - SendScintilla(SCI_POSITIONFROMLINE, line);
+}
+
+std::int32_t CRichEditCtrl::ColumnOf(std::int32_t pos) const {
+    const std::int32_t lineStart = SendScintilla(SCI_POSITIONFROMLINE, LineFromChar(pos));
+    return SendScintilla(SCI_COUNTCHARACTERS, lineStart, pos);
+}
+
+QByteArray CRichEditCtrl::GetTextRange(std::int32_t start, std::int32_t end) const {
+    ClampRange(GetTextLength(), start, end);
+    const auto* bytes =
+        reinterpret_cast<const char*>(SendScintilla(SCI_GETRANGEPOINTER, start, end - start));
+    return bytes ? QByteArray(bytes, end - start) : QByteArray();
+}
+
+QByteArray CRichEditCtrl::GetSelText() const {
+    std::int32_t start = 0, end = 0;
+    GetSel(start, end);
+    return GetTextRange(start, end);
+}
+
+void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
+    BeginEdit();
+    SendScintilla(SCI_REPLACESEL, text.constData());
+    EndEdit();
+}
+
+void CRichEditCtrl::SetWindowText(const QByteArray& text) {
+    BeginEdit();
+    SendScintilla(SCI_SETTEXT, text.constData());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETSAVEPOINT);
+    SendScintilla(SCI_GOTOPOS, 0L);
+    EndEdit();
+}
+
+QByteArray CRichEditCtrl::StreamOut() const {
+    return GetTextRange(0, -1);
+}
+
+bool CRichEditCtrl::CanUndo() const {
+    return SendScintilla(SCI_CANUNDO) != 0;
+}
+bool CRichEditCtrl::CanRedo() const {
+    return SendScintilla(SCI_CANREDO) != 0;
+}
+
+void CRichEditCtrl::Undo() {
+    BeginEdit();
+    SendScintilla(SCI_UNDO);
+    EndEdit();
+}
+
+void CRichEditCtrl::Redo() {
+    BeginEdit();
+    SendScintilla(SCI_REDO);
+    EndEdit();
+}
+
+void CRichEditCtrl::Paste() {
+    BeginEdit();
+    SendScintilla(SCI_PASTE);
+    EndEdit();
+}
+
+void CRichEditCtrl::Cut() {
+    BeginEdit();
+    SendScintilla(SCI_CUT);
+    EndEdit();
+}
+
+void CRichEditCtrl::Copy() {
+    SendScintilla(SCI_COPY);
+}
+
+bool CRichEditCtrl::CanPaste() const {
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    return mime && mime->hasText() && !mime->text().isEmpty();
+}
+
+void CRichEditCtrl::BeginUndoStep() {
+    SendScintilla(SCI_BEGINUNDOACTION);
+}
+void CRichEditCtrl::EndUndoStep() {
+    SendScintilla(SCI_ENDUNDOACTION);
+}
+
+void CRichEditCtrl::SetRedraw(bool on) {
+    viewport()->setUpdatesEnabled(on);
+    if (on) viewport()->update();
+}
+
+std::int32_t CRichEditCtrl::FindText(std::uint32_t flags, std::int32_t start, std::int32_t end,
+                                     const QByteArray& what, std::int32_t* matchEnd) const {
+    if (what.isEmpty()) return -1;
+    ClampRange(GetTextLength(), start, end);
+    int searchFlags = 0;
+    if (flags & FR_MATCHCASE) searchFlags |= SCFIND_MATCHCASE;
+    if (flags & FR_WHOLEWORD) searchFlags |= SCFIND_WHOLEWORD;
+    SendScintilla(SCI_SETSEARCHFLAGS, searchFlags);
+    SendScintilla(SCI_SETTARGETRANGE, start, end);
+    const std::int32_t found = SendScintilla(
+        SCI_SEARCHINTARGET, static_cast<unsigned long>(what.size()), what.constData());
+    if (found >= 0 && matchEnd) *matchEnd = SendScintilla(SCI_GETTARGETEND);
+    return found;
+}
+
+bool CRichEditCtrl::InsertToggleState() {
+    return g_insertToggle;
+}
+
+void CRichEditCtrl::EndEdit() {
+    if (--m_editDepth == 0 && m_bChangePending) FireChange();
+}
+
+void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
+    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (!(m_eventMask & ENM_CHANGE)) return;
+    m_bChangePending = true;
+    // An edit from outside a bracket (a drop, say) is reported once the widget is done.
+    if (m_editDepth == 0 && !m_bChangeQueued) {
+        m_bChangeQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_bChangeQueued = false;
+            if (m_editDepth == 0 && m_bChangePending) FireChange();
+        });
+    }
+}
+
+void CRichEditCtrl::FireChange() {
+    m_bChangePending = false;
+    if (m_pSink) m_pSink->OnChange();
+}
+
+void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier)
+        g_insertToggle = !g_insertToggle;
+    if (m_pSink) m_pSink->PreKeyDown(event);
+    const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    BeginEdit();
+    if (enter) BeginUndoStep(); // the break and the copied indent undo together
+    QsciScintilla::keyPressEvent(event);
+    if (enter && m_pSink) m_pSink->OnChar(13);
+    if (enter) EndUndoStep();
+    EndEdit();
+}
+
+void CRichEditCtrl::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        if (m_pSink) m_pSink->OnRButtonDown(event->globalPosition().toPoint());
+        return;
+    }
+    QsciScintilla::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && m_pSink) m_pSink->OnLButtonDown();
+}
+
+void CRichEditCtrl::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+}

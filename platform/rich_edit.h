@@ -1,14 +1,131 @@
 #pragma once
 // The rich-edit layer: the editor widget, QScintilla underneath, seen through the
-// operations a rich-edit control offers (selection, lines, streaming, undo, change
-// notification, character formats). Text is UTF-8 with a single CR line break, so one
-// byte is one position.
+// operations a rich-edit control offers (selection, lines, streaming, undo, paste, change
+// notification with its mask, repaint switch, find). Text is UTF-8 with a single CR line
+// break, so one byte is one position; lines are source lines, also with word wrap on.
+// Styling is no edit: it never enters the undo history and raises no change notification.
 
+#include "platform/core/charformat.h"
+#include "platform/core/color_pass_control.h"
+
+#include <QByteArray>
 #include <Qsci/qsciscintilla.h>
+#include <cstdint>
+#include <vector>
 
-class CRichEditCtrl : public QsciScintilla {
+class QKeyEvent;
+
+// What the widget reports back to its owner (the view).
+class IRichEditSink {
+public:
+    virtual ~IRichEditSink() = default;
+    virtual void OnChange() {}                                 // after every change of the text
+    virtual void PreKeyDown(QKeyEvent* event) { (void)event; } // before a key is processed
+    virtual void OnChar(int ch) { (void)ch; }                  // after Enter (13) was processed
+    virtual void OnLButtonDown() {} // after the widget handled a left click
+    virtual void OnRButtonDown(const QPoint& globalPos) { (void)globalPos; } // instead of it
+};
+
+// Find flags.
+constexpr unsigned FR_DOWN = 1;
+constexpr unsigned FR_WHOLEWORD = 2;
+constexpr unsigned FR_MATCHCASE = 4;
+
+class CRichEditCtrl : public QsciScintilla, public IColorPassControl {
     Q_OBJECT
 public:
     explicit CRichEditCtrl(QWidget* parent = nullptr);
     ~CRichEditCtrl() override;
+
+    void SetSink(IRichEditSink* sink) { m_pSink = sink; }
+
+    // Selection as positions [start, end); start 0 with end -1 is the whole text, and an
+    // end beyond the text is the end of the text.
+    void GetSel(std::int32_t& start, std::int32_t& end) const;
+    void SetSel(std::int32_t start, std::int32_t end) override;
+    // Selection without scrolling the caret into view (for formatting passes).
+    void SetSelQuiet(std::int32_t start, std::int32_t end);
+
+    std::int32_t GetTextLength() const override;
+    std::int32_t GetLineCount() const;
+    std::int32_t LineFromChar(std::int32_t pos) const;    // -1: the caret's line
+    std::int32_t LineIndex(std::int32_t line = -1) const; // -1: the caret's line
+    std::int32_t
+    LineLength(std::int32_t line = -1) const; // without the line break; -1: the caret's line
+    // Characters (not bytes) from the start of the position's line up to it.
+    std::int32_t ColumnOf(std::int32_t pos) const;
+    QByteArray GetTextRange(std::int32_t start, std::int32_t end) const;
+    QByteArray GetSelText() const;
+
+    // Replaces the selection and leaves the caret after the new text; one undo step.
+    void ReplaceSel(const QByteArray& text);
+    // Replaces the whole text; the undo history starts afresh and the caret is at 0.
+    void SetWindowText(const QByteArray& text);
+    void StreamIn(const QByteArray& text) { SetWindowText(text); }
+    QByteArray StreamOut() const;
+
+    bool CanUndo() const;
+    bool CanRedo() const;
+    void Undo();
+    void Redo();
+    void Paste();
+    void Cut();
+    void Copy();
+    bool CanPaste() const;
+    void BeginUndoStep();
+    void EndUndoStep();
+
+    // Character formats become Scintilla styles: each distinct format gets a style.
+    void SetDefaultCharFormat(const CHARFORMAT& format);
+    const CHARFORMAT& GetDefaultCharFormat() const { return m_styles.front(); }
+    // The format of the character at a position (full mask).
+    CHARFORMAT GetCharFormatAt(std::int32_t pos) const;
+    void SetSelectionCharFormat(const CHARFORMAT& format);
+    void SetWordWrap(bool on);
+
+    // What the colouring passes need (IColorPassControl).
+    std::int32_t GetTextRange(std::int32_t start, std::int32_t end, char* buffer,
+                              std::int32_t capacity) const override;
+    void ApplyCharFormat(std::int32_t start, std::int32_t end, const CHARFORMAT& format) override;
+    void SuspendUndo() override {}
+    void ResumeUndo() override {}
+    std::uint32_t GetEventMask() const override { return m_eventMask; }
+    void SetEventMask(std::uint32_t mask) override { m_eventMask = mask; }
+    void SetRedraw(bool on) override;
+    void RedrawNow() override;
+    std::int32_t CaretLineIndex() const override { return LineIndex(-1); }
+    std::int32_t CaretLineLength() const override { return LineLength(-1); }
+
+    // Finds `what` in [start, end) with FR_MATCHCASE / FR_WHOLEWORD; returns the start
+    // of the match and its end in *matchEnd, or -1.
+    std::int32_t FindText(std::uint32_t flags, std::int32_t start, std::int32_t end,
+                          const QByteArray& what, std::int32_t* matchEnd) const;
+
+    // The program-wide insert/overwrite toggle: set at start, flipped by every Insert press.
+    static bool InsertToggleState();
+
+    // Brackets an edit: changes inside it raise one change notification at its end.
+    void BeginEdit() { ++m_editDepth; }
+    void EndEdit();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
+                    int foldNow, int foldPrev, int token, int annotationLines);
+    void FireChange();
+    void RemoveClashingKeys();
+
+    IRichEditSink* m_pSink = nullptr;
+    int StyleFor(const CHARFORMAT& format);
+    void DefineStyle(int style, const CHARFORMAT& format);
+
+    std::uint32_t m_eventMask = ENM_CHANGE;
+    std::vector<CHARFORMAT> m_styles; // index: style number; 0 is the default format
+    int m_editDepth = 0;
+    bool m_bChangePending = false;
+    bool m_bChangeQueued = false;
 };

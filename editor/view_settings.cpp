@@ -1,0 +1,189 @@
+// The editor view's settings and tools: the font (section "Font"), word wrap ("Settings",
+// "AutoWrap"), find and replace, and the command prompt.
+
+#include "app/quill_app.h"
+#include "editor/find_replace_dlg.h"
+#include "editor/font_dlg.h"
+#include "editor/quill_doc.h"
+#include "editor/quill_view.h"
+#include "platform/document.h"
+#include "platform/terminal.h"
+
+#include <QFileInfo>
+
+namespace {
+const QString kFont = QStringLiteral("Font");
+const QString kSettings = QStringLiteral("Settings");
+const QString kAutoWrap = QStringLiteral("AutoWrap");
+const QString kNotFound = QStringLiteral("没有找到你提供的字符串！");
+
+constexpr std::uint32_t kFontMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT |
+                                    CFM_CHARSET | CFM_OFFSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
+
+std::uint32_t SearchFlags(bool matchCase, bool wholeWord) {
+    return FR_DOWN | (matchCase ? FR_MATCHCASE : 0) | (wholeWord ? FR_WHOLEWORD : 0);
+}
+} // namespace
+
+// The widget and its font from the settings (read once, when the view is created).
+void CQuillView::CreateEdit() {
+    auto* edit = new CRichEditCtrl;
+    m_pEdit = edit;
+    edit->SetSink(this);
+    QObject::connect(edit, &QObject::destroyed, [this] { OnDestroy(); });
+
+    CQuillApp* app = AfxGetApp();
+    CHARFORMAT format;
+    format.dwMask = kFontMask;
+    format.yOffset = 0;
+    format.dwEffects = app->GetProfileInt(kFont, QStringLiteral("Effects"), 0);
+    format.yHeight =
+        static_cast<std::int32_t>(app->GetProfileInt(kFont, QStringLiteral("Height"), 180));
+    format.bCharSet =
+        static_cast<std::uint8_t>(app->GetProfileInt(kFont, QStringLiteral("CharSet"), 0));
+    format.bPitchAndFamily =
+        static_cast<std::uint8_t>(app->GetProfileInt(kFont, QStringLiteral("Pitch"), 0));
+    format.crTextColor = app->GetProfileInt(kFont, QStringLiteral("Color"), 0);
+    format.SetFaceName(
+        app->GetProfileString(kFont, QStringLiteral("Font Name"), QStringLiteral("Tahoma"))
+            .toStdString());
+    edit->SetDefaultCharFormat(format);
+    m_colorizer.m_fmtBase.yHeight = format.yHeight;
+    m_colorizer.m_fmtBase.SetFaceName(format.FaceName());
+}
+
+void CQuillView::OnInitialUpdate() {
+    m_nWordWrap = static_cast<int>(AfxGetApp()->GetProfileInt(kSettings, kAutoWrap, 1));
+    WrapChanged();
+}
+
+void CQuillView::OnDestroy() {
+    if (m_bDestroyed) return;
+    m_bDestroyed = true;
+    AfxGetApp()->WriteProfileInt(kSettings, kAutoWrap, m_nWordWrap != 0 ? 1 : 0);
+}
+
+// ---- Font -----------------------------------------------------------------------------
+
+void CQuillView::OnViewFont() {
+    CFontDlg dialog(GetRichEditCtrl().GetDefaultCharFormat(), m_pEdit);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ApplyFont(dialog.GetCharFormat());
+}
+
+void CQuillView::ApplyFont(const CHARFORMAT& format) {
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    edit.SetDefaultCharFormat(format);
+    const CHARFORMAT& applied = edit.GetDefaultCharFormat();
+    m_colorizer.m_fmtBase.yHeight = applied.yHeight;
+    m_colorizer.m_fmtBase.SetFaceName(applied.FaceName());
+    RecolorAll();
+    CQuillApp* app = AfxGetApp();
+    app->WriteProfileInt(kFont, QStringLiteral("Effects"), static_cast<int>(applied.dwEffects));
+    app->WriteProfileInt(kFont, QStringLiteral("Height"), applied.yHeight);
+    app->WriteProfileInt(kFont, QStringLiteral("CharSet"), applied.bCharSet);
+    app->WriteProfileInt(kFont, QStringLiteral("Pitch"), applied.bPitchAndFamily);
+    app->WriteProfileInt(kFont, QStringLiteral("Color"), static_cast<int>(applied.crTextColor));
+    app->WriteProfileString(kFont, QStringLiteral("Font Name"),
+                            QString::fromStdString(std::string(applied.FaceName())));
+}
+
+// ---- Word wrap ------------------------------------------------------------------------
+
+void CQuillView::WrapChanged() {
+    GetRichEditCtrl().SetWordWrap(m_nWordWrap != 0);
+}
+
+void CQuillView::OnEditAutoWrap() {
+    m_nWordWrap = m_nWordWrap == 0 ? 1 : 0;
+    WrapChanged();
+}
+
+void CQuillView::OnUpdateEditAutoWrap(CCmdUI* ui) {
+    ui->SetCheck(m_nWordWrap != 0 ? 1 : 0);
+}
+
+// ---- Find and replace -----------------------------------------------------------------
+
+void CQuillView::ShowFindReplace(bool replace) {
+    CFindReplaceDlg* dialog = m_pFindDlg.data();
+    if (dialog && dialog->IsReplace() != replace) {
+        delete dialog;
+        dialog = nullptr;
+    }
+    if (!dialog) {
+        dialog = new CFindReplaceDlg(this, replace, &GetRichEditCtrl());
+        m_pFindDlg = dialog;
+    }
+    const QByteArray selected = GetRichEditCtrl().GetSelText();
+    if (!selected.isEmpty() && !selected.contains('\r'))
+        dialog->SetFindText(QString::fromUtf8(selected));
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void CQuillView::OnEditFind() {
+    ShowFindReplace(false);
+}
+void CQuillView::OnEditReplace() {
+    ShowFindReplace(true);
+}
+
+bool CQuillView::OnFindNext(const QString& text, bool searchDown, bool matchCase, bool wholeWord) {
+    (void)searchDown; // every search runs forward
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    std::int32_t matchEnd = 0;
+    const std::int32_t found = edit.FindText(SearchFlags(matchCase, wholeWord), end,
+                                             edit.GetTextLength(), text.toUtf8(), &matchEnd);
+    if (found < 0) {
+        DocMessageBox(kNotFound);
+        return false;
+    }
+    edit.SetSel(found, matchEnd);
+    return true;
+}
+
+void CQuillView::OnReplaceSel(const QString& text, bool searchDown, bool matchCase, bool wholeWord,
+                              const QString& replacement) {
+    OnFindNext(text, searchDown, matchCase, wholeWord);
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    if (start != end) edit.ReplaceSel(replacement.toUtf8());
+}
+
+void CQuillView::OnReplaceAll(const QString& text, const QString& replacement, bool matchCase,
+                              bool wholeWord) {
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    const QByteArray what = text.toUtf8();
+    const QByteArray with = replacement.toUtf8();
+    bool replaced = false;
+    edit.BeginUndoStep(); // one undo step for the whole run
+    for (;;) {
+        std::int32_t start = 0, end = 0;
+        edit.GetSel(start, end);
+        std::int32_t matchEnd = 0;
+        const std::int32_t found = edit.FindText(SearchFlags(matchCase, wholeWord), end,
+                                                 edit.GetTextLength(), what, &matchEnd);
+        if (found < 0) break;
+        edit.SetSel(found, matchEnd);
+        replaced = true;
+        edit.ReplaceSel(with);
+    }
+    edit.EndUndoStep();
+    if (!replaced) DocMessageBox(kNotFound);
+}
+
+// ---- Command prompt -------------------------------------------------------------------
+
+void CQuillView::OnViewCmdPrompt() {
+    if (!m_pDocument || m_pDocument->GetPathName().isEmpty()) return;
+    OpenTerminalIn(QFileInfo(m_pDocument->GetPathName()).absolutePath());
+}
+
+void CQuillView::OnUpdateViewCmdPrompt(CCmdUI* ui) {
+    ui->Enable(m_pDocument && !m_pDocument->GetPathName().isEmpty());
+}

@@ -1,0 +1,18 @@
+#pragma once
+// Opening a terminal window in a folder. The program is $TERMINAL when it names an
+// executable, then x-terminal-emulator, then the usual terminal programs; it is started
+// detached with the folder as its working directory and no arguments, so no outside text
+// becomes part of a command line.
+
+#include <QString>
+#include <functional>
+
+// The terminal program to use, or empty when none is installed.
+QString FindTerminalProgram();
+
+// Starts `program` detached in `folder`; returns whether it started. Tests replace it.
+using TerminalStarter = std::function<bool(const QString& program, const QString& folder)>;
+void SetTerminalStarter(TerminalStarter starter); // an empty starter restores the real one
+
+// Opens a terminal in `folder`; false when no terminal program could be started.
+bool OpenTerminalIn(const QString& folder);
