@@ -16,10 +16,10 @@ namespace relay {
 
 namespace {
 
-bool IsExecutableFile(const std::string& path) {
+bool IsRegularFile(const std::string& path, bool executable) {
     struct stat info {};
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), X_OK) == 0;
+           (!executable || access(path.c_str(), X_OK) == 0);
 }
 
 bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
@@ -35,10 +35,10 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 
 } // namespace
 
-std::optional<std::string> FindProgram(const std::string& name) {
+std::optional<std::string> FindFile(const std::string& name, bool executable) {
     if (name.empty()) return std::nullopt;
     if (name.find('/') != std::string::npos) return name;
-    if (IsExecutableFile("./" + name)) return "./" + name;
+    if (IsRegularFile("./" + name, executable)) return "./" + name;
     const char* path = std::getenv("PATH");
     const std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t at = 0;
@@ -48,11 +48,15 @@ std::optional<std::string> FindProgram(const std::string& name) {
         // An empty entry means the working directory, which was tried already.
         if (!folder.empty()) {
             std::string candidate = std::string(folder) + "/" + name;
-            if (IsExecutableFile(candidate)) return candidate;
+            if (IsRegularFile(candidate, executable)) return candidate;
         }
         at = end + 1;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> FindProgram(const std::string& name) {
+    return FindFile(name, true);
 }
 
 bool IsDosProgram(const std::string& path) {
@@ -68,7 +72,8 @@ bool IsDosProgram(const std::string& path) {
 std::vector<std::string> RunModeArguments(std::vector<std::string> words,
                                           const std::string& prefix) {
     if (words.empty()) return words;
-    const auto program = FindProgram(words[0]);
+    // A DOS program need not be marked executable: the runner only reads it.
+    const auto program = FindFile(words[0], false);
     if (!program || !IsDosProgram(*program)) return words;
     words[0] = *program;
     words.insert(words.begin(), prefix + "dosrun");

@@ -12,6 +12,8 @@ namespace relay {
 // A name with a '/' is taken as it is; a bare name is looked up in the working
 // directory first, then in the folders of PATH. Nothing when no executable file is found.
 std::optional<std::string> FindProgram(const std::string& name);
+// The same search for any regular file, executable or not when `executable` is false.
+std::optional<std::string> FindFile(const std::string& name, bool executable);
 
 // A DOS program: a ".com" file (any case), or a file that starts with an "MZ"/"ZM" header.
 bool IsDosProgram(const std::string& path);

@@ -1,0 +1,282 @@
+// The relay program end to end: stand-in tools beside a link to the built relay, and a
+// real receiving endpoint.
+
+#include "relay_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+RelayHarness::Options WithoutEndpoint() {
+    RelayHarness::Options options;
+    options.withEndpoint = false;
+    return options;
+}
+
+RelayHarness::Options CalledAs(const std::string& argv0, const std::string& shellPrefix = "") {
+    RelayHarness::Options options;
+    options.argv0 = argv0;
+    options.shellPrefix = shellPrefix;
+    return options;
+}
+
+RelayHarness::Options AfterShell(const std::string& shellPrefix) {
+    RelayHarness::Options options;
+    options.shellPrefix = shellPrefix;
+    return options;
+}
+
+std::string BlockText(const ReceivedBlock& block) {
+    return std::string(reinterpret_cast<const char*>(block.data.data()));
+}
+
+bool ZerosFrom(const ReceivedBlock& block, std::size_t from) {
+    for (std::size_t i = from; i < block.data.size(); ++i)
+        if (block.data[i] != 0) return false;
+    return true;
+}
+
+class RelayProgram : public ::testing::Test {
+protected:
+    RelayHarness harness;
+};
+
+} // namespace
+
+TEST_F(RelayProgram, AssembleRunsTheToolBesideTheRelayInTheWorkingFolder) {
+    harness.WriteTool("tasm.exe", "echo \"tasm [$*] in $(pwd)\"");
+    const RelayRun run = harness.Run({"hello.asm"});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(run.blocks[0].data.size(), 4096u);
+    EXPECT_EQ(run.blocks[0].wParam, 1000u);
+    EXPECT_EQ(run.blocks[0].dwData, 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "tasm [hello.asm] in " + harness.workFolder() + "\n");
+    EXPECT_TRUE(run.out.empty()); // the tool's output went to the IDE only
+}
+
+TEST_F(RelayProgram, LinkPassesTheOptionAndTheArgument) {
+    harness.WriteTool("tlink.exe", "printf '%s|' \"$@\"");
+    const RelayRun run = harness.Run({"hello.obj", "ignored"});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "/x|hello.obj|");
+}
+
+TEST_F(RelayProgram, CapturedOutputSizes) {
+    struct Case {
+        const char* script;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"true", ""},
+        {"printf ab; sleep 0.05; printf cde; sleep 0.05; printf f; printf 'ghij'", "abcdefghij"},
+        {"head -c 5000 /dev/zero | tr '\\0' 'q'", std::string(4095, 'q')},
+    };
+    for (const Case& c : cases) {
+        harness.WriteTool("tasm.exe", c.script);
+        const RelayRun run = harness.Run({"x.asm"});
+        EXPECT_EQ(run.exitCode, 0) << c.script;
+        ASSERT_EQ(run.blocks.size(), 1u) << c.script;
+        EXPECT_EQ(BlockText(run.blocks[0]), c.expected) << c.script;
+        EXPECT_TRUE(ZerosFrom(run.blocks[0], c.expected.size())) << c.script;
+    }
+}
+
+TEST_F(RelayProgram, AToolThatWritesAMegabyteIsNotLeftBlocked) {
+    harness.WriteTool("tasm.exe", "head -c 1048576 /dev/zero | tr '\\0' 'm'; echo end > finished");
+    const RelayRun run = harness.Run({"big.asm"});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), std::string(4095, 'm'));
+    EXPECT_EQ(harness.ReadFile(harness.workFolder() + "/finished"), "end\n");
+}
+
+TEST_F(RelayProgram, AToolThatReadsItsInputSeesItsEndAtOnce) {
+    harness.WriteTool("tasm.exe", "read line; echo \"read:$? [$line]\"; cat; echo done");
+    const RelayRun run = harness.Run({"in.asm"});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "read:1 []\ndone\n");
+}
+
+TEST_F(RelayProgram, ToolStandardErrorStaysOnTheRelaysOwn) {
+    harness.WriteTool("tasm.exe", "echo visible; echo problem >&2");
+    const RelayRun run = harness.Run({"e.asm"});
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "visible\n");
+    EXPECT_EQ(run.err, "problem\n");
+}
+
+TEST_F(RelayProgram, AToolThatCannotStartEndsWithOneAndSendsNothing) {
+    RelayRun run = harness.Run({"hello.asm"}); // no tasm.exe at all
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.blocks.empty());
+    EXPECT_TRUE(run.err.empty());
+
+    harness.WriteTool("tlink.exe", "echo never");
+    chmod((harness.toolFolder() + "/tlink.exe").c_str(), 0644);
+    run = harness.Run({"hello.obj"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.blocks.empty());
+}
+
+TEST_F(RelayProgram, WithoutAnEndpointTheRelayStillEndsNormally) {
+    harness.WriteTool("tasm.exe", "echo ok > ran");
+    const RelayRun run = harness.Run({"hello.asm"}, WithoutEndpoint());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(harness.ReadFile(harness.workFolder() + "/ran"), "ok\n");
+}
+
+TEST_F(RelayProgram, WithoutAnArgumentItRefuses) {
+    harness.WriteTool("tlink.exe", "echo ok > ran");
+    const RelayRun run = harness.Run({});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.blocks.empty());
+    EXPECT_EQ(run.err, "警告: 请不要单独运行本程序,本程序是Quill的一部分。\n");
+    EXPECT_TRUE(harness.ReadFile(harness.workFolder() + "/ran").empty());
+}
+
+TEST_F(RelayProgram, FileNamesWithABlank) {
+    harness.WriteTool("tasm.exe", "printf 'tasm|'; printf '%s|' \"$@\"");
+    harness.WriteTool("tlink.exe", "printf 'tlink|'; printf '%s|' \"$@\"");
+    // Split by the starter: only the first part counts, which names no source.
+    RelayRun run = harness.Run({"my", "prog.asm"});
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "tlink|/x|my|");
+    // One argument: the command line is split at its blanks for the tool.
+    run = harness.Run({"my prog.asm"});
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "tasm|my|prog.asm|");
+}
+
+TEST_F(RelayProgram, ABareRelayNameFindsTheToolInTheWorkingFolderFirst) {
+    harness.WriteScript(harness.workFolder() + "/tasm.exe", "echo from-work");
+    harness.WriteTool("tasm.exe", "echo from-tools");
+    const RelayRun run = harness.Run({"a.asm"}, CalledAs("toolrelay"));
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "from-work\n");
+}
+
+TEST_F(RelayProgram, ABareRelayNameFallsBackToPath) {
+    harness.WriteTool("tasm.exe", "echo from-path");
+    const RelayRun run = harness.Run(
+        {"a.asm"}, CalledAs("toolrelay", "PATH=\"" + harness.toolFolder() + ":$PATH\""));
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "from-path\n");
+}
+
+TEST_F(RelayProgram, RunModeRunsTheProgramThenPausesAndSendsNothing) {
+    harness.WriteScript(harness.workFolder() + "/hello.exe", "echo \"hello [$*]\"");
+    const RelayRun run = harness.Run({"hello.exe"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.blocks.empty());
+    EXPECT_EQ(run.out, "hello []\n请按任意键继续. . .\n");
+}
+
+TEST_F(RelayProgram, RunModeWithAMissingProgramEndsAtOnceWithoutAPause) {
+    const RelayRun run = harness.Run({"absent.exe"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.out.empty());
+    EXPECT_TRUE(run.blocks.empty());
+}
+
+TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
+    harness.WriteTool("dosrun", "echo \"dosrun [$*]\"");
+    std::ofstream(harness.workFolder() + "/prog.exe") << "MZ\x90\x00 not an ELF file";
+    std::ofstream(harness.workFolder() + "/zm.exe") << "ZM old header";
+    std::ofstream(harness.workFolder() + "/tiny.COM") << "\xb4\x4c\xcd\x21";
+    struct Case {
+        const char* argument;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"prog.exe", "dosrun [./prog.exe]\n"},
+        {"zm.exe arg", "dosrun [./zm.exe arg]\n"},
+        {"tiny.COM in.exe", "dosrun [./tiny.COM in.exe]\n"},
+        {"absent.com.exe", ""}, // no such file: nothing runs
+    };
+    for (const Case& c : cases) {
+        const RelayRun run = harness.Run({c.argument});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, c.out.empty() ? "" : c.out + "请按任意键继续. . .\n") << c.argument;
+    }
+}
+
+TEST_F(RelayProgram, FailedPipeStepsReportAndEndWithZero) {
+    harness.WriteTool("tasm.exe", "echo ran > ran");
+    const std::string kOnlyStandardDescriptors =
+        "for fd in 3 4 5 6 7 8 9; do eval \"exec $fd>&-\"; done; ";
+    struct Case {
+        int descriptors;
+        const char* message;
+    };
+    // With 0-2 open, the saved output takes 3; each further limit lets one more step pass.
+    const Case cases[] = {
+        {4, "Stdout pipe creation failed\n\n"},
+        {6, "DuplicateHandle failed\n"},
+        {7, "Stdin pipe creation failed\n\n"},
+    };
+    for (const Case& c : cases) {
+        const RelayRun run =
+            harness.Run({"x.asm"}, AfterShell(kOnlyStandardDescriptors + "ulimit -n " +
+                                              std::to_string(c.descriptors)));
+        EXPECT_EQ(run.exitCode, 0) << c.descriptors;
+        EXPECT_EQ(run.err, c.message) << c.descriptors;
+        EXPECT_TRUE(run.blocks.empty());
+    }
+    EXPECT_TRUE(harness.ReadFile(harness.workFolder() + "/ran").empty());
+}
+
+TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    harness.WriteScript(harness.workFolder() + "/hello.exe", "echo hello-run");
+
+    RelayHarness::Options options;
+    options.terminal = terminal;
+    RelayRun run;
+    std::thread relay([&] { run = harness.Run({"hello.exe"}, options); });
+
+    std::string screen;
+    auto readUntil = [&](const std::string& wanted) {
+        for (int i = 0; i < 1000 && screen.find(wanted) == std::string::npos; ++i) {
+            pollfd ready{master, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0) continue;
+            char buffer[256];
+            const ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0) screen.append(buffer, static_cast<std::size_t>(got));
+        }
+        return screen.find(wanted) != std::string::npos;
+    };
+    EXPECT_TRUE(readUntil("请按任意键继续. . ."));
+    // The relay waits for the key, in raw mode without echo.
+    const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    termios during{};
+    tcgetattr(slave, &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(screen.find("请按任意键继续. . .\r\n"), std::string::npos);
+    ASSERT_EQ(write(master, "k", 1), 1);
+    relay.join();
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(screen.find("\033]0;hello.exe\a"), std::string::npos);
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_NE(after.c_lflag & ICANON, 0u);
+    EXPECT_NE(after.c_lflag & ECHO, 0u);
+    close(slave);
+    close(master);
+}
