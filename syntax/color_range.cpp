@@ -29,11 +29,17 @@ void CAsmColorizer::ColorRange(std::int32_t start, std::int32_t end, ITextContro
     const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer.get());
     const unsigned char* const tables[] = {m_pCodeTable.get(), m_pDqTable.get(), m_pSqTable.get(),
                                            m_pCommentTable.get()};
+    const unsigned char* const delimiters = m_pDelimTable.get();
     ScanState state = ScanState::Code;
     std::int32_t tokenStart = 0;
     std::int32_t i = 0;
-    for (; text[i] != '\0'; ++i) {
-        switch (tables[static_cast<int>(state)][text[i]]) {
+    for (;; ++i) {
+        // Pass over the elements without an action in this state in one tight loop.
+        const unsigned char* const table = tables[static_cast<int>(state)];
+        while (text[i] != '\0' && table[text[i]] == ActionNone) ++i;
+        if (text[i] == '\0') break;
+
+        switch (table[text[i]]) {
         case OpenDq:
             tokenStart = first + i;
             state = ScanState::DqString;
@@ -62,6 +68,8 @@ void CAsmColorizer::ColorRange(std::int32_t start, std::int32_t end, ITextContro
             state = ScanState::Code;
             break;
         case KeywordStart:
+            // Inside a word no keyword can match; only then is the list consulted.
+            if (i > 0 && !delimiters[text[i - 1]]) break;
             if (const KeywordEntry* keyword = MatchKeyword(buffer.get(), i)) {
                 control.ApplyCharFormat(first + i, first + i + keyword->length, keyword->format);
                 // Go on at the delimiter right after the keyword.

@@ -116,6 +116,11 @@ void CAsmColorizer::InsertKeyword(const char* keyword, const CHARFORMAT& format)
     while (*link && CompareNames((*link)->name.get(), record->name.get()) < 0)
         link = &(*link)->next;
 
+    // The record leads its first byte's run unless a smaller name with that byte precedes it.
+    const KeywordEntry*& leader = m_firstByByte[Byte(keyword[0])];
+    if (leader == nullptr || CompareNames(record->name.get(), leader->name.get()) <= 0)
+        leader = record.get();
+
     if (*link && CompareNames((*link)->name.get(), record->name.get()) == 0) {
         record->next = std::move((*link)->next);
         *link = std::move(record); // releases the old record and its name
@@ -128,6 +133,7 @@ void CAsmColorizer::InsertKeyword(const char* keyword, const CHARFORMAT& format)
 void CAsmColorizer::FreeKeywords() {
     while (m_pKeywords) {
         m_pCodeTable[Byte(m_pKeywords->name[0])] = ActionNone;
+        m_firstByByte[Byte(m_pKeywords->name[0])] = nullptr;
         m_pKeywords = std::move(m_pKeywords->next);
     }
 }
@@ -135,15 +141,20 @@ void CAsmColorizer::FreeKeywords() {
 const KeywordEntry* CAsmColorizer::MatchKeyword(const char* text, std::int32_t index) const {
     if (text == nullptr || index < 0) return nullptr;
     const unsigned char* element = reinterpret_cast<const unsigned char*>(text) + index;
+    if (element[0] == '\0') return nullptr; // the end of the text starts no keyword
     // The delimiter before the element is the same test for every record: made once.
     if (index > 0 && !m_pDelimTable[element[-1]]) return nullptr;
 
-    for (const KeywordEntry* record = m_pKeywords.get(); record; record = record->next.get()) {
-        const unsigned char first = Byte(record->name[0]);
-        if (first != element[0]) {
-            if (first > element[0]) break; // sorted: no later record can start with it
-            continue;
-        }
+    // The word at the element runs up to the next delimiter (the NUL is one). A name that
+    // is no longer than the word can only match when it is exactly as long.
+    std::int32_t word = 1;
+    while (!m_pDelimTable[element[word]]) ++word;
+
+    // The list is sorted, so the records that begin with this byte stand together; every
+    // record before them begins with a smaller byte and every one after with a greater.
+    for (const KeywordEntry* record = m_firstByByte[element[0]];
+         record && Byte(record->name[0]) == element[0]; record = record->next.get()) {
+        if (record->length < word) continue;
         std::int32_t k = 1;
         while (k < record->length && Byte(record->name[k]) == element[k]) ++k;
         if (k == record->length && m_pDelimTable[element[record->length]]) return record;

@@ -72,6 +72,9 @@ private:
     std::unique_ptr<unsigned char[]> m_pCommentTable;
     std::unique_ptr<unsigned char[]> m_pDelimTable;
     std::unique_ptr<KeywordEntry> m_pKeywords; // head; null while the list is empty
+    // The first record of the list for each first byte, kept with the list: a lookup
+    // starts there instead of passing every smaller record from the head.
+    const KeywordEntry* m_firstByByte[kTableSize] = {};
     CHARFORMAT m_fmtComment;
     CHARFORMAT m_fmtString;
 

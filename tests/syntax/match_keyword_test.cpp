@@ -78,3 +78,49 @@ TEST(MatchKeyword, ResultCarriesTheListsFormat) {
 }
 
 } // namespace
+
+namespace {
+
+// The lookup as the list defines it: every record from the head, all four conditions.
+const KeywordEntry* WalkFromHead(const CAsmColorizer& colorizer, const char* text, int index) {
+    const auto* element = reinterpret_cast<const unsigned char*>(text) + index;
+    for (const KeywordEntry* k = colorizer.Keywords(); k; k = k->next.get()) {
+        int n = 0;
+        while (n < k->length && static_cast<unsigned char>(k->name[n]) == element[n]) ++n;
+        if (n < k->length) continue;
+        if (index > 0 && !colorizer.DelimTable()[element[-1]]) continue;
+        if (!colorizer.DelimTable()[element[k->length]]) continue;
+        return k;
+    }
+    return nullptr;
+}
+
+TEST(MatchKeyword, AgreesWithAWalkFromTheHeadAtEveryPosition) {
+    CAsmColorizer colorizer;
+    std::string text = "MOV AX,BX\rmov (CMPSn) [cmpsn] {REPNE} rep;x\tLOOPNZW LOOPNZ\nDB\r"
+                       "xlt XLT ret\xE4\xB8\xAD jmp*int*";
+    // Random runs of keywords, near-keywords and separators, glued or apart.
+    const char* const words[] = {"MOV",   "mov",     "Mov",   "MOVE",        "REP",   "REPNE",
+                                 "repne", "LOOPNZW", "CMPSn", "CMPSN",       "cmpsn", "DB",
+                                 "db",    "x",       "AX",    "\xE4\xB8\xAD"};
+    const char* const separators[] = {" ", ",", ":", "(", ")", "\t", "\r", ";", "'", "", "\x80"};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::size_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 16) % n;
+    };
+    for (int k = 0; k < 5000; ++k) {
+        text += words[next(std::size(words))];
+        text += separators[next(std::size(separators))];
+    }
+    int matches = 0;
+    for (int i = 0; i < static_cast<int>(text.size()); ++i) {
+        const KeywordEntry* expected = WalkFromHead(colorizer, text.c_str(), i);
+        ASSERT_EQ(colorizer.MatchKeyword(text.c_str(), i), expected) << "at " << i;
+        matches += expected != nullptr;
+    }
+    EXPECT_GT(matches, 100);
+    EXPECT_EQ(colorizer.MatchKeyword(text.c_str(), static_cast<int>(text.size())), nullptr);
+}
+
+} // namespace
