@@ -3,6 +3,7 @@
 #include "syntax/colorizer.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -12,9 +13,11 @@ enum class ScanState { Code, DqString, SqString, Comment };
 } // namespace
 
 void CAsmColorizer::ColorRange(std::int32_t start, std::int32_t end, ITextControl& control) const {
-    const std::int32_t textLength = std::max<std::int32_t>(control.GetTextLength(), 0);
-    // Positions outside the text are taken as its ends; an end of -1 (the whole-text form
-    // 0 / -1 among them) is the end of the text, and a reversed range is empty.
+    // Kept one below the largest position so that the buffer size (length + NUL) fits.
+    const std::int32_t textLength = std::clamp<std::int32_t>(
+        control.GetTextLength(), 0, std::numeric_limits<std::int32_t>::max() - 1);
+    // Positions outside the text are taken as its ends; a negative end (-1, as in the
+    // whole-text form 0 / -1) is the end of the text, and a reversed range is empty.
     const std::int32_t first = std::clamp<std::int32_t>(start, 0, textLength);
     const std::int32_t last = end < 0 ? textLength : std::clamp(end, first, textLength);
 
