@@ -1,15 +1,19 @@
 // The relay program end to end: stand-in tools beside a link to the built relay, and a
 // real receiving endpoint.
 
+#include "relay/relay_endpoint.h"
 #include "relay_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -279,4 +283,35 @@ TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
     EXPECT_NE(after.c_lflag & ECHO, 0u);
     close(slave);
     close(master);
+}
+
+TEST_F(RelayProgram, WithADisplayTheRefusalAlsoShowsADialog) {
+    harness.WriteTool("zenity", "printf '%s|' \"$@\" > \"$DIALOG_LOG\"");
+    const std::string log = harness.workFolder() + "/dialog";
+    const RelayRun run = harness.Run({}, AfterShell("export DISPLAY=:99 DIALOG_LOG='" + log +
+                                                    "' PATH='" + harness.toolFolder() + "':$PATH"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(harness.ReadFile(log),
+              "--warning|--title=警告|--text=请不要单独运行本程序,本程序是Quill的一部分。|");
+}
+
+TEST_F(RelayProgram, TheIdeThatStartedTheRelayIsPreferred) {
+    // Another live endpoint whose name sorts first; nobody accepts on it.
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    const std::string other = relay::EndpointPath(*folder, 1);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, other.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+
+    harness.WriteTool("tasm.exe", "echo mine");
+    const RelayRun run = harness.Run({"a.asm"});
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "mine\n");
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0); // nobody knocked on the other one
+    close(listener);
+    unlink(other.c_str());
 }
