@@ -102,6 +102,7 @@ void CAsmColorizer::AddKeywordList(const char* list, COLORREF color) {
 }
 
 void CAsmColorizer::InsertKeyword(const char* keyword, const CHARFORMAT& format) {
+    if (keyword == nullptr || keyword[0] == '\0') return; // an empty name could never match
     auto record = std::make_unique<KeywordEntry>();
     const std::size_t length = std::strlen(keyword);
     record->name = std::make_unique<char[]>(length + 1);
@@ -145,8 +146,8 @@ const KeywordEntry* CAsmColorizer::MatchKeyword(const char* text, std::int32_t i
     // The delimiter before the element is the same test for every record: made once.
     if (index > 0 && !m_pDelimTable[element[-1]]) return nullptr;
 
-    // The word at the element runs up to the next delimiter (the NUL is one). A name that
-    // is no longer than the word can only match when it is exactly as long.
+    // The word at the element runs up to the next delimiter (the NUL is one). A name shorter
+    // than the word cannot match: the byte after it still lies inside the word.
     std::int32_t word = 1;
     while (!m_pDelimTable[element[word]]) ++word;
 

@@ -211,6 +211,9 @@ TEST(Building, NewNamesGoInByteOrderAndEmptyPiecesAreSkipped) {
     EXPECT_EQ(at("ZZZ") + 1, at("aaa"));
     EXPECT_EQ(colorizer.CodeTable()['Z'], KeywordStart);
     EXPECT_EQ(colorizer.CodeTable()['@'], KeywordStart);
+
+    colorizer.InsertKeyword("", colorizer.m_fmtBase);
+    EXPECT_EQ(ListOf(colorizer).size(), 319u);
 }
 
 TEST(Building, FreeKeywordsEmptiesTheListAndClearsOnlyTheFirstByteMarks) {
