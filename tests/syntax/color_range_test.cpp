@@ -35,7 +35,7 @@ TEST_P(ScanCases, ColoursEveryPosition) {
 const std::string kChinese = "\xE4\xB8\xAD\xE6\x96\x87"; // two characters, six bytes
 
 INSTANTIATE_TEST_SUITE_P(
-    Part, ScanCases,
+    Scan, ScanCases,
     ::testing::Values(
         ScanCase{"caret line with comment", "mov ax,bx ; copy\r", 0, 17, "KKK.......CCCCCC."},
         ScanCase{"keyword at start", "MOV AX", 0, -1, "KKK..."},
