@@ -22,10 +22,13 @@ CQuillApp* AfxGetApp() {
 
 CQuillApp::CQuillApp() {
     g_pApp = this;
+    AfxAppCommandTarget() = this;
 }
 
 CQuillApp::~CQuillApp() {
     if (m_pSettings) m_pSettings->sync();
+    m_pDocTemplate.reset();
+    if (AfxAppCommandTarget() == this) AfxAppCommandTarget() = nullptr;
     if (g_pApp == this) g_pApp = nullptr;
 }
 

@@ -3,6 +3,7 @@
 // recent-file list. Exactly one exists; AfxGetApp() returns it.
 
 #include "platform/cmd_target.h"
+#include "platform/profile_store.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@
 class QSettings;
 class CSingleDocTemplate;
 
-class CQuillApp : public CCmdTarget {
+class CQuillApp : public CCmdTarget, public IProfileStore {
 public:
     CQuillApp();
     ~CQuillApp() override;
@@ -21,13 +22,13 @@ public:
 
     // Settings store: section and key names are those the callers give.
     // GetProfileInt is unsigned: a stored -1 reads back as 0xFFFFFFFF.
-    unsigned GetProfileInt(const QString& section, const QString& key, int defaultValue);
-    bool WriteProfileInt(const QString& section, const QString& key, int value);
+    unsigned GetProfileInt(const QString& section, const QString& key, int defaultValue) override;
+    bool WriteProfileInt(const QString& section, const QString& key, int value) override;
     QString GetProfileString(const QString& section, const QString& key,
-                             const QString& defaultValue = QString());
-    bool WriteProfileString(const QString& section, const QString& key, const QString& value);
-    // Removes a whole section (used for the bar layout, which is rewritten whole).
-    void DeleteProfileSection(const QString& section);
+                             const QString& defaultValue = QString()) override;
+    bool WriteProfileString(const QString& section, const QString& key,
+                            const QString& value) override;
+    void DeleteProfileSection(const QString& section) override;
     // The section names present in the store.
     QStringList GetProfileSections();
     // Writes pending settings to disk.

@@ -2,13 +2,15 @@
 // The single-document template: it makes the one document, the one view and the one
 // frame on the first New or Open, and re-uses them for every later New and Open.
 
+#include "platform/frame_wnd.h"
+
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 
 class CDocument;
 class CView;
-class CFrameWnd;
 
 class CSingleDocTemplate {
 public:
@@ -40,5 +42,5 @@ private:
     ViewFactory m_makeView;
     std::unique_ptr<CDocument> m_pDocument;
     std::unique_ptr<CView> m_pView;
-    CFrameWnd* m_pFrame = nullptr; // deletes itself when destroyed
+    QPointer<CFrameWnd> m_pFrame; // goes away by itself when the user closes it
 };

@@ -1,0 +1,61 @@
+#pragma once
+// A resizable control bar that docks on any side of the frame or floats, with a gripper
+// and a close button of its own. It remembers one size per state (docked along the top
+// or bottom, docked at a side, floating) and keeps them in the settings store in the
+// section "<profile>-SCBar-<bar ID>".
+
+#include <QDockWidget>
+#include <QSize>
+
+class IProfileStore;
+class CFrameWnd;
+
+class CSizingControlBar : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit CSizingControlBar(QWidget* parent = nullptr);
+
+    // Creates the bar in `frame` with its window name and ID; calls OnCreate.
+    bool Create(const QString& windowName, CFrameWnd* frame, unsigned id);
+    virtual int OnCreate() { return 0; }
+    unsigned GetDlgCtrlID() const { return m_nID; }
+
+    // The kit's bar-style word (the edge flags are set from the docking side).
+    unsigned GetSCBStyle() const { return m_dwSCBStyle; }
+    void SetSCBStyle(unsigned style) { m_dwSCBStyle = style; }
+    static constexpr unsigned SCBS_EDGELEFT = 0x01, SCBS_EDGERIGHT = 0x02, SCBS_EDGETOP = 0x04,
+                              SCBS_EDGEBOTTOM = 0x08, SCBS_EDGEALL = 0x0F, SCBS_SHOWEDGES = 0x10,
+                              SCBS_SIZECHILD = 0x20;
+
+    // Sizes in the three states, and their minimum.
+    QSize m_szHorz{200, 120};
+    QSize m_szVert{200, 200};
+    QSize m_szFloat{300, 150};
+    QSize m_szMin{33, 32};
+
+    void LoadState(IProfileStore& store, const QString& profile);
+    void SaveState(IProfileStore& store, const QString& profile) const;
+    static QString SectionName(const QString& profile, unsigned id);
+    // Applies the size of the current state to the bar.
+    void ApplySize();
+    bool IsHorzDocked() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    CFrameWnd* m_pFrame = nullptr;
+    unsigned m_nID = 0;
+    unsigned m_dwSCBStyle = 0;
+};
+
+// The gripper bar: the bar's title strip drawn as two grip lines with a close button.
+class CSizingControlBarG : public CSizingControlBar {
+    Q_OBJECT
+public:
+    explicit CSizingControlBarG(QWidget* parent = nullptr);
+    QWidget* CloseButton() const { return m_pCloseButton; }
+
+private:
+    QWidget* m_pCloseButton = nullptr;
+};
