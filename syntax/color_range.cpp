@@ -32,6 +32,7 @@ void CAsmColorizer::ColorRange(std::int32_t start, std::int32_t end, ITextContro
     const unsigned char* text = reinterpret_cast<const unsigned char*>(buffer.get());
     const unsigned char* const tables[] = {m_pCodeTable.get(), m_pDqTable.get(), m_pSqTable.get(),
                                            m_pCommentTable.get()};
+    const unsigned char* const code = m_pCodeTable.get();
     const unsigned char* const delimiters = m_pDelimTable.get();
     ScanState state = ScanState::Code;
     std::int32_t tokenStart = 0;
@@ -71,13 +72,21 @@ void CAsmColorizer::ColorRange(std::int32_t start, std::int32_t end, ITextContro
             state = ScanState::Code;
             break;
         case KeywordStart:
-            // Inside a word no keyword can match; only then is the list consulted.
-            if (i > 0 && !delimiters[text[i - 1]]) break;
-            if (const KeywordEntry* keyword = MatchKeyword(buffer.get(), i)) {
-                control.ApplyCharFormat(first + i, first + i + keyword->length, keyword->format);
-                // Go on at the delimiter right after the keyword.
-                i += keyword->length - 1;
+            // A keyword begins only right after a delimiter (or at the start).
+            if (i == 0 || delimiters[text[i - 1]]) {
+                if (const KeywordEntry* keyword = MatchKeyword(buffer.get(), i)) {
+                    control.ApplyCharFormat(first + i, first + i + keyword->length,
+                                            keyword->format);
+                    // Go on at the delimiter right after the keyword.
+                    i += keyword->length - 1;
+                    break;
+                }
             }
+            // None can begin inside the rest of this word: pass over it up to a delimiter or
+            // an element with an action of its own (a quote opens a string even there).
+            while (!delimiters[text[i + 1]] &&
+                   (code[text[i + 1]] == ActionNone || code[text[i + 1]] == KeywordStart))
+                ++i;
             break;
         default:
             break;

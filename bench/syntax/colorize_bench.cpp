@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -115,5 +116,27 @@ int main() {
     const double typicalRate = MedianMbPerSecond(colorizer, typical, 1000, 9, applications);
     std::printf("whole text, 300-line file (%zu bytes) x 1000: median %.0f MB/s (%lld formats)\n",
                 typical.size(), typicalRate, applications);
+
+    // Caret-line ranges: every line of the 300-line file with its CR, as after each edit.
+    std::vector<std::pair<std::int32_t, std::int32_t>> lines;
+    for (std::size_t begin = 0; begin < typical.size();) {
+        const std::size_t cr = typical.find('\r', begin);
+        const std::size_t end = cr == std::string::npos ? typical.size() : cr + 1;
+        lines.emplace_back(static_cast<std::int32_t>(begin), static_cast<std::int32_t>(end));
+        begin = end;
+    }
+    std::vector<double> perLine;
+    for (int round = 0; round < 9; ++round) {
+        CountingControl control(typical);
+        const auto begin = std::chrono::steady_clock::now();
+        for (int r = 0; r < 100; ++r)
+            for (const auto& [first, end] : lines) colorizer.ColorRange(first, end, control);
+        const std::chrono::duration<double, std::nano> took =
+            std::chrono::steady_clock::now() - begin;
+        perLine.push_back(took.count() / (100.0 * static_cast<double>(lines.size())));
+    }
+    std::sort(perLine.begin(), perLine.end());
+    std::printf("caret line, %zu lines x 100: median %.0f ns per line\n", lines.size(),
+                perLine[perLine.size() / 2]);
     return 0;
 }
