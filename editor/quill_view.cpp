@@ -103,7 +103,10 @@ bool CQuillView::SaveFile(const QString& path, QString* error) {
         if (error) *error = QStringLiteral("无法保存文件 %1：%2").arg(path, reason);
         return false;
     };
-    if (info.exists() && !info.isWritable()) return fail(QStringLiteral("文件是只读的"));
+    // A file without write permission is read-only even for a user who could override it.
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
+        return fail(QStringLiteral("文件是只读的"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     const QByteArray bytes = EncodeSourceFile(GetRichEditCtrl().StreamOut(), m_encoding);

@@ -8,7 +8,8 @@ const QByteArray kBom("\xEF\xBB\xBF");
 
 bool IsValidUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(bytes);
+    const QString text = decoder.decode(bytes);
+    (void)text;
     return !decoder.hasError();
 }
 } // namespace

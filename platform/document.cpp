@@ -109,7 +109,10 @@ bool CDocument::SaveModified() {
 
 bool CDocument::DoFileSave() {
     const QFileInfo info(m_strPathName);
-    if (m_strPathName.isEmpty() || (info.exists() && !info.isWritable())) return DoSave(QString());
+    const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (m_strPathName.isEmpty() ||
+        (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits))))
+        return DoSave(QString());
     return DoSave(m_strPathName);
 }
 

@@ -6,6 +6,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <algorithm>
 
 namespace {
@@ -34,34 +36,35 @@ CRichEditCtrl::~CRichEditCtrl() {
     m_pSink = nullptr;
 }
 
-// Keys the frame binds to its own commands must reach the frame, not Scintilla.
+// Keys the frame binds to its own commands must reach the frame, not Scintilla (whose
+// bound keys also win the shortcut override).
 void CRichEditCtrl::RemoveClashingKeys() {
-    struct Key {
-        int code;
-        int modifiers;
-    };
-    static const Key keys[] = {{'C', SCMOD_CTRL},
-                               {'D', SCMOD_CTRL},
-                               {'F', SCMOD_CTRL},
-                               {'I', SCMOD_CTRL},
-                               {'L', SCMOD_CTRL},
-                               {'N', SCMOD_CTRL},
-                               {'O', SCMOD_CTRL},
-                               {'R', SCMOD_CTRL},
-                               {'S', SCMOD_CTRL},
-                               {'U', SCMOD_CTRL},
-                               {'V', SCMOD_CTRL},
-                               {'W', SCMOD_CTRL},
-                               {'X', SCMOD_CTRL},
-                               {'L', SCMOD_CTRL | SCMOD_SHIFT},
-                               {'U', SCMOD_CTRL | SCMOD_SHIFT},
-                               {SCK_BACK, SCMOD_ALT},
-                               {SCK_DELETE, SCMOD_SHIFT},
-                               {SCK_INSERT, SCMOD_CTRL},
-                               {SCK_INSERT, SCMOD_SHIFT}};
-    for (const Key& key : keys)
-        SendScintilla(SCI_CLEARCMDKEY,
-                      static_cast<unsigned long>(key.code | (key.modifiers << 16)));
+    static const int keys[] = {(Qt::CTRL | Qt::Key_C).toCombined(),
+                               (Qt::CTRL | Qt::Key_D).toCombined(),
+                               (Qt::CTRL | Qt::Key_F).toCombined(),
+                               (Qt::CTRL | Qt::Key_I).toCombined(),
+                               (Qt::CTRL | Qt::Key_L).toCombined(),
+                               (Qt::CTRL | Qt::Key_N).toCombined(),
+                               (Qt::CTRL | Qt::Key_O).toCombined(),
+                               (Qt::CTRL | Qt::Key_R).toCombined(),
+                               (Qt::CTRL | Qt::Key_S).toCombined(),
+                               (Qt::CTRL | Qt::Key_U).toCombined(),
+                               (Qt::CTRL | Qt::Key_V).toCombined(),
+                               (Qt::CTRL | Qt::Key_W).toCombined(),
+                               (Qt::CTRL | Qt::Key_X).toCombined(),
+                               (Qt::CTRL | Qt::SHIFT | Qt::Key_L).toCombined(),
+                               (Qt::CTRL | Qt::SHIFT | Qt::Key_U).toCombined(),
+                               (Qt::ALT | Qt::Key_Backspace).toCombined(),
+                               (Qt::SHIFT | Qt::Key_Delete).toCombined(),
+                               (Qt::CTRL | Qt::Key_Insert).toCombined(),
+                               (Qt::SHIFT | Qt::Key_Insert).toCombined(),
+                               int(Qt::Key_F7)};
+    for (QsciCommand* command : standardCommands()->commands()) {
+        for (const int key : keys) {
+            if (command->key() == key) command->setKey(0);
+            if (command->alternateKey() == key) command->setAlternateKey(0);
+        }
+    }
 }
 
 void CRichEditCtrl::GetSel(std::int32_t& start, std::int32_t& end) const {

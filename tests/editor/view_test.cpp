@@ -1,0 +1,226 @@
+// The editor view with real key and mouse events: indentation, panes, colouring, undo,
+// paste and the context menu.
+
+#include "editor_fixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+constexpr COLORREF kInstruction = RGB(0, 0, 255);
+constexpr COLORREF kComment = RGB(0, 170, 0);
+constexpr COLORREF kBase = RGB(0, 0, 0);
+} // namespace
+
+class ViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void enterCopiesIndent_data();
+    void enterCopiesIndent();
+    void enterIsOneUndoStep();
+    void clickFillsCaretPane_data();
+    void clickFillsCaretPane();
+    void typingLeavesCaretPane();
+    void insertPaneFollowsToggle();
+    void typingColoursCaretLine();
+    void undoAfterTypingRestoresTextAndColour();
+    void pasteRecoloursAndMovesCaretToStart();
+    void contextMenuEnabling_data();
+    void contextMenuEnabling();
+    void frameShortcutsAreNotEaten();
+};
+
+void ViewTest::enterCopiesIndent_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<int>("expectedCaret");
+    QTest::newRow("two tabs") << QByteArray("\t\tmov ax,bx") << 11
+                              << QByteArray("\t\tmov ax,bx\r\t\t") << 14;
+    QTest::newRow("label in column 0")
+        << QByteArray("L1: mov ax,bx") << 13 << QByteArray("L1: mov ax,bx\r") << 14;
+    QTest::newRow("only blanks") << QByteArray(" \t ") << 3 << QByteArray(" \t \r \t ") << 7;
+    QTest::newRow("first line") << QByteArray("  nop\rret") << 5 << QByteArray("  nop\r  \rret")
+                                << 8;
+    QTest::newRow("split line") << QByteArray("    mov ax,bx") << 8
+                                << QByteArray("    mov \r    ax,bx") << 13;
+}
+
+void ViewTest::enterCopiesIndent() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, caret);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, expectedCaret);
+    EditorFixture f;
+    f.SetText(text);
+    f.Caret(caret);
+    QTest::keyClick(f.Port(), Qt::Key_Return);
+    QCOMPARE(f.Text(), expected);
+    QCOMPARE(f.CaretPos(), expectedCaret);
+}
+
+void ViewTest::enterIsOneUndoStep() {
+    EditorFixture f;
+    f.SetText("\tpush ax");
+    f.Caret(8);
+    QTest::keyClick(f.Port(), Qt::Key_Return);
+    QCOMPARE(f.Text(), QByteArray("\tpush ax\r\t"));
+    f.view.OnCmdMsg(57643, nullptr); // Undo
+    QCOMPARE(f.Text(), QByteArray("\tpush ax"));
+}
+
+void ViewTest::clickFillsCaretPane_data() {
+    QTest::addColumn<int>("pos");
+    QTest::addColumn<QString>("pane");
+    // "ab\rcd\r" then line 3 "mov ax" : position 6 is its start, 10 its fifth character.
+    QTest::newRow("fifth char of third line") << 10 << QStringLiteral("行:3 列:4");
+    QTest::newRow("start of first line") << 0 << QStringLiteral("行:1 列:0");
+    QTest::newRow("after chinese") << 20 << QStringLiteral("行:3 列:10");
+}
+
+void ViewTest::clickFillsCaretPane() {
+    QFETCH(int, pos);
+    QFETCH(QString, pane);
+    EditorFixture f;
+    f.SetText(QByteArray("ab\rcd\rmov ax ;") + QString::fromUtf8("中文").toUtf8() + "xyz");
+    f.ClickAt(pos);
+    QCOMPARE(f.CaretPos(), pos);
+    QCOMPARE(f.window.panes[1], pane);
+}
+
+void ViewTest::typingLeavesCaretPane() {
+    EditorFixture f;
+    f.SetText("mov ax,bx\rnop");
+    f.ClickAt(4);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+    QTest::keyClicks(f.Port(), "xyz");
+    QTest::keyClick(f.Port(), Qt::Key_Down);
+    QCOMPARE(f.Text(), QByteArray("mov xyzax,bx\rnop"));
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+}
+
+void ViewTest::insertPaneFollowsToggle() {
+    EditorFixture f;
+    f.SetText("abc");
+    f.Caret(0);
+    const bool before = CRichEditCtrl::InsertToggleState();
+    QTest::keyClick(f.Port(), Qt::Key_Right);
+    QCOMPARE(f.window.panes[3], before ? QStringLiteral("插入") : QStringLiteral("改写"));
+    QTest::keyClick(f.Port(), Qt::Key_Insert);
+    QCOMPARE(f.window.panes[3], before ? QStringLiteral("改写") : QStringLiteral("插入"));
+    QCOMPARE(f.Edit().overwriteMode(), before);
+    QTest::keyClick(f.Port(), Qt::Key_X);
+    QCOMPARE(f.Text(), before ? QByteArray("axc") : QByteArray("axbc"));
+    QTest::keyClick(f.Port(), Qt::Key_Insert);
+    QCOMPARE(f.window.panes[3], before ? QStringLiteral("插入") : QStringLiteral("改写"));
+}
+
+void ViewTest::typingColoursCaretLine() {
+    EditorFixture f;
+    f.SetText("nop\r");
+    f.Caret(4);
+    QTest::keyClicks(f.Port(), "mov ax,bx ;x");
+    QCOMPARE(f.Edit().GetCharFormatAt(4).crTextColor, kInstruction);
+    QCOMPARE(f.Edit().GetCharFormatAt(8).crTextColor, kBase);
+    QCOMPARE(f.Edit().GetCharFormatAt(14).crTextColor, kComment);
+    QVERIFY(f.doc.IsModified());
+}
+
+void ViewTest::undoAfterTypingRestoresTextAndColour() {
+    EditorFixture f;
+    f.SetText("mov");
+    QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kInstruction);
+    f.Caret(3);
+    QTest::keyClick(f.Port(), Qt::Key_E);
+    QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kBase); // "move" is no keyword
+    CCmdUI ui(57643);
+    f.view.OnCmdMsg(57643, &ui);
+    QVERIFY(ui.m_bEnabled);
+    f.view.OnCmdMsg(57643, nullptr);
+    QCOMPARE(f.Text(), QByteArray("mov"));
+    QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kInstruction);
+    CCmdUI redo(57644);
+    f.view.OnCmdMsg(57644, &redo);
+    QVERIFY(redo.m_bEnabled);
+}
+
+void ViewTest::pasteRecoloursAndMovesCaretToStart() {
+    EditorFixture f;
+    f.SetText("nop\r");
+    f.Caret(4);
+    QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n; done"));
+    CCmdUI ui(57637);
+    f.view.OnCmdMsg(57637, &ui);
+    QVERIFY(ui.m_bEnabled);
+    const int shift = f.view.m_lineShift;
+    f.view.OnCmdMsg(57637, nullptr);
+    QCOMPARE(f.Text(), QByteArray("nop\rmov ax,1\rint 21h\r; done"));
+    QCOMPARE(f.CaretPos(), 0);
+    QCOMPARE(f.Edit().GetCharFormatAt(4).crTextColor, kInstruction);
+    QCOMPARE(f.Edit().GetCharFormatAt(13).crTextColor, kInstruction);
+    QCOMPARE(f.Edit().GetCharFormatAt(21).crTextColor, kComment);
+    QCOMPARE(std::abs(f.view.m_lineShift - shift), 1);
+}
+
+void ViewTest::contextMenuEnabling_data() {
+    QTest::addColumn<bool>("selection");
+    QTest::addColumn<bool>("clipboard");
+    QTest::newRow("selection, clipboard") << true << true;
+    QTest::newRow("no selection, empty clipboard") << false << false;
+}
+
+void ViewTest::contextMenuEnabling() {
+    QFETCH(bool, selection);
+    QFETCH(bool, clipboard);
+    EditorFixture f;
+    f.SetText("mov ax,bx");
+    f.Edit().SetSel(selection ? 0 : 2, selection ? 3 : 2);
+    if (clipboard)
+        QApplication::clipboard()->setText(QStringLiteral("x"));
+    else
+        QApplication::clipboard()->clear();
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions())
+            seen << action->text() + (action->isEnabled() ? "+" : "-");
+        menu->close();
+    });
+    f.ClickAt(5, Qt::RightButton);
+    std::int32_t start = 0, end = 0;
+    f.Edit().GetSel(start, end);
+    QCOMPARE(start, selection ? 0 : 2); // the click leaves the selection alone
+    QCOMPARE(end, selection ? 3 : 2);
+    const QString sel = selection ? "+" : "-";
+    const QString paste = clipboard ? "+" : "-";
+    QCOMPARE(seen, QStringList({"复制(&C)" + sel, "剪切(&X)" + sel, "粘贴(&V)" + paste}));
+}
+
+void ViewTest::frameShortcutsAreNotEaten() {
+    EditorFixture f;
+    int fired = 0;
+    const QKeySequence keys[] = {
+        QKeySequence("Ctrl+U"), QKeySequence("Ctrl+D"),    QKeySequence("Ctrl+L"),
+        QKeySequence("Ctrl+R"), QKeySequence("Ctrl+W"),    QKeySequence("Ctrl+I"),
+        QKeySequence("Ctrl+V"), QKeySequence("Shift+Ins"), QKeySequence("Ctrl+X")};
+    for (const QKeySequence& key : keys) {
+        auto* action = new QAction(&f.window);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&] { ++fired; });
+        f.window.addAction(action);
+    }
+    f.SetText("mov ax,bx");
+    f.Edit().SetSel(0, 3);
+    for (const QKeySequence& key : keys) {
+        const int before = fired;
+        QTest::keySequence(f.Port(), key);
+        QVERIFY2(fired == before + 1, qPrintable(key.toString()));
+    }
+    QCOMPARE(f.Text(), QByteArray("mov ax,bx"));
+}
+
+QTEST_MAIN(ViewTest)
+#include "view_test.moc"
