@@ -1,0 +1,46 @@
+#include "build/core/build_sequence.h"
+
+#include "build/core/build_text.h"
+
+namespace build {
+
+AutoResetEvent& OutputEvent() {
+    static AutoResetEvent event;
+    return event;
+}
+
+std::atomic<int> g_replaceOutput{1};
+
+int BuildWaitThread(BuildHost& host, const StopSource& stop) {
+    if (OutputEvent().Wait(kOutputWait, &stop) && !stop.StopRequested()) host.PostBuildDone();
+    return 0;
+}
+
+int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::string& path,
+                        bool runAfterBuild) {
+    if (path.empty()) return 0;
+    // One directory serves all three steps, even where a replacement would change it.
+    const PathParts source = SplitPath(path);
+
+    g_replaceOutput = 1;
+    if (stop.StopRequested() || !host.StartRelay(source.fileName, source.directory, false))
+        return 0;
+    host.ResetLineShift();
+    BuildWaitThread(host, stop);
+    if (!stop.SleepFor(kPauseAfterCompile)) return 0;
+    if (ContainsErrorMarker(host.OutputSnapshot())) return 0;
+
+    const std::string objectPath = ReplaceAll(path, ".asm", ".obj");
+    g_replaceOutput = 0;
+    if (stop.StopRequested() ||
+        !host.StartRelay(SplitPath(objectPath).fileName, source.directory, false))
+        return 0;
+    BuildWaitThread(host, stop);
+    if (!runAfterBuild || stop.StopRequested()) return 0;
+
+    const std::string programPath = ReplaceAll(objectPath, ".obj", ".exe");
+    host.StartRelay(SplitPath(programPath).fileName, source.directory, true);
+    return 0;
+}
+
+} // namespace build

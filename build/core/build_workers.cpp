@@ -1,0 +1,59 @@
+#include "build/core/build_workers.h"
+
+namespace build {
+
+BuildWorkers::BuildWorkers(BuildHost& host) : m_host(host), m_stop(OutputEvent()) {}
+
+BuildWorkers::~BuildWorkers() {
+    StopAndJoin();
+}
+
+template <class Body> void BuildWorkers::Start(Body body) {
+    std::lock_guard lock(m_mutex);
+    JoinEnded();
+    if (m_stop.StopRequested()) return;
+    Worker& worker = m_workers.emplace_back();
+    worker.thread = std::thread([body, &worker] {
+        body();
+        worker.ended = true;
+    });
+}
+
+void BuildWorkers::StartWait() {
+    Start([this] { BuildWaitThread(m_host, m_stop); });
+}
+
+void BuildWorkers::StartSequence(const std::string& path, bool runAfterBuild) {
+    Start(
+        [this, path, runAfterBuild] { BuildSequenceThread(m_host, m_stop, path, runAfterBuild); });
+}
+
+void BuildWorkers::JoinEnded() {
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (it->ended) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void BuildWorkers::StopAndJoin() {
+    m_stop.RequestStop();
+    std::list<Worker> workers;
+    {
+        std::lock_guard lock(m_mutex);
+        workers.splice(workers.end(), m_workers);
+    }
+    for (Worker& worker : workers) worker.thread.join();
+}
+
+std::size_t BuildWorkers::Running() const {
+    std::lock_guard lock(m_mutex);
+    std::size_t running = 0;
+    for (const Worker& worker : m_workers) running += worker.ended ? 0 : 1;
+    return running;
+}
+
+} // namespace build

@@ -1,0 +1,43 @@
+#pragma once
+// The worker threads of one view. They run the waiting and sequence steps, and are all
+// stopped and joined before the view goes away, so none of them outlives it.
+
+#include "build/core/auto_reset_event.h"
+#include "build/core/build_sequence.h"
+
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace build {
+
+class BuildWorkers {
+public:
+    explicit BuildWorkers(BuildHost& host);
+    ~BuildWorkers(); // StopAndJoin
+    BuildWorkers(const BuildWorkers&) = delete;
+    BuildWorkers& operator=(const BuildWorkers&) = delete;
+
+    void StartWait();
+    void StartSequence(const std::string& path, bool runAfterBuild);
+    // Cuts every wait and pause short, then waits for the threads to end.
+    void StopAndJoin();
+    // Threads started and not yet ended.
+    std::size_t Running() const;
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::atomic<bool> ended{false};
+    };
+    template <class Body> void Start(Body body);
+    void JoinEnded();
+
+    BuildHost& m_host;
+    StopSource m_stop;
+    mutable std::mutex m_mutex;
+    std::list<Worker> m_workers;
+};
+
+} // namespace build

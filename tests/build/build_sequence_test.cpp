@@ -1,0 +1,186 @@
+#include "build/core/build_sequence.h"
+#include "build/core/build_workers.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace build;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Start {
+    std::string argument;
+    std::string directory;
+    bool shown;
+    int replaceOutput; // the flag as the start saw it
+    bool operator==(const Start&) const = default;
+};
+
+// Plays the relay and the view: a hidden start "runs the tool" at once, stores its
+// output as the frame would and sets the event.
+class FakeHost : public BuildHost {
+public:
+    bool StartRelay(const std::string& argument, const std::string& directory,
+                    bool shown) override {
+        std::lock_guard lock(mutex);
+        starts.push_back({argument, directory, shown, g_replaceOutput.load()});
+        if (!relayPresent) return false;
+        const auto tool = outputs.find(argument);
+        if (!shown && tool != outputs.end()) {
+            output = tool->second;
+            OutputEvent().Set();
+        }
+        return true;
+    }
+    std::string OutputSnapshot() override {
+        std::lock_guard lock(mutex);
+        return output;
+    }
+    void ResetLineShift() override { ++lineShiftResets; }
+    void PostBuildDone() override { ++buildDone; }
+
+    std::vector<Start> Starts() {
+        std::lock_guard lock(mutex);
+        return starts;
+    }
+
+    std::mutex mutex;
+    bool relayPresent = true;
+    std::map<std::string, std::string> outputs; // tool output by relay argument
+    std::string output;
+    std::vector<Start> starts;
+    std::atomic<int> lineShiftResets{0};
+    std::atomic<int> buildDone{0};
+};
+
+class BuildSequence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        OutputEvent().Reset();
+        g_replaceOutput = 1;
+    }
+    void Run(const std::string& path, bool runAfterBuild) {
+        StopSource stop(OutputEvent());
+        BuildSequenceThread(host, stop, path, runAfterBuild);
+    }
+    FakeHost host;
+};
+
+} // namespace
+
+TEST_F(BuildSequence, CompileLinkAndRunInTheSourceFolder) {
+    host.outputs = {{"hello.asm", "Assembling file: hello.asm\n"}, {"hello.obj", "linked\n"}};
+    Run("/w/src/hello.asm", true);
+    const std::vector<Start> expected = {{"hello.asm", "/w/src/", false, 1},
+                                         {"hello.obj", "/w/src/", false, 0},
+                                         {"hello.exe", "/w/src/", true, 0}};
+    EXPECT_EQ(host.Starts(), expected);
+    EXPECT_EQ(host.buildDone, 2);
+    EXPECT_EQ(host.lineShiftResets, 1);
+}
+
+TEST_F(BuildSequence, AnErrorInTheCompileOutputStopsBeforeTheLink) {
+    host.outputs = {{"hello.asm", "**Error** hello.asm(3) Illegal instruction\n"}};
+    Run("/w/hello.asm", true);
+    ASSERT_EQ(host.Starts().size(), 1u);
+    EXPECT_EQ(host.buildDone, 1);
+}
+
+TEST_F(BuildSequence, WarningsAndLinkErrorsDoNotStopTheRun) {
+    host.outputs = {{"hello.asm", "*Warning* hello.asm(3) x\n"},
+                    {"hello.obj", "Fatal: undefined symbol\n**Error** in link\n"}};
+    Run("/w/hello.asm", true);
+    ASSERT_EQ(host.Starts().size(), 3u);
+    EXPECT_EQ(host.Starts()[2].argument, "hello.exe");
+}
+
+TEST_F(BuildSequence, BuildWithoutRunNeverRunsTheProgram) {
+    host.outputs = {{"hello.asm", ""}, {"hello.obj", ""}};
+    Run("/w/hello.asm", false);
+    ASSERT_EQ(host.Starts().size(), 2u);
+    EXPECT_FALSE(host.Starts()[1].shown);
+}
+
+TEST_F(BuildSequence, AMissingRelayEndsTheSequenceSilently) {
+    host.relayPresent = false;
+    Run("/w/hello.asm", true);
+    EXPECT_EQ(host.Starts().size(), 1u);
+    EXPECT_EQ(host.lineShiftResets, 0);
+    EXPECT_EQ(host.buildDone, 0);
+}
+
+TEST_F(BuildSequence, TheFolderIsTakenOnceBeforeAnyReplacement) {
+    host.outputs = {{"hello.asm", ""}, {"hello.obj", ""}};
+    Run("/w/lib.asm/hello.asm", true);
+    const std::vector<Start> starts = host.Starts();
+    ASSERT_EQ(starts.size(), 3u);
+    for (const Start& start : starts) EXPECT_EQ(start.directory, "/w/lib.asm/");
+    EXPECT_EQ(starts[1].argument, "hello.obj");
+    EXPECT_EQ(starts[2].argument, "hello.exe");
+}
+
+TEST_F(BuildSequence, CapitalExtensionsAreNotReplaced) {
+    host.outputs = {{"HELLO.ASM", ""}};
+    Run("/w/HELLO.ASM", true);
+    const std::vector<Start> starts = host.Starts();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_EQ(starts[1].argument, "HELLO.ASM");
+    EXPECT_EQ(starts[2].argument, "HELLO.ASM");
+}
+
+TEST(BuildWait, GivesUpAfterFiveSecondsAndALateOutputStaysForTheNextWait) {
+    OutputEvent().Reset();
+    FakeHost host;
+    StopSource stop(OutputEvent());
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(BuildWaitThread(host, stop), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, kOutputWait);
+    EXPECT_EQ(host.buildDone, 0);
+
+    OutputEvent().Set(); // the output comes late, with nobody waiting
+    const auto again = std::chrono::steady_clock::now();
+    BuildWaitThread(host, stop);
+    EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
+    EXPECT_EQ(host.buildDone, 1);
+}
+
+TEST(BuildEvent, OneSetReleasesOneWaiter) {
+    AutoResetEvent event;
+    event.Set();
+    EXPECT_TRUE(event.Wait(0ms));
+    EXPECT_FALSE(event.Wait(10ms)); // reset by the first wait
+
+    std::atomic<int> released{0};
+    std::thread a([&] { released += event.Wait(2s) ? 1 : 0; });
+    std::thread b([&] { released += event.Wait(300ms) ? 1 : 0; });
+    std::this_thread::sleep_for(50ms);
+    event.Set();
+    a.join();
+    b.join();
+    EXPECT_EQ(released, 1);
+}
+
+TEST(BuildWorkers, StopCutsWaitsAndPausesShortAndJoinsEveryThread) {
+    OutputEvent().Reset();
+    FakeHost host;
+    host.outputs = {{"hello.asm", "ok\n"}};
+    BuildWorkers workers(host);
+    workers.StartWait();
+    workers.StartWait();
+    workers.StartSequence("/w/hello.asm", true); // will be in its 1000 ms pause
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GE(workers.Running(), 2u); // waiting for output, or in the pause after the compile
+    const auto begin = std::chrono::steady_clock::now();
+    workers.StopAndJoin();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
+    EXPECT_EQ(workers.Running(), 0u);
+    EXPECT_EQ(host.Starts().size(), 1u); // the sequence never linked
+    workers.StartWait();                 // nothing starts after the stop
+    EXPECT_EQ(workers.Running(), 0u);
+}
