@@ -19,7 +19,9 @@ constexpr std::array<uint8_t, 256> makeParity() {
 }
 constexpr std::array<uint8_t, 256> kParity = makeParity();
 
-template <class T> constexpr T signBit() { return T(T(1) << (sizeof(T) * 8 - 1)); }
+template <class T> constexpr T signBit() {
+    return T(T(1) << (sizeof(T) * 8 - 1));
+}
 
 template <class T> using Wide = std::conditional_t<sizeof(T) == 4, uint64_t, uint32_t>;
 template <class T> using Signed = std::make_signed_t<T>;
@@ -127,12 +129,24 @@ void Cpu::decodeModrm() {
     uint16_t off = 0;
     int defSeg = DS;
     switch (rm_) {
-    case 0: off = uint16_t(reg16(BX) + reg16(SI)); break;
-    case 1: off = uint16_t(reg16(BX) + reg16(DI)); break;
-    case 2: off = uint16_t(reg16(BP) + reg16(SI)), defSeg = SS; break;
-    case 3: off = uint16_t(reg16(BP) + reg16(DI)), defSeg = SS; break;
-    case 4: off = reg16(SI); break;
-    case 5: off = reg16(DI); break;
+    case 0:
+        off = uint16_t(reg16(BX) + reg16(SI));
+        break;
+    case 1:
+        off = uint16_t(reg16(BX) + reg16(DI));
+        break;
+    case 2:
+        off = uint16_t(reg16(BP) + reg16(SI)), defSeg = SS;
+        break;
+    case 3:
+        off = uint16_t(reg16(BP) + reg16(DI)), defSeg = SS;
+        break;
+    case 4:
+        off = reg16(SI);
+        break;
+    case 5:
+        off = reg16(DI);
+        break;
     case 6:
         if (mod_ == 0) {
             off = fetch16();
@@ -141,7 +155,9 @@ void Cpu::decodeModrm() {
             defSeg = SS;
         }
         break;
-    default: off = reg16(BX); break;
+    default:
+        off = reg16(BX);
+        break;
     }
     if (mod_ == 1)
         off = uint16_t(off + int8_t(fetch8()));
@@ -185,9 +201,15 @@ template <class T> T Cpu::alu(int op, T a, T b) {
         f |= (a ^ b ^ r) & flag::AF;
         break;
     }
-    case 1: r = T(a | b); break;
-    case 4: r = T(a & b); break;
-    default: r = T(a ^ b); break;
+    case 1:
+        r = T(a | b);
+        break;
+    case 4:
+        r = T(a & b);
+        break;
+    default:
+        r = T(a ^ b);
+        break;
     }
     f |= kParity[r & 0xFF];
     if (r == 0) f |= flag::ZF;
@@ -218,8 +240,12 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     for (unsigned i = 0; i < count; ++i) {
         before = v;
         switch (op) {
-        case 0: cf = v >> msb, v = T((v << 1) | cf); break;
-        case 1: cf = v & 1, v = T((v >> 1) | (T(cf) << msb)); break;
+        case 0:
+            cf = v >> msb, v = T((v << 1) | cf);
+            break;
+        case 1:
+            cf = v & 1, v = T((v >> 1) | (T(cf) << msb));
+            break;
         case 2: {
             bool out = v >> msb;
             v = T((v << 1) | cf);
@@ -232,9 +258,15 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
             cf = out;
             break;
         }
-        case 5: cf = v & 1, v = T(v >> 1); break;
-        case 7: cf = v & 1, v = T((v >> 1) | (v & sign)); break;
-        default: cf = v >> msb, v = T(v << 1); break;
+        case 5:
+            cf = v & 1, v = T(v >> 1);
+            break;
+        case 7:
+            cf = v & 1, v = T((v >> 1) | (v & sign));
+            break;
+        default:
+            cf = v >> msb, v = T(v << 1);
+            break;
         }
     }
     bool top = v >> msb;
@@ -244,11 +276,19 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     case 0:
     case 2:
     case 4:
-    case 6: of = top != cf; break;
+    case 6:
+        of = top != cf;
+        break;
     case 1:
-    case 3: of = top != next; break;
-    case 5: of = before >> msb; break;
-    default: of = false; break;
+    case 3:
+        of = top != next;
+        break;
+    case 5:
+        of = before >> msb;
+        break;
+    default:
+        of = false;
+        break;
     }
     setFlag(flag::CF, cf);
     setFlag(flag::OF, of);
@@ -270,15 +310,20 @@ template <class T> void Cpu::mulDivGroup(int op) {
     }();
     switch (op) {
     case 0:
-    case 1: alu<T>(4, readRm<T>(), fetchImm<T>()); return;
-    case 2: writeRm<T>(T(~readRm<T>())); return;
+    case 1:
+        alu<T>(4, readRm<T>(), fetchImm<T>());
+        return;
+    case 2:
+        writeRm<T>(T(~readRm<T>()));
+        return;
     case 3: {
         T v = readRm<T>();
         T r = alu<T>(5, T(0), v);
         writeRm<T>(r);
         return;
     }
-    default: break;
+    default:
+        break;
     }
     T src = readRm<T>();
     // On the 8086 a REP prefix makes the microcode negate a signed quotient.
@@ -355,8 +400,7 @@ template <class T> void Cpu::mulDivGroup(int op) {
             if (src == 0) return divideError();
             SD dividend = SD((D(dx) << bits) | acc);
             SD divisor = S(src);
-            if (divisor == -1 && dividend == std::numeric_limits<SD>::min())
-                return divideError();
+            if (divisor == -1 && dividend == std::numeric_limits<SD>::min()) return divideError();
             SD q = dividend / divisor;
             SD r = dividend % divisor;
             if (negateQuirk) q = -q;
@@ -440,14 +484,30 @@ bool Cpu::condition(uint8_t cc) const {
     const uint32_t f = flags_;
     bool r;
     switch (cc >> 1) {
-    case 0: r = f & flag::OF; break;
-    case 1: r = f & flag::CF; break;
-    case 2: r = f & flag::ZF; break;
-    case 3: r = f & (flag::CF | flag::ZF); break;
-    case 4: r = f & flag::SF; break;
-    case 5: r = f & flag::PF; break;
-    case 6: r = bool(f & flag::SF) != bool(f & flag::OF); break;
-    default: r = (f & flag::ZF) || (bool(f & flag::SF) != bool(f & flag::OF)); break;
+    case 0:
+        r = f & flag::OF;
+        break;
+    case 1:
+        r = f & flag::CF;
+        break;
+    case 2:
+        r = f & flag::ZF;
+        break;
+    case 3:
+        r = f & (flag::CF | flag::ZF);
+        break;
+    case 4:
+        r = f & flag::SF;
+        break;
+    case 5:
+        r = f & flag::PF;
+        break;
+    case 6:
+        r = bool(f & flag::SF) != bool(f & flag::OF);
+        break;
+    default:
+        r = (f & flag::ZF) || (bool(f & flag::SF) != bool(f & flag::OF));
+        break;
     }
     return (cc & 1) ? !r : r;
 }
@@ -473,10 +533,17 @@ template <class W> void Cpu::bitTest(int op, unsigned bitOffset, bool memory) {
     setFlag(flag::CF, (v >> bit) & 1);
     W mask = W(W(1) << bit);
     switch (op) {
-    case 5: writeRm<W>(W(v | mask)); break;
-    case 6: writeRm<W>(W(v & ~mask)); break;
-    case 7: writeRm<W>(W(v ^ mask)); break;
-    default: break;
+    case 5:
+        writeRm<W>(W(v | mask));
+        break;
+    case 6:
+        writeRm<W>(W(v & ~mask));
+        break;
+    case 7:
+        writeRm<W>(W(v ^ mask));
+        break;
+    default:
+        break;
     }
 }
 
@@ -513,10 +580,18 @@ template <class W> void Cpu::execute0F() {
         return;
     }
     switch (op) {
-    case 0xA0: pushW<W>(seg_[FS]); return;
-    case 0xA1: setSeg(FS, uint16_t(popW<W>())); return;
-    case 0xA8: pushW<W>(seg_[GS]); return;
-    case 0xA9: setSeg(GS, uint16_t(popW<W>())); return;
+    case 0xA0:
+        pushW<W>(seg_[FS]);
+        return;
+    case 0xA1:
+        setSeg(FS, uint16_t(popW<W>()));
+        return;
+    case 0xA8:
+        pushW<W>(seg_[GS]);
+        return;
+    case 0xA9:
+        setSeg(GS, uint16_t(popW<W>()));
+        return;
     case 0xA3:
     case 0xAB:
     case 0xB3:
@@ -562,10 +637,18 @@ template <class W> void Cpu::execute0F() {
         setSeg(op == 0xB2 ? SS : op == 0xB4 ? FS : GS, s);
         return;
     }
-    case 0xB6: decodeModrm(), regOperand<W>() = W(readRm<uint8_t>()); return;
-    case 0xB7: decodeModrm(), regOperand<W>() = W(readRm<uint16_t>()); return;
-    case 0xBE: decodeModrm(), regOperand<W>() = W(S(int8_t(readRm<uint8_t>()))); return;
-    case 0xBF: decodeModrm(), regOperand<W>() = W(S(int16_t(readRm<uint16_t>()))); return;
+    case 0xB6:
+        decodeModrm(), regOperand<W>() = W(readRm<uint8_t>());
+        return;
+    case 0xB7:
+        decodeModrm(), regOperand<W>() = W(readRm<uint16_t>());
+        return;
+    case 0xBE:
+        decodeModrm(), regOperand<W>() = W(S(int8_t(readRm<uint8_t>())));
+        return;
+    case 0xBF:
+        decodeModrm(), regOperand<W>() = W(S(int16_t(readRm<uint16_t>())));
+        return;
     case 0xBC:
     case 0xBD: {
         decodeModrm();
@@ -583,7 +666,8 @@ template <class W> void Cpu::execute0F() {
         regOperand<W>() = W(i);
         return;
     }
-    default: return unsupported(uint16_t(0x0F00 | op));
+    default:
+        return unsupported(uint16_t(0x0F00 | op));
     }
 }
 
@@ -610,7 +694,10 @@ template <class W> void Cpu::execute(uint8_t op) {
     const bool has186 = !is8086;
     const bool has386 = model_ == CpuModel::I386;
     switch (op) {
-        ALU_CASES(0x00) : ALU_CASES(0x08) : ALU_CASES(0x10) : ALU_CASES(0x18)
+        ALU_CASES(0x00)
+            : ALU_CASES(0x08)
+            : ALU_CASES(0x10)
+            : ALU_CASES(0x18)
             : ALU_CASES(0x20) : ALU_CASES(0x28) : ALU_CASES(0x30) : ALU_CASES(0x38) : {
             const int aluOp = op >> 3;
             switch (op & 7) {
@@ -638,29 +725,53 @@ template <class W> void Cpu::execute(uint8_t op) {
                 d = alu<W>(aluOp, d, readRm<W>());
                 break;
             }
-            case 4: reg8(AL) = alu<uint8_t>(aluOp, reg8(AL), fetch8()); break;
-            default: reg<W>(AX) = alu<W>(aluOp, reg<W>(AX), fetchImm<W>()); break;
+            case 4:
+                reg8(AL) = alu<uint8_t>(aluOp, reg8(AL), fetch8());
+                break;
+            default:
+                reg<W>(AX) = alu<W>(aluOp, reg<W>(AX), fetchImm<W>());
+                break;
             }
             return;
         }
-    case 0x06: pushW<W>(seg_[ES]); return;
-    case 0x07: setSeg(ES, uint16_t(popW<W>())); return;
-    case 0x0E: pushW<W>(seg_[CS]); return;
+    case 0x06:
+        pushW<W>(seg_[ES]);
+        return;
+    case 0x07:
+        setSeg(ES, uint16_t(popW<W>()));
+        return;
+    case 0x0E:
+        pushW<W>(seg_[CS]);
+        return;
     case 0x0F:
         if (is8086) return setSeg(CS, pop16());
         if (has386) return execute0F<W>();
         return unsupported(op);
-    case 0x16: pushW<W>(seg_[SS]); return;
+    case 0x16:
+        pushW<W>(seg_[SS]);
+        return;
     case 0x17:
         setSeg(SS, uint16_t(popW<W>()));
         inhibitIrq_ = true;
         return;
-    case 0x1E: pushW<W>(seg_[DS]); return;
-    case 0x1F: setSeg(DS, uint16_t(popW<W>())); return;
-    case 0x26: segOverride_ = ES; return execute<W>(fetch8());
-    case 0x2E: segOverride_ = CS; return execute<W>(fetch8());
-    case 0x36: segOverride_ = SS; return execute<W>(fetch8());
-    case 0x3E: segOverride_ = DS; return execute<W>(fetch8());
+    case 0x1E:
+        pushW<W>(seg_[DS]);
+        return;
+    case 0x1F:
+        setSeg(DS, uint16_t(popW<W>()));
+        return;
+    case 0x26:
+        segOverride_ = ES;
+        return execute<W>(fetch8());
+    case 0x2E:
+        segOverride_ = CS;
+        return execute<W>(fetch8());
+    case 0x36:
+        segOverride_ = SS;
+        return execute<W>(fetch8());
+    case 0x3E:
+        segOverride_ = DS;
+        return execute<W>(fetch8());
     case 0x27:
     case 0x2F: { // DAA, DAS
         uint8_t& al = reg8(AL);
@@ -783,12 +894,34 @@ template <class W> void Cpu::execute(uint8_t op) {
         setFlag(flag::CF, over), setFlag(flag::OF, over);
         return;
     }
-    case 0x6C: if (!has186) break; return stringOp<uint8_t>(op);
-    case 0x6D: if (!has186) break; return stringOp<W>(op);
-    case 0x6E: if (!has186) break; return stringOp<uint8_t>(op);
-    case 0x6F: if (!has186) break; return stringOp<W>(op);
-    case 0x70: case 0x71: case 0x72: case 0x73: case 0x74: case 0x75: case 0x76: case 0x77:
-    case 0x78: case 0x79: case 0x7A: case 0x7B: case 0x7C: case 0x7D: case 0x7E: case 0x7F: {
+    case 0x6C:
+        if (!has186) break;
+        return stringOp<uint8_t>(op);
+    case 0x6D:
+        if (!has186) break;
+        return stringOp<W>(op);
+    case 0x6E:
+        if (!has186) break;
+        return stringOp<uint8_t>(op);
+    case 0x6F:
+        if (!has186) break;
+        return stringOp<W>(op);
+    case 0x70:
+    case 0x71:
+    case 0x72:
+    case 0x73:
+    case 0x74:
+    case 0x75:
+    case 0x76:
+    case 0x77:
+    case 0x78:
+    case 0x79:
+    case 0x7A:
+    case 0x7B:
+    case 0x7C:
+    case 0x7D:
+    case 0x7E:
+    case 0x7F: {
         int8_t d = int8_t(fetch8());
         if (condition(op & 15)) ip_ = uint16_t(ip_ + d);
         return;
@@ -810,8 +943,12 @@ template <class W> void Cpu::execute(uint8_t op) {
         if (regField_ != 7) writeRm<W>(r);
         return;
     }
-    case 0x84: decodeModrm(), alu<uint8_t>(4, readRm<uint8_t>(), regOperand<uint8_t>()); return;
-    case 0x85: decodeModrm(), alu<W>(4, readRm<W>(), regOperand<W>()); return;
+    case 0x84:
+        decodeModrm(), alu<uint8_t>(4, readRm<uint8_t>(), regOperand<uint8_t>());
+        return;
+    case 0x85:
+        decodeModrm(), alu<W>(4, readRm<W>(), regOperand<W>());
+        return;
     case 0x86: {
         decodeModrm();
         uint8_t v = readRm<uint8_t>();
@@ -826,10 +963,18 @@ template <class W> void Cpu::execute(uint8_t op) {
         regOperand<W>() = v;
         return;
     }
-    case 0x88: decodeModrm(), writeRm<uint8_t>(regOperand<uint8_t>()); return;
-    case 0x89: decodeModrm(), writeRm<W>(regOperand<W>()); return;
-    case 0x8A: decodeModrm(), regOperand<uint8_t>() = readRm<uint8_t>(); return;
-    case 0x8B: decodeModrm(), regOperand<W>() = readRm<W>(); return;
+    case 0x88:
+        decodeModrm(), writeRm<uint8_t>(regOperand<uint8_t>());
+        return;
+    case 0x89:
+        decodeModrm(), writeRm<W>(regOperand<W>());
+        return;
+    case 0x8A:
+        decodeModrm(), regOperand<uint8_t>() = readRm<uint8_t>();
+        return;
+    case 0x8B:
+        decodeModrm(), regOperand<W>() = readRm<W>();
+        return;
     case 0x8C: {
         decodeModrm();
         int s = has386 ? regField_ : (regField_ & 3);
@@ -861,7 +1006,13 @@ template <class W> void Cpu::execute(uint8_t op) {
     }
     case 0x90:
         return;
-    case 0x91: case 0x92: case 0x93: case 0x94: case 0x95: case 0x96: case 0x97: {
+    case 0x91:
+    case 0x92:
+    case 0x93:
+    case 0x94:
+    case 0x95:
+    case 0x96:
+    case 0x97: {
         W v = reg<W>(AX);
         reg<W>(AX) = reg<W>(op & 7);
         reg<W>(op & 7) = v;
@@ -885,19 +1036,50 @@ template <class W> void Cpu::execute(uint8_t op) {
         setSeg(CS, cs);
         return;
     }
-    case 0x9B: return;
-    case 0x9C: pushW<W>(W(flags_)); return;
-    case 0x9D: setFlags(popW<W>()); return;
-    case 0x9E: flags_ = (flags_ & ~0xD5u) | (reg8(AH) & 0xD5u); return;
-    case 0x9F: reg8(AH) = uint8_t(flags_); return;
-    case 0xA0: reg8(AL) = rd8(dataSegBase(), fetch16()); return;
-    case 0xA1: reg<W>(AX) = rd<W>(dataSegBase(), fetch16()); return;
-    case 0xA2: wr8(dataSegBase(), fetch16(), reg8(AL)); return;
-    case 0xA3: wr<W>(dataSegBase(), fetch16(), reg<W>(AX)); return;
-    case 0xA4: case 0xA6: case 0xAA: case 0xAC: case 0xAE: return stringOp<uint8_t>(op);
-    case 0xA5: case 0xA7: case 0xAB: case 0xAD: case 0xAF: return stringOp<W>(op);
-    case 0xA8: alu<uint8_t>(4, reg8(AL), fetch8()); return;
-    case 0xA9: alu<W>(4, reg<W>(AX), fetchImm<W>()); return;
+    case 0x9B:
+        return;
+    case 0x9C:
+        pushW<W>(W(flags_));
+        return;
+    case 0x9D:
+        setFlags(popW<W>());
+        return;
+    case 0x9E:
+        flags_ = (flags_ & ~0xD5u) | (reg8(AH) & 0xD5u);
+        return;
+    case 0x9F:
+        reg8(AH) = uint8_t(flags_);
+        return;
+    case 0xA0:
+        reg8(AL) = rd8(dataSegBase(), fetch16());
+        return;
+    case 0xA1:
+        reg<W>(AX) = rd<W>(dataSegBase(), fetch16());
+        return;
+    case 0xA2:
+        wr8(dataSegBase(), fetch16(), reg8(AL));
+        return;
+    case 0xA3:
+        wr<W>(dataSegBase(), fetch16(), reg<W>(AX));
+        return;
+    case 0xA4:
+    case 0xA6:
+    case 0xAA:
+    case 0xAC:
+    case 0xAE:
+        return stringOp<uint8_t>(op);
+    case 0xA5:
+    case 0xA7:
+    case 0xAB:
+    case 0xAD:
+    case 0xAF:
+        return stringOp<W>(op);
+    case 0xA8:
+        alu<uint8_t>(4, reg8(AL), fetch8());
+        return;
+    case 0xA9:
+        alu<W>(4, reg<W>(AX), fetchImm<W>());
+        return;
         EIGHT(0xB0) : reg8(op & 7) = fetch8();
         return;
         EIGHT(0xB8) : reg<W>(op & 7) = fetchImm<W>();
@@ -920,7 +1102,9 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg16(SP) = uint16_t(reg16(SP) + release);
         return;
     }
-    case 0xC3: ip_ = uint16_t(popW<W>()); return;
+    case 0xC3:
+        ip_ = uint16_t(popW<W>());
+        return;
     case 0xC4:
     case 0xC5: {
         decodeModrm();
@@ -931,8 +1115,12 @@ template <class W> void Cpu::execute(uint8_t op) {
         setSeg(op == 0xC4 ? ES : DS, s);
         return;
     }
-    case 0xC6: decodeModrm(), writeRm<uint8_t>(fetch8()); return;
-    case 0xC7: decodeModrm(), writeRm<W>(fetchImm<W>()); return;
+    case 0xC6:
+        decodeModrm(), writeRm<uint8_t>(fetch8());
+        return;
+    case 0xC7:
+        decodeModrm(), writeRm<W>(fetchImm<W>());
+        return;
     case 0xC8: {
         if (!has186) break;
         uint16_t size = fetch16();
@@ -955,14 +1143,24 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg16(SP) = reg16(BP);
         reg<W>(BP) = popW<W>();
         return;
-    case 0xCA: farReturn(fetch16(), false); return;
-    case 0xCB: farReturn(0, false); return;
-    case 0xCC: interrupt(3); return;
-    case 0xCD: interrupt(fetch8()); return;
+    case 0xCA:
+        farReturn(fetch16(), false);
+        return;
+    case 0xCB:
+        farReturn(0, false);
+        return;
+    case 0xCC:
+        interrupt(3);
+        return;
+    case 0xCD:
+        interrupt(fetch8());
+        return;
     case 0xCE:
         if (flags_ & flag::OF) interrupt(4);
         return;
-    case 0xCF: farReturn(0, true); return;
+    case 0xCF:
+        farReturn(0, true);
+        return;
     case 0xD0:
     case 0xD1:
     case 0xD2:
@@ -994,8 +1192,12 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg8(AH) = 0;
         return;
     }
-    case 0xD6: reg8(AL) = (flags_ & flag::CF) ? 0xFF : 0x00; return;
-    case 0xD7: reg8(AL) = rd8(dataSegBase(), uint16_t(reg16(BX) + reg8(AL))); return;
+    case 0xD6:
+        reg8(AL) = (flags_ & flag::CF) ? 0xFF : 0x00;
+        return;
+    case 0xD7:
+        reg8(AL) = rd8(dataSegBase(), uint16_t(reg16(BX) + reg8(AL)));
+        return;
     case 0xE0:
     case 0xE1:
     case 0xE2: {
@@ -1013,7 +1215,9 @@ template <class W> void Cpu::execute(uint8_t op) {
         if (reg16(CX) == 0) ip_ = uint16_t(ip_ + d);
         return;
     }
-    case 0xE4: reg8(AL) = portIn(fetch8()); return;
+    case 0xE4:
+        reg8(AL) = portIn(fetch8());
+        return;
     case 0xE5: {
         uint8_t port = fetch8();
         reg<W>(AX) = W(~W(0));
@@ -1021,7 +1225,9 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0xE6:
-    case 0xE7: fetch8(); return;
+    case 0xE7:
+        fetch8();
+        return;
     case 0xE8: {
         W d = fetchImm<W>();
         pushW<W>(W(ip_));
@@ -1045,11 +1251,17 @@ template <class W> void Cpu::execute(uint8_t op) {
         ip_ = uint16_t(ip_ + d);
         return;
     }
-    case 0xEC: reg8(AL) = portIn(reg16(DX)); return;
-    case 0xED: reg<W>(AX) = W(~W(0)); return;
+    case 0xEC:
+        reg8(AL) = portIn(reg16(DX));
+        return;
+    case 0xED:
+        reg<W>(AX) = W(~W(0));
+        return;
     case 0xEE:
-    case 0xEF: return;
-    case 0xF0: return execute<W>(fetch8());
+    case 0xEF:
+        return;
+    case 0xF0:
+        return execute<W>(fetch8());
     case 0xF1: {
         uint8_t service = fetch8();
         if (!host_) return unsupported(op);
@@ -1057,7 +1269,9 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0xF2:
-    case 0xF3: repPrefix_ = op; return execute<W>(fetch8());
+    case 0xF3:
+        repPrefix_ = op;
+        return execute<W>(fetch8());
     case 0xF4:
         if (!(flags_ & flag::IF)) {
             stop_ = Stop::Halted;
@@ -1067,15 +1281,33 @@ template <class W> void Cpu::execute(uint8_t op) {
             ip_ = startIp_; // wait here until an interrupt arrives
         }
         return;
-    case 0xF5: flags_ ^= flag::CF; return;
-    case 0xF6: decodeModrm(), mulDivGroup<uint8_t>(regField_); return;
-    case 0xF7: decodeModrm(), mulDivGroup<W>(regField_); return;
-    case 0xF8: flags_ &= ~flag::CF; return;
-    case 0xF9: flags_ |= flag::CF; return;
-    case 0xFA: flags_ &= ~flag::IF; return;
-    case 0xFB: flags_ |= flag::IF; return;
-    case 0xFC: flags_ &= ~flag::DF; return;
-    case 0xFD: flags_ |= flag::DF; return;
+    case 0xF5:
+        flags_ ^= flag::CF;
+        return;
+    case 0xF6:
+        decodeModrm(), mulDivGroup<uint8_t>(regField_);
+        return;
+    case 0xF7:
+        decodeModrm(), mulDivGroup<W>(regField_);
+        return;
+    case 0xF8:
+        flags_ &= ~flag::CF;
+        return;
+    case 0xF9:
+        flags_ |= flag::CF;
+        return;
+    case 0xFA:
+        flags_ &= ~flag::IF;
+        return;
+    case 0xFB:
+        flags_ |= flag::IF;
+        return;
+    case 0xFC:
+        flags_ &= ~flag::DF;
+        return;
+    case 0xFD:
+        flags_ |= flag::DF;
+        return;
     case 0xFE:
         decodeModrm();
         if (regField_ > 1) return unsupported(op);
@@ -1085,7 +1317,9 @@ template <class W> void Cpu::execute(uint8_t op) {
         decodeModrm();
         switch (regField_) {
         case 0:
-        case 1: writeRm<W>(incdec<W>(readRm<W>(), regField_ == 1)); return;
+        case 1:
+            writeRm<W>(incdec<W>(readRm<W>(), regField_ == 1));
+            return;
         case 2: {
             W target = readRm<W>();
             pushW<W>(W(ip_));
@@ -1105,7 +1339,9 @@ template <class W> void Cpu::execute(uint8_t op) {
             setSeg(CS, cs);
             return;
         }
-        case 4: ip_ = uint16_t(readRm<W>()); return;
+        case 4:
+            ip_ = uint16_t(readRm<W>());
+            return;
         default: {
             // PUSH SP through ModRM pushes the decremented SP on the 8086.
             if (mod_ == 3 && rm_ == SP && !has386) {
@@ -1119,7 +1355,8 @@ template <class W> void Cpu::execute(uint8_t op) {
         }
         }
     }
-    default: break;
+    default:
+        break;
     }
     unsupported(op);
 }

@@ -54,8 +54,7 @@ OpcodeInfo lookup(const JsonValue* opcodes, const std::string& stem) {
             if (const JsonValue* r = regs->find(stem.substr(3))) entry = r;
         }
     }
-    if (const JsonValue* status = entry->find("status"))
-        info.run = status->text == "normal";
+    if (const JsonValue* status = entry->find("status")) info.run = status->text == "normal";
     if (const JsonValue* mask = entry->find("flags-mask")) info.flagsMask = uint16_t(mask->number);
     return info;
 }
@@ -135,7 +134,11 @@ std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) 
             } else if (a == ((flagsAt + 1) & Memory::kMask)) {
                 want &= uint8_t(info.flagsMask >> 8), got &= uint8_t(info.flagsMask >> 8);
             }
-            if (got != want) note("[" + std::to_string(a) + "]", got, want);
+            if (got != want) {
+                char where[24];
+                std::snprintf(where, sizeof where, "[%05X]", a);
+                note(where, got, want);
+            }
         }
     for (uint32_t a : touched) mem.write8(a, 0);
     return diff;

@@ -44,17 +44,29 @@ private:
                 if (pos_ >= s_.size()) return false;
                 char e = s_[pos_++];
                 switch (e) {
-                case 'n': out += '\n'; break;
-                case 't': out += '\t'; break;
-                case 'r': out += '\r'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u':
                     if (pos_ + 4 > s_.size()) return false;
                     out += '?'; // not needed by the test data
                     pos_ += 4;
                     break;
-                default: out += e; break;
+                default:
+                    out += e;
+                    break;
                 }
             } else {
                 out += c;
@@ -117,9 +129,9 @@ private:
         if (literal("false")) return out.kind = JsonValue::Kind::Bool, true;
         if (literal("null")) return out.kind = JsonValue::Kind::Null, true;
         size_t start = pos_;
-        while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) ||
-                                    s_[pos_] == '-' || s_[pos_] == '+' || s_[pos_] == '.' ||
-                                    s_[pos_] == 'e' || s_[pos_] == 'E'))
+        while (pos_ < s_.size() &&
+               (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '-' ||
+                s_[pos_] == '+' || s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
             ++pos_;
         if (start == pos_) return false;
         std::string number(s_.substr(start, pos_ - start));

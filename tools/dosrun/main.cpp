@@ -1,10 +1,136 @@
-#include "cpu_tests.h"
+// dosrun: runs a 16-bit DOS program (.com or .exe) in the terminal.
 
+#include "cpu_tests.h"
+#include "machine.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "usage: dosrun [options] program[.exe|.com] [arguments]\n"
+    "       dosrun --cpu-tests FOLDER|FILE\n"
+    "options:\n"
+    "  --cpu 8086|186|386      processor to emulate (default 8086)\n"
+    "  --codepage 437|936      character set of the program's output (default 437,\n"
+    "                          or the DOSRUN_CODEPAGE environment variable)\n"
+    "  --max-instructions N    stop the program after N instructions\n"
+    "The exit code is the program's return code; 255 when it could not run to its end.\n";
+
+bool parseNumber(const char* text, uint64_t& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (errno || *end || text[0] == '-') return false;
+    out = v;
+    return true;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Finds the program file: the name as given, or with .COM or .EXE added, matching
+// the folder's files without regard to case.
+bool findProgram(const std::string& name, fs::path& out) {
+    fs::path given(name);
+    fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
+    std::string base = upper(given.filename().string());
+    std::vector<std::string> wanted;
+    if (given.has_extension())
+        wanted.push_back(base);
+    else
+        wanted = {base + ".COM", base + ".EXE", base};
+    std::error_code ec;
+    for (const std::string& w : wanted) {
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            if (upper(entry.path().filename().string()) == w && entry.is_regular_file(ec)) {
+                out = entry.path();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--cpu-tests") == 0)
-        return dosrun::runCpuTests(argv[2], std::cout) == 0 ? 0 : 1;
-    return 2;
+    dosrun::RunOptions options;
+    if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
+        int n = std::atoi(cp);
+        if (dosrun::Codepage::supported(n)) options.codepage = n;
+    }
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        std::string opt = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (opt == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (opt == "--cpu-tests") {
+            if (!value) break;
+            return dosrun::runCpuTests(value, std::cout) == 0 ? 0 : 1;
+        }
+        if (opt == "--cpu") {
+            std::string v = value ? value : "";
+            if (v == "8086" || v == "8088")
+                options.cpu = dosrun::CpuModel::I8086;
+            else if (v == "186" || v == "80186" || v == "188")
+                options.cpu = dosrun::CpuModel::I186;
+            else if (v == "386" || v == "80386")
+                options.cpu = dosrun::CpuModel::I386;
+            else {
+                std::cerr << "dosrun: --cpu takes 8086, 186 or 386\n";
+                return 255;
+            }
+            ++i;
+        } else if (opt == "--codepage") {
+            int n = value ? std::atoi(value) : 0;
+            if (!dosrun::Codepage::supported(n)) {
+                std::cerr << "dosrun: --codepage takes 437 or 936\n";
+                return 255;
+            }
+            options.codepage = n;
+            ++i;
+        } else if (opt == "--max-instructions") {
+            if (!parseNumber(value, options.maxInstructions) || options.maxInstructions == 0) {
+                std::cerr << "dosrun: --max-instructions takes a positive number\n";
+                return 255;
+            }
+            ++i;
+        } else {
+            std::cerr << "dosrun: unknown option " << opt << "\n" << kUsage;
+            return 255;
+        }
+    }
+    if (i >= argc) {
+        std::cerr << kUsage;
+        return 255;
+    }
+    fs::path program;
+    if (!findProgram(argv[i], program)) {
+        std::cerr << "dosrun: program not found: " << argv[i] << "\n";
+        return 255;
+    }
+    std::vector<std::string> arguments(argv + i + 1, argv + argc);
+    dosrun::Machine machine(options);
+    std::string error;
+    if (!machine.load(program, arguments, error)) {
+        std::cerr << "dosrun: " << program.filename().string() << ": " << error << "\n";
+        return 255;
+    }
+    return machine.run();
 }

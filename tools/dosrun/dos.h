@@ -1,0 +1,77 @@
+#pragma once
+// The DOS services of INT 21h (and INT 20h): console input and output, files on
+// drive C:, memory blocks, vectors, date and time, and program exit.
+
+#include "files.h"
+#include "keyboard.h"
+#include "memory.h"
+#include "terminal.h"
+#include "video.h"
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace dosrun {
+
+class Cpu;
+
+class Dos {
+public:
+    struct Environment {
+        Memory& memory;
+        Video& video;
+        Keyboard& keyboard;
+        DosFiles& files;
+        Terminal& terminal;
+        std::function<void(const std::string&)> note; // one line on standard error
+    };
+
+    explicit Dos(Environment env) : env_(std::move(env)) {}
+
+    // Sets the running program: its PSP, the end of its memory block and the top of
+    // conventional memory.
+    void startProgram(uint16_t psp, uint16_t memoryTop);
+    void int21(Cpu& cpu);
+    void int20(Cpu& cpu) { terminate(cpu, 0); }
+
+    bool exited() const { return exited_; }
+    int exitCode() const { return exitCode_; }
+
+    // Ends the program with `code` as if through INT 21h AH=4Ch.
+    void terminate(Cpu& cpu, int code);
+
+private:
+    struct Block {
+        uint16_t segment;
+        uint16_t paragraphs;
+    };
+
+    std::string readString(uint16_t seg, uint16_t off, size_t limit = 128) const;
+    void fail(Cpu& cpu, uint16_t error);
+    void succeed(Cpu& cpu);
+    void output(uint8_t ch);
+    uint8_t readChar(bool echo);
+    void bufferedInput(Cpu& cpu);
+    uint16_t deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t count);
+    uint16_t deviceWrite(uint16_t handle, uint32_t address, uint16_t count);
+    void findResult(uint16_t error, Cpu& cpu, const FoundFile& found);
+    void memoryService(Cpu& cpu, uint8_t function);
+    uint16_t largestFree() const;
+
+    Environment env_;
+    uint16_t psp_ = 0;
+    uint16_t memoryTop_ = 0xA000;
+    uint32_t dta_ = 0;
+    bool exited_ = false;
+    int exitCode_ = 0;
+    int pendingScan_ = -1;      // the scan code of an extended key read by 01h/07h/08h
+    std::string lineBuffer_;    // the rest of a line read from handle 0
+    std::vector<Block> blocks_; // allocated memory, sorted by segment
+    std::set<uint8_t> noted_;   // unsupported functions already reported
+    std::set<uint16_t> closedDevices_;
+};
+
+} // namespace dosrun

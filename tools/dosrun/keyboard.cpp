@@ -1,0 +1,122 @@
+#include "keyboard.h"
+
+#include <cstring>
+#include <string>
+
+namespace dosrun {
+
+namespace {
+
+uint8_t scanForChar(uint8_t c) {
+    static const char* const kRows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`",
+                                        "\\zxcvbnm,./"};
+    static const char* const kShifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                           "|ZXCVBNM<>?"};
+    static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+    if (c == ' ') return 0x39;
+    if (c == 0x1B) return 0x01;
+    if (c == '\r') return 0x1C;
+    if (c == 0x08) return 0x0E;
+    if (c == '\t') return 0x0F;
+    if (c >= 1 && c <= 26) c = uint8_t('a' + c - 1); // Ctrl+letter
+    for (int row = 0; row < 4; ++row) {
+        if (const char* p = std::strchr(kRows[row], c); p && c)
+            return uint8_t(kFirst[row] + (p - kRows[row]));
+        if (const char* p = std::strchr(kShifted[row], c); p && c)
+            return uint8_t(kFirst[row] + (p - kShifted[row]));
+    }
+    return 0;
+}
+
+} // namespace
+
+uint16_t Keyboard::keyForChar(uint8_t ch) {
+    return uint16_t((scanForChar(ch) << 8) | ch);
+}
+
+bool Keyboard::available() {
+    if (keys_.empty()) pump(0);
+    return !keys_.empty();
+}
+
+uint16_t Keyboard::take() {
+    while (keys_.empty()) {
+        if (atEnd_) {
+            ++endReads_;
+            return 0x001A;
+        }
+        terminal_.flush();
+        pump(40);
+        if (keys_.empty() && idle_ && !idle_()) return 0;
+    }
+    uint16_t k = keys_.front();
+    keys_.pop_front();
+    return k;
+}
+
+void Keyboard::pump(int timeoutMs) {
+    for (;;) {
+        int c = terminal_.readByte(timeoutMs);
+        if (c == -2) {
+            atEnd_ = true;
+            return;
+        }
+        if (c < 0) return;
+        timeoutMs = 0;
+        if (c == 0x1B && terminal_.inputIsTerminal()) {
+            decodeEscape();
+            continue;
+        }
+        if (c == '\n') {
+            // CR LF and a lone LF both end a line with one Enter.
+            bool skip = lastWasCr_;
+            lastWasCr_ = false;
+            if (!skip) keys_.push_back(0x1C0D);
+            continue;
+        }
+        lastWasCr_ = c == '\r';
+        if (c == 0x7F) c = 0x08; // terminals send DEL for Backspace
+        keys_.push_back(keyForChar(uint8_t(c)));
+    }
+}
+
+void Keyboard::decodeEscape() {
+    // Terminal sequences: ESC [ A, ESC O P, ESC [ 1 5 ~ ... A lone ESC is the Esc key.
+    std::string seq;
+    for (;;) {
+        int c = terminal_.readByte(seq.empty() ? 30 : 10);
+        if (c < 0) break;
+        seq += char(c);
+        if (seq.size() == 1 && c != '[' && c != 'O') break;
+        if (seq.size() > 1 && ((c >= 'A' && c <= 'Z') || c == '~' || (c >= 'a' && c <= 'z'))) break;
+        if (seq.size() > 8) break;
+    }
+    if (seq.empty()) {
+        keys_.push_back(0x011B);
+        return;
+    }
+    struct Entry {
+        const char* seq;
+        uint16_t key;
+    };
+    static const Entry kKeys[] = {
+        {"[A", 0x4800},   {"[B", 0x5000},   {"[C", 0x4D00},   {"[D", 0x4B00},   {"[H", 0x4700},
+        {"[F", 0x4F00},   {"OH", 0x4700},   {"OF", 0x4F00},   {"[1~", 0x4700},  {"[4~", 0x4F00},
+        {"[2~", 0x5200},  {"[3~", 0x5300},  {"[5~", 0x4900},  {"[6~", 0x5100},  {"OP", 0x3B00},
+        {"OQ", 0x3C00},   {"OR", 0x3D00},   {"OS", 0x3E00},   {"[11~", 0x3B00}, {"[12~", 0x3C00},
+        {"[13~", 0x3D00}, {"[14~", 0x3E00}, {"[15~", 0x3F00}, {"[17~", 0x4000}, {"[18~", 0x4100},
+        {"[19~", 0x4200}, {"[20~", 0x4300}, {"[21~", 0x4400}, {"[23~", 0x8500}, {"[24~", 0x8600},
+    };
+    for (const Entry& e : kKeys)
+        if (seq == e.seq) {
+            keys_.push_back(e.key);
+            return;
+        }
+    if (seq.size() == 1) {
+        // Alt+key arrives as ESC followed by the key: Esc, then the key.
+        keys_.push_back(0x011B);
+        keys_.push_back(keyForChar(uint8_t(seq[0])));
+    }
+}
+
+} // namespace dosrun

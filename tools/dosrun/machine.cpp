@@ -1,0 +1,384 @@
+#include "machine.h"
+
+#include "loader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace dosrun {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t kHostVectors[] = {0x00, 0x05, 0x08, 0x10, 0x11, 0x12,
+                                    0x15, 0x16, 0x1A, 0x20, 0x21, 0x23};
+constexpr uint16_t kStubSize = 8;
+
+uint8_t bcd(int v) {
+    return uint8_t(((v / 10) << 4) | (v % 10));
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+Machine::Machine(const RunOptions& options)
+    : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
+      codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_) {
+    cpu_.setHost(this);
+    keyboard_.setIdle([this] {
+        video_.refresh();
+        terminal_.flush();
+        if (breakRequested()) {
+            cpu_.stop(Stop::Interrupted);
+            return false;
+        }
+        return true;
+    });
+}
+
+Machine::~Machine() {
+    terminal_.restore();
+}
+
+void Machine::note(const std::string& text) {
+    terminal_.flush();
+    std::fprintf(stderr, "dosrun: %s\n", text.c_str());
+    std::fflush(stderr);
+}
+
+bool Machine::breakRequested() {
+    return Terminal::interruptRequested().load();
+}
+
+void Machine::installVectors() {
+    // Each vector points to a stub in the BIOS segment. Served vectors hold the host
+    // call F1 nn followed by RETF 2, so the flags a service sets reach the caller;
+    // the others only return.
+    for (int v = 0; v < 256; ++v) {
+        uint32_t stub = (uint32_t(kBiosSegment) << 4) + uint32_t(v) * kStubSize;
+        memory_.write16(uint32_t(v) * 4, uint16_t(v * kStubSize));
+        memory_.write16(uint32_t(v) * 4 + 2, kBiosSegment);
+        memory_.write8(stub, 0xCF); // IRET
+    }
+    for (uint8_t v : kHostVectors) {
+        uint32_t stub = (uint32_t(kBiosSegment) << 4) + uint32_t(v) * kStubSize;
+        const uint8_t timer[] = {0xF1, 0x08, 0xCD, 0x1C, 0xCF}; // count, INT 1Ch, IRET
+        const uint8_t served[] = {0xF1, v, 0xCA, 0x02, 0x00};
+        const uint8_t* code = v == 0x08 ? timer : served;
+        for (int i = 0; i < 5; ++i) memory_.write8(stub + uint32_t(i), code[i]);
+    }
+    // The critical-error handler answers "fail".
+    uint32_t critical = (uint32_t(kBiosSegment) << 4) + 0x24 * kStubSize;
+    const uint8_t fail[] = {0xB0, 0x03, 0xCF};
+    for (int i = 0; i < 3; ++i) memory_.write8(critical + uint32_t(i), fail[i]);
+
+    memory_.write16(0x410, 0x0021); // equipment: 80x25 colour, one drive
+    memory_.write16(0x413, 640);
+    memory_.write16(0x46C, uint16_t(Timer::ticksSinceMidnight()));
+    memory_.write16(0x46E, uint16_t(Timer::ticksSinceMidnight() >> 16));
+}
+
+bool Machine::load(const fs::path& program, const std::vector<std::string>& arguments,
+                   std::string& error) {
+    LoadRequest rq;
+    std::FILE* in = std::fopen(program.c_str(), "rb");
+    if (!in) {
+        error = "cannot open " + program.string();
+        return false;
+    }
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0 && rq.file.size() <= Memory::kSize)
+        rq.file.insert(rq.file.end(), chunk, chunk + n);
+    std::fclose(in);
+    if (rq.file.size() > Memory::kSize) {
+        error = program.filename().string() + " is larger than the memory of the machine";
+        return false;
+    }
+    rq.isExe = hasMzSignature(rq.file);
+    std::string ext = upper(program.extension().string());
+    if (ext == ".EXE" && !rq.isExe && rq.file.size() < 2) {
+        error = "the program's header is truncated";
+        return false;
+    }
+    rq.dosPath = "C:\\" + upper(program.filename().string());
+    for (const std::string& a : arguments) rq.commandTail += " " + a;
+    rq.environment = kEnvironmentSegment;
+    rq.psp = kPspSegment;
+    rq.memoryTop = kMemoryTop;
+
+    memory_.clear();
+    installVectors();
+    video_.reset();
+    LoadedProgram loaded;
+    if (!loadProgram(memory_, rq, loaded, error)) return false;
+
+    files_ = std::make_unique<DosFiles>(program.parent_path().empty() ? fs::path(".")
+                                                                      : program.parent_path());
+    dos_ = std::make_unique<Dos>(Dos::Environment{memory_, video_, keyboard_, *files_, terminal_,
+                                                  [this](const std::string& t) { note(t); }});
+    dos_->startProgram(loaded.psp, kMemoryTop);
+    for (int s : {ES, DS}) cpu_.setSeg(s, loaded.psp);
+    cpu_.setSeg(SS, loaded.ss);
+    cpu_.setSeg(CS, loaded.cs);
+    cpu_.reg16(SP) = loaded.sp;
+    cpu_.setIp(loaded.ip);
+    cpu_.setFlags(flag::IF);
+    return true;
+}
+
+int Machine::endWith(const std::string& message, int code) {
+    video_.finish();
+    terminal_.restore();
+    if (!message.empty()) note(message);
+    return code;
+}
+
+int Machine::run() {
+    if (!dos_) return endWith("no program loaded", 255);
+    terminal_.enterRawMode();
+    auto lastRefresh = std::chrono::steady_clock::now();
+    for (;;) {
+        uint64_t slice = 100000;
+        if (options_.maxInstructions) {
+            if (executed_ >= options_.maxInstructions) {
+                char text[128];
+                std::snprintf(text, sizeof text,
+                              "stopped after %llu instructions (--max-instructions)",
+                              static_cast<unsigned long long>(executed_));
+                return endWith(text, 255);
+            }
+            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_);
+        }
+        executed_ += cpu_.run(slice);
+
+        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
+            Terminal::interruptRequested().store(false);
+            cpu_.resume();
+            bool hooked = memory_.read16(0x23 * 4 + 2) != kBiosSegment;
+            if (hooked && breaks_++ == 0) {
+                cpu_.interrupt(0x23);
+            } else {
+                video_.streamChar('^'), video_.streamChar('C');
+                video_.streamChar('\r'), video_.streamChar('\n');
+                return endWith("", 130);
+            }
+        }
+        switch (cpu_.stopReason()) {
+        case Stop::Running:
+            break;
+        case Stop::Exited:
+            return endWith("", dos_->exitCode());
+        case Stop::Unsupported: {
+            char text[160];
+            uint16_t op = cpu_.faultOpcode();
+            const char* model = options_.cpu == CpuModel::I8086  ? "8086"
+                                : options_.cpu == CpuModel::I186 ? "80186"
+                                                                 : "80386";
+            if (op > 0xFF)
+                std::snprintf(text, sizeof text,
+                              "unsupported instruction: opcode %02X %02X at %04X:%04X (%s)",
+                              op >> 8, op & 0xFF, cpu_.faultCs(), cpu_.faultIp(), model);
+            else
+                std::snprintf(text, sizeof text,
+                              "unsupported instruction: opcode %02X at %04X:%04X (%s)", op,
+                              cpu_.faultCs(), cpu_.faultIp(), model);
+            std::string message = text;
+            bool newer186 = (op >= 0x60 && op <= 0x6F && op != 0x64 && op != 0x65 && op != 0x66 &&
+                             op != 0x67) ||
+                            op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9;
+            if (options_.cpu == CpuModel::I8086 && newer186)
+                message += "; it is an 80186 instruction: try --cpu 186";
+            else if (options_.cpu != CpuModel::I386 &&
+                     (op == 0x0F || op == 0x66 || op == 0x67 || op == 0x64 || op == 0x65))
+                message += "; it is an 80386 instruction: try --cpu 386";
+            return endWith(message, 255);
+        }
+        case Stop::Halted: {
+            char text[96];
+            std::snprintf(text, sizeof text, "HLT with interrupts disabled at %04X:%04X",
+                          cpu_.faultCs(), cpu_.faultIp());
+            return endWith(text, 255);
+        }
+        case Stop::Fault:
+            return endWith(cpu_.faultText, 255);
+        case Stop::Limit:
+        case Stop::Interrupted:
+            break;
+        }
+
+        if (keyboard_.exhausted())
+            return endWith("standard input ended while the program waits for input", 255);
+        if (int due = timer_.dueInterrupts(); due > 0) cpu_.raiseIrq(0x08);
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastRefresh > std::chrono::milliseconds(30)) {
+            lastRefresh = now;
+            video_.refresh();
+            terminal_.flush();
+        }
+    }
+}
+
+void Machine::hostCall(Cpu& cpu, uint8_t service) {
+    // The interrupt cleared IF; a service runs with the caller's interrupt flag, as
+    // DOS and the BIOS re-enable interrupts on entry.
+    if (service != 0x08) {
+        uint16_t stackedFlags = memory_.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 4));
+        cpu.setFlag(flag::IF, stackedFlags & flag::IF);
+    }
+    switch (service) {
+    case 0x00: {
+        char text[96];
+        uint16_t ip = memory_.read16At(cpu.seg(SS), cpu.reg16(SP));
+        uint16_t cs = memory_.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 2));
+        std::snprintf(text, sizeof text, "divide overflow (the instruction before %04X:%04X)", cs,
+                      ip);
+        cpu.faultText = text;
+        cpu.stop(Stop::Fault);
+        return;
+    }
+    case 0x05: {
+        char text[96];
+        uint16_t ip = memory_.read16At(cpu.seg(SS), cpu.reg16(SP));
+        uint16_t cs = memory_.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 2));
+        std::snprintf(text, sizeof text, "BOUND range exceeded at %04X:%04X", cs, ip);
+        cpu.faultText = text;
+        cpu.stop(Stop::Fault);
+        return;
+    }
+    case 0x08: {
+        uint32_t ticks = Timer::ticksSinceMidnight();
+        memory_.write16(0x46C, uint16_t(ticks));
+        memory_.write16(0x46E, uint16_t(ticks >> 16));
+        return;
+    }
+    case 0x10:
+        return video_.int10(cpu);
+    case 0x11:
+        cpu.reg16(AX) = memory_.read16(0x410);
+        return;
+    case 0x12:
+        cpu.reg16(AX) = memory_.read16(0x413);
+        return;
+    case 0x15:
+        return int15(cpu);
+    case 0x16:
+        return int16(cpu);
+    case 0x1A:
+        return int1A(cpu);
+    case 0x20:
+        return dos_->int20(cpu);
+    case 0x21:
+        return dos_->int21(cpu);
+    case 0x23: {
+        // The default Ctrl+C handler ends the program.
+        video_.streamChar('^'), video_.streamChar('C');
+        video_.streamChar('\r'), video_.streamChar('\n');
+        dos_->terminate(cpu, 130);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void Machine::int16(Cpu& cpu) {
+    switch (cpu.ah()) {
+    case 0x00:
+    case 0x10: {
+        video_.refresh();
+        uint16_t key = keyboard_.take();
+        cpu.reg16(AX) = key;
+        return;
+    }
+    case 0x01:
+    case 0x11:
+        if (keyboard_.available()) {
+            idlePolls_ = 0;
+            cpu.reg16(AX) = keyboard_.peek();
+            cpu.setFlag(flag::ZF, false);
+        } else {
+            cpu.setFlag(flag::ZF, true);
+            // A program that polls a keyboard whose input has ended would spin for ever.
+            if (keyboard_.atEnd() && ++idlePolls_ > 100000) {
+                cpu.faultText = "standard input ended while the program waits for a key";
+                cpu.stop(Stop::Fault);
+            }
+        }
+        return;
+    case 0x02:
+    case 0x12:
+        cpu.reg16(AX) = 0;
+        return;
+    case 0x05:
+        keyboard_.push(cpu.reg16(CX));
+        cpu.reg8(AL) = 0;
+        return;
+    default:
+        return;
+    }
+}
+
+void Machine::int1A(Cpu& cpu) {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    switch (cpu.ah()) {
+    case 0x00: {
+        uint32_t ticks = Timer::ticksSinceMidnight();
+        cpu.reg16(CX) = uint16_t(ticks >> 16);
+        cpu.reg16(DX) = uint16_t(ticks);
+        cpu.reg8(AL) = 0;
+        return;
+    }
+    case 0x02:
+        cpu.reg8(CH) = bcd(tm.tm_hour);
+        cpu.reg8(CL) = bcd(tm.tm_min);
+        cpu.reg8(DH) = bcd(tm.tm_sec);
+        cpu.reg8(DL) = 0;
+        cpu.setCarry(false);
+        return;
+    case 0x04:
+        cpu.reg8(CH) = bcd((tm.tm_year + 1900) / 100);
+        cpu.reg8(CL) = bcd(tm.tm_year % 100);
+        cpu.reg8(DH) = bcd(tm.tm_mon + 1);
+        cpu.reg8(DL) = bcd(tm.tm_mday);
+        cpu.setCarry(false);
+        return;
+    default:
+        cpu.setCarry(true);
+        return;
+    }
+}
+
+void Machine::int15(Cpu& cpu) {
+    switch (cpu.ah()) {
+    case 0x86: {
+        // Wait CX:DX microseconds.
+        uint32_t us = (uint32_t(cpu.reg16(CX)) << 16) | cpu.reg16(DX);
+        video_.refresh();
+        terminal_.flush();
+        std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint32_t>(us, 5000000)));
+        cpu.setCarry(false);
+        return;
+    }
+    case 0x88:
+        cpu.reg16(AX) = 0;
+        cpu.setCarry(false);
+        return;
+    default:
+        cpu.reg8(AH) = 0x86;
+        cpu.setCarry(true);
+        return;
+    }
+}
+
+} // namespace dosrun

@@ -1,0 +1,74 @@
+#pragma once
+// One DOS machine: memory, processor, BIOS and DOS services, wired to the terminal.
+// It loads one program, runs it to its end and reports how it ended.
+
+#include "codepage.h"
+#include "cpu.h"
+#include "dos.h"
+#include "files.h"
+#include "keyboard.h"
+#include "memory.h"
+#include "terminal.h"
+#include "timer.h"
+#include "video.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dosrun {
+
+struct RunOptions {
+    CpuModel cpu = CpuModel::I8086;
+    int codepage = 437;
+    uint64_t maxInstructions = 0; // 0: no limit
+    int inputFd = 0, outputFd = 1;
+};
+
+class Machine : public HostServices {
+public:
+    static constexpr uint16_t kEnvironmentSegment = 0x0100;
+    static constexpr uint16_t kPspSegment = 0x0180;
+    static constexpr uint16_t kMemoryTop = 0xA000;
+    static constexpr uint16_t kBiosSegment = 0xF000;
+
+    explicit Machine(const RunOptions& options);
+    ~Machine() override;
+
+    // Loads `program` (a host path) with `arguments` as its command tail; drive C: is
+    // the program's folder. Returns false with `error` set.
+    bool load(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+              std::string& error);
+    // Runs the loaded program; returns the exit code for the host.
+    int run();
+
+    uint64_t instructionsExecuted() const { return executed_; }
+    void hostCall(Cpu& cpu, uint8_t service) override;
+
+private:
+    void installVectors();
+    void int16(Cpu& cpu);
+    void int1A(Cpu& cpu);
+    void int15(Cpu& cpu);
+    void note(const std::string& text);
+    int endWith(const std::string& message, int code);
+    bool breakRequested();
+
+    RunOptions options_;
+    Memory memory_;
+    Cpu cpu_;
+    Terminal terminal_;
+    Codepage codepage_;
+    Video video_;
+    Keyboard keyboard_;
+    Timer timer_;
+    std::unique_ptr<DosFiles> files_;
+    std::unique_ptr<Dos> dos_;
+    uint64_t executed_ = 0;
+    int breaks_ = 0;
+    uint64_t idlePolls_ = 0;
+};
+
+} // namespace dosrun

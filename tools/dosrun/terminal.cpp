@@ -1,0 +1,116 @@
+#include "terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace dosrun {
+
+namespace {
+
+// The saved terminal state lives in plain globals so that signal handlers can put it
+// back with async-signal-safe calls only.
+struct termios g_savedMode;
+volatile sig_atomic_t g_rawFd = -1;
+volatile sig_atomic_t g_restoreOutputFd = -1;
+const char kResetSequence[] = "\x1b[0m\x1b[?25h";
+
+void restoreFromSignal() {
+    if (g_rawFd >= 0) tcsetattr(g_rawFd, TCSAFLUSH, &g_savedMode);
+    if (g_restoreOutputFd >= 0) {
+        ssize_t ignored = ::write(g_restoreOutputFd, kResetSequence, sizeof kResetSequence - 1);
+        (void)ignored;
+    }
+}
+
+void onInterrupt(int) {
+    Terminal::interruptRequested().store(true);
+}
+
+void onFatal(int sig) {
+    restoreFromSignal();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+} // namespace
+
+std::atomic<bool>& Terminal::interruptRequested() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+    inputTty_ = isatty(in_);
+    outputTty_ = isatty(out_);
+    struct sigaction sa {};
+    sa.sa_handler = onInterrupt;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatal);
+    if (outputTty_) g_restoreOutputFd = out_;
+}
+
+Terminal::~Terminal() {
+    restore();
+}
+
+void Terminal::enterRawMode() {
+    if (!inputTty_ || g_rawFd >= 0) return;
+    if (tcgetattr(in_, &g_savedMode) != 0) return;
+    struct termios raw = g_savedMode;
+    raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+    raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    raw.c_lflag |= ISIG;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(in_, TCSAFLUSH, &raw) == 0) g_rawFd = in_;
+}
+
+void Terminal::restore() {
+    flush();
+    if (g_rawFd >= 0) {
+        tcsetattr(g_rawFd, TCSAFLUSH, &g_savedMode);
+        g_rawFd = -1;
+    }
+}
+
+void Terminal::write(std::string_view text) {
+    buffer_.append(text);
+    if (buffer_.size() > 8192) flush();
+}
+
+void Terminal::flush() {
+    size_t done = 0;
+    while (done < buffer_.size()) {
+        ssize_t n = ::write(out_, buffer_.data() + done, buffer_.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break; // output closed: what is left cannot be shown
+        }
+        done += size_t(n);
+    }
+    buffer_.clear();
+}
+
+int Terminal::readByte(int timeoutMs) {
+    if (atEnd_) return -2;
+    struct pollfd p {
+        in_, POLLIN, 0
+    };
+    int ready = poll(&p, 1, timeoutMs);
+    if (ready == 0) return -1;
+    if (ready < 0) return errno == EINTR ? -1 : -2;
+    unsigned char c;
+    ssize_t n = ::read(in_, &c, 1);
+    if (n == 1) return c;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return -1;
+    atEnd_ = true;
+    return -2;
+}
+
+} // namespace dosrun

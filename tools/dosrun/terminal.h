@@ -1,0 +1,43 @@
+#pragma once
+// The host side of the console: standard input and output, raw keyboard mode when
+// input is a terminal, and the guarantee that the terminal is put back as it was on
+// every way out (normal end, Ctrl+C, a fatal signal).
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+namespace dosrun {
+
+class Terminal {
+public:
+    Terminal(int inputFd, int outputFd);
+    ~Terminal();
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    bool inputIsTerminal() const { return inputTty_; }
+    bool outputIsTerminal() const { return outputTty_; }
+
+    // Switches a terminal input to raw mode (keys one by one, no echo); Ctrl+C still
+    // raises SIGINT, which only sets interruptRequested().
+    void enterRawMode();
+    void restore();
+
+    void write(std::string_view text);
+    void flush();
+
+    // Reads one byte of input: the byte, -1 when `timeoutMs` passed (a negative
+    // timeout waits), -2 at the end of input.
+    int readByte(int timeoutMs);
+
+    static std::atomic<bool>& interruptRequested();
+
+private:
+    int in_, out_;
+    bool inputTty_ = false, outputTty_ = false;
+    bool atEnd_ = false;
+    std::string buffer_;
+};
+
+} // namespace dosrun

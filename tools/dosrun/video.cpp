@@ -1,0 +1,291 @@
+#include "video.h"
+
+#include "cpu.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dosrun {
+
+namespace {
+
+constexpr uint32_t kCursorCol = 0x450, kCursorRow = 0x451, kCursorShape = 0x460;
+constexpr uint32_t kMode = 0x449;
+
+// Colour numbers of the PC's palette in ANSI order.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string sgr(uint8_t attr) {
+    int fg = attr & 7, bg = (attr >> 4) & 7;
+    std::string s = "\x1b[0;";
+    s += std::to_string(((attr & 8) ? 90 : 30) + kAnsiColour[fg]);
+    s += ';';
+    s += std::to_string(((attr & 0x80) ? 100 : 40) + kAnsiColour[bg]);
+    s += 'm';
+    return s;
+}
+
+} // namespace
+
+Video::Video(Memory& mem, Terminal& terminal, Codepage& codepage)
+    : mem_(mem), terminal_(terminal), codepage_(codepage) {}
+
+void Video::reset() {
+    for (int i = 0; i < kColumns * kRows; ++i) {
+        mem_.write8(kTextBase + uint32_t(i) * 2, ' ');
+        mem_.write8(kTextBase + uint32_t(i) * 2 + 1, 0x07);
+    }
+    mem_.write8(kMode, 3);
+    mem_.write16(0x44A, kColumns);
+    mem_.write16(0x44C, 0x1000);
+    mem_.write16(0x463, 0x3D4);
+    mem_.write8(0x484, kRows - 1);
+    mem_.write16(kCursorShape, 0x0607);
+    setCursor(0, 0);
+    syncShadow();
+}
+
+void Video::setCursor(int row, int col) {
+    mem_.write8(kCursorRow, uint8_t(std::clamp(row, 0, kRows - 1)));
+    mem_.write8(kCursorCol, uint8_t(std::clamp(col, 0, kColumns - 1)));
+}
+
+void Video::syncShadow() {
+    std::memcpy(shadow_.data(), mem_.data() + kTextBase, shadow_.size());
+}
+
+void Video::scroll(int lines, int top, int left, int bottom, int right, uint8_t attr, bool up) {
+    bottom = std::min(bottom, kRows - 1);
+    right = std::min(right, kColumns - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines == 0 || lines > height) lines = height;
+    for (int i = 0; i < height; ++i) {
+        int row = up ? top + i : bottom - i;
+        int from = up ? row + lines : row - lines;
+        bool inside = up ? from <= bottom : from >= top;
+        for (int col = left; col <= right; ++col) {
+            cell(row, col, 0) = inside ? cell(from, col, 0) : uint8_t(' ');
+            cell(row, col, 1) = inside ? cell(from, col, 1) : attr;
+        }
+    }
+}
+
+void Video::teletype(uint8_t ch) {
+    int row = cursorRow(), col = cursorCol();
+    switch (ch) {
+    case 7:
+        break;
+    case 8:
+        if (col > 0) --col;
+        break;
+    case 10:
+        ++row;
+        break;
+    case 13:
+        col = 0;
+        break;
+    default:
+        cell(row, col, 0) = ch;
+        if (++col >= kColumns) col = 0, ++row;
+        break;
+    }
+    if (row >= kRows) {
+        scroll(1, 0, 0, kRows - 1, kColumns - 1, cell(kRows - 1, col, 1), true);
+        row = kRows - 1;
+    }
+    setCursor(row, col);
+}
+
+void Video::streamChar(uint8_t ch) {
+    refresh(); // direct writes made before this text come first
+    teletype(ch);
+    if (!screenMode_) {
+        syncShadow();
+        if (terminal_.outputIsTerminal()) {
+            std::string text;
+            codepage_.streamByte(ch, text);
+            terminal_.write(text);
+        } else {
+            char c = char(ch);
+            terminal_.write(std::string_view(&c, 1));
+        }
+    }
+}
+
+void Video::takeOverScreen(bool drawn) {
+    if (drawn) drawnCells_ = true;
+    if (screenMode_ || !terminal_.outputIsTerminal()) return;
+    screenMode_ = true;
+    drawnValid_ = false;
+    terminal_.write("\x1b[0m\x1b[2J");
+}
+
+void Video::refresh() {
+    if (!screenMode_) {
+        if (std::memcmp(shadow_.data(), mem_.data() + kTextBase, shadow_.size()) == 0) return;
+        takeOverScreen(true);
+        syncShadow();
+        if (!screenMode_) return;
+    }
+    render();
+}
+
+void Video::render() {
+    std::string out;
+    const uint8_t* vram = mem_.data() + kTextBase;
+    int atRow = -1, atCol = -1;
+    int attr = -1;
+    for (int row = 0; row < kRows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            int i = row * kColumns + col;
+            uint16_t value = uint16_t(vram[i * 2] | (vram[i * 2 + 1] << 8));
+            if (drawnValid_ && drawn_[size_t(i)] == value) continue;
+            if (atRow != row || atCol != col)
+                out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+            if (attr != vram[i * 2 + 1]) {
+                attr = vram[i * 2 + 1];
+                out += sgr(uint8_t(attr));
+            }
+            drawn_[size_t(i)] = value;
+            std::string wide;
+            if (codepage_.number() == 936 && col + 1 < kColumns && vram[i * 2] >= 0x81) {
+                uint8_t pair[2] = {vram[i * 2], vram[i * 2 + 2]};
+                if (codepage_.decodeMultiByte(pair, 2, wide) == 2) {
+                    out += wide;
+                    drawn_[size_t(i + 1)] = uint16_t(vram[i * 2 + 2] | (vram[i * 2 + 3] << 8));
+                    ++col;
+                    atRow = row, atCol = col + 1;
+                    continue;
+                }
+            }
+            out += Codepage::cellGlyph(vram[i * 2]);
+            atRow = row, atCol = col + 1;
+        }
+    }
+    drawnValid_ = true;
+    uint16_t shape = mem_.read16(kCursorShape);
+    bool hidden = (shape & 0x2000) != 0 || (shape >> 8 & 0x1F) > (shape & 0x1F);
+    out += "\x1b[0m\x1b[" + std::to_string(cursorRow() + 1) + ";" +
+           std::to_string(cursorCol() + 1) + "H";
+    out += hidden ? "\x1b[?25l" : "\x1b[?25h";
+    terminal_.write(out);
+}
+
+std::string Video::screenText() const {
+    std::string text;
+    int lastRow = -1;
+    std::string lines[kRows];
+    for (int row = 0; row < kRows; ++row) {
+        std::string& line = lines[row];
+        for (int col = 0; col < kColumns; ++col) {
+            uint8_t ch = mem_.read8(kTextBase + uint32_t(row * kColumns + col) * 2);
+            line += (ch < 0x20 || ch == 0x7F) ? ' ' : char(ch);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        if (!line.empty()) lastRow = row;
+    }
+    for (int row = 0; row <= lastRow; ++row) text += lines[row] + "\n";
+    return text;
+}
+
+void Video::finish() {
+    refresh();
+    if (screenMode_) {
+        int lastRow = 0;
+        std::string text = screenText();
+        lastRow = int(std::count(text.begin(), text.end(), '\n'));
+        lastRow = std::max(lastRow, cursorRow() + 1);
+        terminal_.write("\x1b[0m\x1b[?25h\x1b[" + std::to_string(std::min(lastRow, kRows)) +
+                        ";1H\r\n");
+    } else if (!terminal_.outputIsTerminal() && drawnCells_) {
+        terminal_.write(screenText());
+    }
+    terminal_.flush();
+}
+
+void Video::int10(Cpu& cpu) {
+    const uint8_t ah = cpu.ah();
+    const uint8_t al = cpu.al();
+    switch (ah) {
+    case 0x00:
+        reset();
+        mem_.write8(kMode, al & 0x7F);
+        if (screenMode_) drawnValid_ = false, terminal_.write("\x1b[0m\x1b[2J");
+        break;
+    case 0x01:
+        mem_.write16(kCursorShape, cpu.reg16(CX));
+        break;
+    case 0x02:
+        setCursor(cpu.reg8(DH), cpu.reg8(DL));
+        takeOverScreen(false);
+        break;
+    case 0x03:
+        cpu.reg8(DH) = uint8_t(cursorRow());
+        cpu.reg8(DL) = uint8_t(cursorCol());
+        cpu.reg16(CX) = mem_.read16(kCursorShape);
+        break;
+    case 0x05:
+        break; // only page 0 exists
+    case 0x06:
+    case 0x07:
+        scroll(al, cpu.reg8(CH), cpu.reg8(CL), cpu.reg8(DH), cpu.reg8(DL), cpu.reg8(BH),
+               ah == 0x06);
+        takeOverScreen(false);
+        syncShadow();
+        break;
+    case 0x08:
+        cpu.reg8(AL) = cell(cursorRow(), cursorCol(), 0);
+        cpu.reg8(AH) = cell(cursorRow(), cursorCol(), 1);
+        break;
+    case 0x09:
+    case 0x0A: {
+        int row = cursorRow(), col = cursorCol();
+        for (unsigned n = cpu.reg16(CX); n > 0 && row < kRows; --n) {
+            cell(row, col, 0) = al;
+            if (ah == 0x09) cell(row, col, 1) = cpu.reg8(BL);
+            if (++col >= kColumns) col = 0, ++row;
+        }
+        takeOverScreen(true);
+        syncShadow();
+        break;
+    }
+    case 0x0E:
+        streamChar(al);
+        break;
+    case 0x0F:
+        cpu.reg8(AL) = mem_.read8(kMode);
+        cpu.reg8(AH) = kColumns;
+        cpu.reg8(BH) = 0;
+        break;
+    case 0x10:
+    case 0x11:
+    case 0x12:
+        if (ah == 0x12 && cpu.reg8(BL) == 0x10) cpu.reg16(BX) = 0x0003;
+        break;
+    case 0x13: {
+        bool moveCursor = al & 1, withAttributes = al & 2;
+        int savedRow = cursorRow(), savedCol = cursorCol();
+        setCursor(cpu.reg8(DH), cpu.reg8(DL));
+        uint16_t off = cpu.reg16(BP);
+        for (unsigned n = cpu.reg16(CX); n > 0; --n) {
+            uint8_t ch = mem_.readAt(cpu.seg(ES), off++);
+            uint8_t attr = withAttributes ? mem_.readAt(cpu.seg(ES), off++) : cpu.reg8(BL);
+            int row = cursorRow(), col = cursorCol();
+            teletype(ch);
+            if (ch != 7 && ch != 8 && ch != 10 && ch != 13) cell(row, col, 1) = attr;
+        }
+        if (!moveCursor) setCursor(savedRow, savedCol);
+        takeOverScreen(true);
+        syncShadow();
+        break;
+    }
+    case 0x1A:
+        if (al == 0) cpu.reg8(AL) = 0x1A, cpu.reg16(BX) = 0x0008;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace dosrun

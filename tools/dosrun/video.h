@@ -1,0 +1,67 @@
+#pragma once
+// The BIOS video services (INT 10h) and the 80x25 colour text screen at B800:0000,
+// shown in the terminal.
+//
+// Text a program writes in sequence (through DOS or the BIOS teletype) streams to
+// standard output as it comes. Once a program takes over the screen (positions the
+// cursor, scrolls a window, writes cells or video memory directly) the terminal shows
+// the whole screen and redraws the cells that changed. When standard output is not a
+// terminal, such a screen is written as text lines when the program ends.
+
+#include "codepage.h"
+#include "memory.h"
+#include "terminal.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace dosrun {
+
+class Cpu;
+
+class Video {
+public:
+    static constexpr int kColumns = 80, kRows = 25;
+    static constexpr uint32_t kTextBase = 0xB8000;
+
+    Video(Memory& mem, Terminal& terminal, Codepage& codepage);
+
+    void reset();
+    void int10(Cpu& cpu);
+    // One character of sequential output (DOS console output or BIOS teletype).
+    void streamChar(uint8_t ch);
+    // Brings the terminal up to date with video memory.
+    void refresh();
+    // Last drawing at the end of the program; leaves the terminal usable.
+    void finish();
+
+    bool screenMode() const { return screenMode_; }
+    // The screen's text, one line per row with trailing blanks removed, up to the
+    // last row that holds anything.
+    std::string screenText() const;
+
+private:
+    uint8_t& cell(int row, int col, int plane) {
+        return mem_.data()[kTextBase + uint32_t((row * kColumns + col) * 2 + plane)];
+    }
+    int cursorRow() const { return mem_.read8(0x451); }
+    int cursorCol() const { return mem_.read8(0x450); }
+    void setCursor(int row, int col);
+    void teletype(uint8_t ch);
+    void scroll(int lines, int top, int left, int bottom, int right, uint8_t attr, bool up);
+    void takeOverScreen(bool drawn);
+    void syncShadow();
+    void render();
+
+    Memory& mem_;
+    Terminal& terminal_;
+    Codepage& codepage_;
+    bool screenMode_ = false; // the terminal shows the full screen
+    bool drawnCells_ = false; // cells were written other than by streaming
+    std::array<uint8_t, kColumns * kRows * 2> shadow_{}; // video memory as we last knew it
+    std::array<uint16_t, kColumns * kRows> drawn_{};     // what the terminal shows
+    bool drawnValid_ = false;
+};
+
+} // namespace dosrun
