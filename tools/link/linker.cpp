@@ -1,0 +1,132 @@
+#include "linker.h"
+
+#include "command_line.h"
+#include "fixups.h"
+#include "image_builder.h"
+#include "layout.h"
+#include "map_file.h"
+#include "messages.h"
+#include "omf_reader.h"
+#include "program_writer.h"
+#include "symbols.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace quill::link {
+
+namespace {
+
+constexpr const char* kBanner = "Quill Linker 1.0  (16-bit DOS programs from OMF objects)\n";
+constexpr const char* kUsage =
+    "Usage: tlink.exe [options] objfiles[, exefile[, mapfile[, libfiles]]]\n"
+    "  objfiles are separated by blanks or '+'\n"
+    "  /x  no map file        /m  publics in the map file\n"
+    "  /t  make a .com file   /c  case-sensitive names\n"
+    "  /3  /v  accepted\n";
+
+std::vector<uint8_t> readWholeFile(const std::string& path, Messages& messages) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(path, ec))
+        messages.fatal("Unable to open file '" + path + "'");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<ObjectModule> readModules(const std::string& path, Messages& messages) {
+    std::vector<uint8_t> bytes = readWholeFile(path, messages);
+    try {
+        std::vector<ObjectModule> modules = readObjectFile(bytes, path);
+        for (ObjectModule& m : modules)
+            if (m.name.empty()) m.name = std::filesystem::path(path).filename().string();
+        return modules;
+    } catch (const BadObject& bad) {
+        messages.fatal("Bad object file '" + path + "' (" + bad.what() + " in record " +
+                       std::to_string(bad.record()) + ")");
+    }
+}
+
+void writeFile(const std::string& path, const void* data, size_t size, Messages& messages) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(static_cast<const char*>(data), std::streamsize(size));
+    if (!out) {
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        messages.fatal("Unable to create file '" + path + "'");
+    }
+}
+
+int link(const LinkCommand& cmd, Messages& messages) {
+    std::vector<ObjectModule> modules;
+    for (const std::string& path : cmd.objects) {
+        std::vector<ObjectModule> read = readModules(path, messages);
+        for (ObjectModule& m : read) modules.push_back(std::move(m));
+    }
+    std::vector<ObjectModule> library;
+    for (const std::string& path : cmd.libraries) {
+        std::vector<ObjectModule> read = readModules(path, messages);
+        for (ObjectModule& m : read) library.push_back(std::move(m));
+    }
+
+    SymbolTable table(cmd.caseSensitive);
+    for (size_t m = 0; m < modules.size(); ++m) table.addModule(modules, int(m), messages);
+    addLibraryMembers(modules, library, table, messages);
+    allocateCommunals(modules, table, messages);
+    std::vector<std::vector<SymbolRef>> externs = resolveExterns(modules, table);
+
+    Layout layout = layOut(modules, messages);
+    if (messages.errorCount() > 0) return kExitErrors;
+    ProgramImage image = buildImage(modules, layout);
+    applyFixups(modules, layout, externs, image, messages);
+    placeStack(layout, image);
+
+    std::vector<uint8_t> program;
+    if (cmd.comProgram) {
+        program = writeComProgram(image, messages);
+    } else {
+        if (!image.hasStack) messages.warning("No stack");
+        if (!image.hasStart) messages.warning("No program entry point");
+        program = writeMzProgram(image);
+    }
+    if (messages.errorCount() > 0) return kExitErrors;
+
+    writeFile(cmd.programFile, program.data(), program.size(), messages);
+    if (!cmd.mapFile.empty()) {
+        std::string map = writeMapFile(modules, layout, image, cmd.publicsInMap);
+        writeFile(cmd.mapFile, map.data(), map.size(), messages);
+    }
+    return kExitSuccess;
+}
+
+} // namespace
+
+int runLinker(const std::vector<std::string>& args, std::ostream& out) {
+    out << kBanner;
+    if (args.empty()) {
+        out << kUsage;
+        return kExitSuccess;
+    }
+    Messages messages(out);
+    LinkCommand cmd;
+    int result = kExitFatal;
+    try {
+        cmd = parseCommandLine(args, messages);
+        if (cmd.objects.empty()) messages.fatal("No object files given");
+        result = link(cmd, messages);
+    } catch (const FatalError&) {
+        result = kExitFatal;
+    } catch (const std::bad_alloc&) {
+        out << "Fatal: Out of memory\n";
+        result = kExitFatal;
+    }
+    // A failed link leaves no program behind, not even an older one.
+    if (result != kExitSuccess && !cmd.programFile.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(cmd.programFile, ec);
+    }
+    out.flush();
+    return result;
+}
+
+} // namespace quill::link

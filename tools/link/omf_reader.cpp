@@ -1,0 +1,713 @@
+#include "omf_reader.h"
+
+#include <array>
+#include <cstdio>
+#include <limits>
+
+namespace quill::link {
+
+int locationSize(LocationKind kind) {
+    switch (kind) {
+    case LocationKind::LowByte:
+    case LocationKind::HighByte:
+        return 1;
+    case LocationKind::Offset16:
+    case LocationKind::Base16:
+        return 2;
+    case LocationKind::Pointer32:
+    case LocationKind::Offset32:
+        return 4;
+    case LocationKind::Pointer48:
+        return 6;
+    }
+    return 2;
+}
+
+namespace {
+
+enum RecordType : uint8_t {
+    THEADR = 0x80,
+    LHEADR = 0x82,
+    COMENT = 0x88,
+    MODEND = 0x8A,
+    EXTDEF = 0x8C,
+    TYPDEF = 0x8E,
+    PUBDEF = 0x90,
+    LINNUM = 0x94,
+    LNAMES = 0x96,
+    SEGDEF = 0x98,
+    GRPDEF = 0x9A,
+    FIXUPP = 0x9C,
+    LEDATA = 0xA0,
+    LIDATA = 0xA2,
+    COMDEF = 0xB0,
+    LEXTDEF = 0xB4,
+    LPUBDEF = 0xB6,
+    LCOMDEF = 0xB8,
+    CEXTDEF = 0xBC,
+    LINSYM = 0xC4,
+    LLNAMES = 0xCA,
+    VERNUM = 0xCC,
+    VENDEXT = 0xCE,
+    LIBHDR = 0xF0,
+    LIBEND = 0xF1,
+};
+
+constexpr uint8_t kDossegClass = 0x9E;
+constexpr int kMaxRepeatDepth = 32;
+constexpr uint32_t kMaxSegmentLength = 0x10000;
+constexpr uint32_t kMaxCommunalSize = 0x100000;
+
+// Reads the fields of one record's contents (checksum excluded).
+class Cursor {
+public:
+    Cursor(const uint8_t* data, size_t size, int record, bool wide)
+        : m_data(data), m_size(size), m_record(record), m_wide(wide) {}
+
+    bool atEnd() const { return m_pos == m_size; }
+    size_t position() const { return m_pos; }
+    size_t remaining() const { return m_size - m_pos; }
+    bool wide() const { return m_wide; }
+    int record() const { return m_record; }
+
+    uint8_t byte() {
+        need(1);
+        return m_data[m_pos++];
+    }
+    uint16_t word() {
+        need(2);
+        uint16_t v = uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
+        m_pos += 2;
+        return v;
+    }
+    uint32_t dword() {
+        uint32_t low = word();
+        return low | (uint32_t(word()) << 16);
+    }
+    uint32_t offset() { return m_wide ? dword() : word(); }
+    uint32_t index() {
+        uint8_t b = byte();
+        if (b & 0x80) return (uint32_t(b & 0x7F) << 8) | byte();
+        return b;
+    }
+    std::string name() {
+        uint8_t len = byte();
+        need(len);
+        std::string s(reinterpret_cast<const char*>(m_data + m_pos), len);
+        m_pos += len;
+        return s;
+    }
+    const uint8_t* take(size_t n) {
+        need(n);
+        const uint8_t* p = m_data + m_pos;
+        m_pos += n;
+        return p;
+    }
+    // Variable-length number of communal definitions.
+    uint32_t communalLength() {
+        uint8_t b = byte();
+        if (b <= 0x80) return b;
+        if (b == 0x81) return word();
+        if (b == 0x84) {
+            uint32_t low = word();
+            return low | (uint32_t(byte()) << 16);
+        }
+        if (b == 0x88) return dword();
+        fail("bad communal length");
+    }
+
+    [[noreturn]] void fail(const std::string& why) const { throw BadObject(why, m_record); }
+
+private:
+    void need(size_t n) const {
+        if (m_size - m_pos < n) fail("record too short");
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+    int m_record;
+    bool m_wide;
+};
+
+// A nested repeat block of an iterated data record.
+struct RepeatBlock {
+    uint32_t count = 0;
+    std::vector<RepeatBlock> inner;
+    size_t contentStart = 0; // record-data offset of the literal bytes
+    size_t contentLength = 0;
+    uint64_t expandedSize = 0; // saturated
+};
+
+struct Thread {
+    bool defined = false;
+    uint8_t method = 0;
+    uint32_t index = 0;
+};
+
+class ModuleReader {
+public:
+    ModuleReader(const std::vector<uint8_t>& bytes, size_t start, const std::string& fileName,
+                 int firstRecord)
+        : m_bytes(bytes), m_pos(start), m_recordNumber(firstRecord) {
+        m_module.fileName = fileName;
+    }
+
+    ObjectModule read() {
+        bool first = true;
+        for (;;) {
+            if (m_pos >= m_bytes.size()) throw BadObject("missing module end", m_recordNumber);
+            ++m_recordNumber;
+            Cursor c = nextRecord();
+            uint8_t type = m_bytes[m_recordStart];
+            if (first && type != THEADR && type != LHEADR) c.fail("missing module header");
+            first = false;
+            if (dispatch(type, c)) return std::move(m_module);
+        }
+    }
+
+    size_t position() const { return m_pos; }
+    int recordNumber() const { return m_recordNumber; }
+
+private:
+    Cursor nextRecord() {
+        m_recordStart = m_pos;
+        if (m_bytes.size() - m_pos < 3) throw BadObject("truncated record", m_recordNumber);
+        uint8_t type = m_bytes[m_pos];
+        size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
+        if (length == 0) throw BadObject("bad record length", m_recordNumber);
+        if (m_bytes.size() - m_pos - 3 < length)
+            throw BadObject("truncated record", m_recordNumber);
+        uint8_t sum = 0;
+        for (size_t i = 0; i < length + 3; ++i) sum = uint8_t(sum + m_bytes[m_pos + i]);
+        // A zero checksum byte means the producer did not compute one.
+        if (sum != 0 && m_bytes[m_pos + 2 + length] != 0)
+            throw BadObject("bad checksum", m_recordNumber);
+        m_pos += 3 + length;
+        return Cursor(m_bytes.data() + m_recordStart + 3, length - 1, m_recordNumber, type & 1);
+    }
+
+    // Returns true at the end of the module.
+    bool dispatch(uint8_t type, Cursor& c) {
+        switch (type & 0xFE) {
+        case THEADR:
+        case LHEADR:
+            if (type & 1) break;
+            m_module.name = c.name();
+            return false;
+        case COMENT:
+            readComment(c);
+            return false;
+        case MODEND:
+            readModuleEnd(c);
+            return true;
+        case EXTDEF:
+        case LEXTDEF:
+            if (type & 1) break;
+            readExterns(c, (type & 0xFE) == LEXTDEF);
+            return false;
+        case CEXTDEF:
+            if (type & 1) break;
+            while (!c.atEnd()) {
+                ExternDef e;
+                e.name = nameAt(c, c.index(), false);
+                c.index();
+                m_module.externs.push_back(std::move(e));
+            }
+            return false;
+        case COMDEF:
+        case LCOMDEF:
+            if (type & 1) break;
+            readCommunals(c, (type & 0xFE) == LCOMDEF);
+            return false;
+        case PUBDEF:
+            readPublics(c, false);
+            return false;
+        case LPUBDEF:
+            readPublics(c, true);
+            return false;
+        case LNAMES:
+        case LLNAMES:
+            if (type & 1) break;
+            while (!c.atEnd()) m_names.push_back(c.name());
+            return false;
+        case SEGDEF:
+            readSegment(c);
+            return false;
+        case GRPDEF:
+            if (type & 1) break;
+            readGroup(c);
+            return false;
+        case FIXUPP:
+            readFixups(c);
+            return false;
+        case LEDATA:
+            readEnumeratedData(c);
+            return false;
+        case LIDATA:
+            readIteratedData(c);
+            return false;
+        case TYPDEF:
+        case LINNUM:
+        case LINSYM:
+        case VERNUM:
+        case VENDEXT:
+            return false; // debugging and version information: not needed
+        default:
+            break;
+        }
+        char text[48];
+        std::snprintf(text, sizeof text, "unknown record type 0x%02X", type);
+        c.fail(text);
+    }
+
+    std::string nameAt(const Cursor& c, uint32_t index, bool optional) const {
+        if (index == 0 && optional) return {};
+        if (index == 0 || index > m_names.size()) c.fail("bad name index");
+        return m_names[index - 1];
+    }
+    int segmentAt(const Cursor& c, uint32_t index) const {
+        if (index == 0 || index > m_module.segments.size()) c.fail("bad segment index");
+        return int(index - 1);
+    }
+    int groupAt(const Cursor& c, uint32_t index) const {
+        if (index == 0 || index > m_module.groups.size()) c.fail("bad group index");
+        return int(index - 1);
+    }
+    int externAt(const Cursor& c, uint32_t index) const {
+        if (index == 0 || index > m_module.externs.size()) c.fail("bad external index");
+        return int(index - 1);
+    }
+
+    void readComment(Cursor& c) {
+        if (c.remaining() < 2) c.fail("record too short");
+        c.byte(); // attributes
+        if (c.byte() == kDossegClass) m_module.dosseg = true;
+    }
+
+    void readExterns(Cursor& c, bool local) {
+        while (!c.atEnd()) {
+            ExternDef e;
+            e.name = c.name();
+            if (e.name.empty()) c.fail("empty external name");
+            c.index(); // type
+            e.local = local;
+            m_module.externs.push_back(std::move(e));
+        }
+    }
+
+    void readCommunals(Cursor& c, bool local) {
+        while (!c.atEnd()) {
+            ExternDef e;
+            e.name = c.name();
+            if (e.name.empty()) c.fail("empty external name");
+            c.index(); // type
+            e.local = local;
+            uint8_t kind = c.byte();
+            uint64_t size = 0;
+            if (kind == 0x61) {
+                uint64_t count = c.communalLength();
+                size = count * c.communalLength();
+                e.farCommon = true;
+            } else {
+                size = c.communalLength();
+            }
+            if (size == 0 || size > kMaxCommunalSize) c.fail("bad communal length");
+            e.commonSize = uint32_t(size);
+            m_module.externs.push_back(std::move(e));
+        }
+    }
+
+    void readPublics(Cursor& c, bool local) {
+        uint32_t group = c.index();
+        uint32_t segment = c.index();
+        PublicDef base;
+        base.local = local;
+        base.group = group ? groupAt(c, group) : -1;
+        if (segment)
+            base.segment = segmentAt(c, segment);
+        else
+            base.frame = c.word();
+        while (!c.atEnd()) {
+            PublicDef p = base;
+            p.name = c.name();
+            if (p.name.empty()) c.fail("empty public name");
+            p.offset = c.offset();
+            c.index(); // type
+            m_module.publics.push_back(std::move(p));
+        }
+    }
+
+    void readSegment(Cursor& c) {
+        uint8_t acbp = c.byte();
+        SegmentDef s;
+        switch (acbp >> 5) {
+        case 0:
+            s.align = Align::Absolute;
+            s.absoluteFrame = c.word();
+            c.byte(); // offset within the frame: not used
+            break;
+        case 1:
+            s.align = Align::Byte;
+            break;
+        case 2:
+            s.align = Align::Word;
+            break;
+        case 3:
+            s.align = Align::Para;
+            break;
+        case 4:
+            s.align = Align::Page;
+            break;
+        case 5:
+            s.align = Align::Dword;
+            break;
+        default:
+            c.fail("bad segment alignment");
+        }
+        switch ((acbp >> 2) & 7) {
+        case 0:
+            s.combine = Combine::Private;
+            break;
+        case 5:
+            s.combine = Combine::Stack;
+            break;
+        case 6:
+            s.combine = Combine::Common;
+            break;
+        default:
+            s.combine = Combine::Public;
+            break;
+        }
+        uint32_t length = c.offset();
+        if (acbp & 2) {
+            if (length != 0 || c.wide()) c.fail("bad segment length");
+            length = 0x10000;
+        }
+        if (length > kMaxSegmentLength) c.fail("segment longer than 64K");
+        s.length = length;
+        s.name = nameAt(c, c.index(), false);
+        s.className = nameAt(c, c.index(), true);
+        nameAt(c, c.index(), true); // overlay name: not used
+        s.bytes.assign(length, 0);
+        s.written.assign(length, 0);
+        m_module.segments.push_back(std::move(s));
+    }
+
+    void readGroup(Cursor& c) {
+        GroupDef g;
+        g.name = nameAt(c, c.index(), false);
+        while (!c.atEnd()) {
+            if (c.byte() != 0xFF) c.fail("unsupported group member");
+            g.segments.push_back(segmentAt(c, c.index()));
+        }
+        m_module.groups.push_back(std::move(g));
+    }
+
+    void readEnumeratedData(Cursor& c) {
+        int segment = segmentAt(c, c.index());
+        uint32_t offset = c.offset();
+        size_t length = c.remaining();
+        SegmentDef& s = m_module.segments[size_t(segment)];
+        if (offset > s.length || length > s.length - offset) c.fail("data beyond segment end");
+        const uint8_t* data = c.take(length);
+        for (size_t i = 0; i < length; ++i) {
+            s.bytes[offset + i] = data[i];
+            s.written[offset + i] = 1;
+        }
+        m_data = DataRecordState{};
+        m_data.valid = true;
+        m_data.segment = segment;
+        m_data.offset = offset;
+        m_data.length = length;
+    }
+
+    RepeatBlock readBlock(Cursor& c, int depth) {
+        if (depth > kMaxRepeatDepth) c.fail("repeat blocks nested too deeply");
+        RepeatBlock b;
+        b.count = c.wide() ? c.dword() : c.word();
+        uint16_t blocks = c.word();
+        uint64_t inner = 0;
+        if (blocks == 0) {
+            b.contentLength = c.byte();
+            b.contentStart = c.position();
+            c.take(b.contentLength);
+            inner = b.contentLength;
+        } else {
+            for (uint16_t i = 0; i < blocks; ++i) {
+                b.inner.push_back(readBlock(c, depth + 1));
+                inner += b.inner.back().expandedSize;
+                inner = std::min<uint64_t>(inner, std::numeric_limits<uint32_t>::max());
+            }
+        }
+        b.expandedSize = std::min<uint64_t>(inner * b.count, std::numeric_limits<uint32_t>::max());
+        return b;
+    }
+
+    void expand(const RepeatBlock& b, const uint8_t* recordData, size_t dataStart, SegmentDef& s,
+                uint32_t& out, std::vector<uint32_t>& sources) {
+        if (b.expandedSize == 0) return;
+        for (uint32_t n = 0; n < b.count; ++n) {
+            if (b.inner.empty()) {
+                for (size_t i = 0; i < b.contentLength; ++i) {
+                    s.bytes[out] = recordData[b.contentStart + i];
+                    s.written[out] = 1;
+                    sources.push_back(uint32_t(b.contentStart + i - dataStart));
+                    ++out;
+                }
+            } else {
+                for (const RepeatBlock& inner : b.inner)
+                    expand(inner, recordData, dataStart, s, out, sources);
+            }
+        }
+    }
+
+    void readIteratedData(Cursor& c) {
+        int segment = segmentAt(c, c.index());
+        uint32_t offset = c.offset();
+        size_t dataStart = c.position();
+        std::vector<RepeatBlock> blocks;
+        uint64_t total = 0;
+        while (!c.atEnd()) {
+            blocks.push_back(readBlock(c, 0));
+            total += blocks.back().expandedSize;
+        }
+        SegmentDef& s = m_module.segments[size_t(segment)];
+        if (offset > s.length || total > s.length - offset) c.fail("data beyond segment end");
+        const uint8_t* recordData = m_bytes.data() + m_recordStart + 3;
+        uint32_t out = offset;
+        m_data = DataRecordState{};
+        m_data.valid = true;
+        m_data.segment = segment;
+        m_data.offset = offset;
+        m_data.iterated = true;
+        for (const RepeatBlock& b : blocks)
+            expand(b, recordData, dataStart, s, out, m_data.sources);
+    }
+
+    // Decodes the frame and target of a fixup or start address.
+    Reference readReference(Cursor& c, uint8_t fixData, bool allowLocationFrame) {
+        Reference r;
+        uint8_t frameMethod;
+        uint32_t frameIndex = 0;
+        if (fixData & 0x80) {
+            const Thread& t = m_frameThreads[(fixData >> 4) & 3];
+            if (!t.defined) c.fail("undefined fixup thread");
+            frameMethod = t.method;
+            frameIndex = t.index;
+        } else {
+            frameMethod = (fixData >> 4) & 7;
+            frameIndex = readFrameDatum(c, frameMethod);
+        }
+        uint8_t targetMethod;
+        uint32_t targetIndex;
+        if (fixData & 0x08) {
+            const Thread& t = m_targetThreads[fixData & 3];
+            if (!t.defined) c.fail("undefined fixup thread");
+            targetMethod = t.method;
+            targetIndex = t.index;
+        } else {
+            targetMethod = fixData & 3;
+            targetIndex = targetMethod == 3 ? c.word() : c.index();
+        }
+        if (!(fixData & 0x04)) r.displacement = c.offset();
+
+        switch (frameMethod) {
+        case 0:
+            r.frame = FrameKind::Segment;
+            r.frameIndex = uint32_t(segmentAt(c, frameIndex));
+            break;
+        case 1:
+            r.frame = FrameKind::Group;
+            r.frameIndex = uint32_t(groupAt(c, frameIndex));
+            break;
+        case 2:
+            r.frame = FrameKind::Extern;
+            r.frameIndex = uint32_t(externAt(c, frameIndex));
+            break;
+        case 3:
+            r.frame = FrameKind::Frame;
+            r.frameIndex = frameIndex;
+            break;
+        case 4:
+            if (!allowLocationFrame || !m_data.valid) c.fail("bad fixup frame");
+            r.frame = FrameKind::Segment;
+            r.frameIndex = uint32_t(m_data.segment);
+            break;
+        case 5:
+            r.frame = FrameKind::Target;
+            break;
+        default:
+            c.fail("bad fixup frame");
+        }
+        switch (targetMethod) {
+        case 0:
+            r.target = TargetKind::Segment;
+            r.targetIndex = uint32_t(segmentAt(c, targetIndex));
+            break;
+        case 1:
+            r.target = TargetKind::Group;
+            r.targetIndex = uint32_t(groupAt(c, targetIndex));
+            break;
+        case 2:
+            r.target = TargetKind::Extern;
+            r.targetIndex = uint32_t(externAt(c, targetIndex));
+            break;
+        default:
+            r.target = TargetKind::Frame;
+            r.targetIndex = targetIndex;
+            break;
+        }
+        return r;
+    }
+
+    uint32_t readFrameDatum(Cursor& c, uint8_t method) {
+        if (method < 3) return c.index();
+        if (method == 3) return c.word();
+        return 0;
+    }
+
+    void readFixups(Cursor& c) {
+        while (!c.atEnd()) {
+            uint8_t first = c.byte();
+            if (!(first & 0x80)) {
+                uint8_t method = (first >> 2) & 7;
+                Thread t;
+                t.defined = true;
+                if (first & 0x40) {
+                    if (method > 5) c.fail("bad fixup frame");
+                    t.method = method;
+                    t.index = readFrameDatum(c, method);
+                    m_frameThreads[first & 3] = t;
+                } else {
+                    t.method = method & 3;
+                    t.index = t.method == 3 ? c.word() : c.index();
+                    m_targetThreads[first & 3] = t;
+                }
+                continue;
+            }
+            uint32_t recordOffset = (uint32_t(first & 3) << 8) | c.byte();
+            bool selfRelative = !(first & 0x40);
+            LocationKind location;
+            switch ((first >> 2) & 0xF) {
+            case 0:
+                location = LocationKind::LowByte;
+                break;
+            case 1:
+            case 5:
+                location = LocationKind::Offset16;
+                break;
+            case 2:
+                location = LocationKind::Base16;
+                break;
+            case 3:
+                location = LocationKind::Pointer32;
+                break;
+            case 4:
+                location = LocationKind::HighByte;
+                break;
+            case 9:
+            case 13:
+                location = LocationKind::Offset32;
+                break;
+            case 11:
+                location = LocationKind::Pointer48;
+                break;
+            default:
+                c.fail("bad fixup location");
+            }
+            if (!m_data.valid) c.fail("fixup without data record");
+            Reference ref = readReference(c, c.byte(), true);
+            addFixup(c, recordOffset, location, selfRelative, ref);
+        }
+    }
+
+    void addFixup(const Cursor& c, uint32_t recordOffset, LocationKind location, bool selfRelative,
+                  const Reference& ref) {
+        uint32_t size = uint32_t(locationSize(location));
+        FixupDef f;
+        f.segment = m_data.segment;
+        f.location = location;
+        f.selfRelative = selfRelative;
+        f.ref = ref;
+        if (!m_data.iterated) {
+            if (recordOffset + size > m_data.length) c.fail("fixup outside its data record");
+            f.offset = m_data.offset + recordOffset;
+            m_module.fixups.push_back(f);
+            return;
+        }
+        // Iterated data: the location recurs wherever its literal bytes were repeated.
+        const std::vector<uint32_t>& src = m_data.sources;
+        bool found = false;
+        for (size_t i = 0; i + size <= src.size(); ++i) {
+            if (src[i] != recordOffset) continue;
+            for (uint32_t j = 1; j < size; ++j)
+                if (src[i + j] != recordOffset + j) c.fail("fixup outside its data record");
+            f.offset = m_data.offset + uint32_t(i);
+            m_module.fixups.push_back(f);
+            found = true;
+        }
+        if (!found) c.fail("fixup outside its data record");
+    }
+
+    void readModuleEnd(Cursor& c) {
+        uint8_t type = c.byte();
+        if (type & 0x40) {
+            m_module.start.present = true;
+            m_data.valid = false;
+            m_module.start.ref = readReference(c, c.byte(), false);
+        }
+    }
+
+    struct DataRecordState {
+        bool valid = false;
+        int segment = 0;
+        uint32_t offset = 0;
+        std::vector<uint32_t> sources; // iterated data: record-data offset of each byte
+        size_t length = 0;
+        bool iterated = false;
+    };
+
+    const std::vector<uint8_t>& m_bytes;
+    size_t m_pos;
+    size_t m_recordStart = 0;
+    int m_recordNumber;
+    ObjectModule m_module;
+    std::vector<std::string> m_names;
+    std::array<Thread, 4> m_frameThreads{};
+    std::array<Thread, 4> m_targetThreads{};
+    DataRecordState m_data;
+};
+
+} // namespace
+
+ObjectModule readObjectModule(const std::vector<uint8_t>& bytes, const std::string& fileName) {
+    ModuleReader reader(bytes, 0, fileName, 0);
+    return reader.read();
+}
+
+std::vector<ObjectModule> readObjectFile(const std::vector<uint8_t>& bytes,
+                                         const std::string& fileName) {
+    if (bytes.empty()) throw BadObject("empty file", 1);
+    if (bytes[0] != LIBHDR) return {readObjectModule(bytes, fileName)};
+
+    // A library: a header record whose length gives the page size, then one
+    // module per page-aligned block, then an end record and the dictionary.
+    if (bytes.size() < 3) throw BadObject("truncated record", 1);
+    size_t pageSize = size_t(bytes[1] | (bytes[2] << 8)) + 3;
+    if (pageSize < 16 || (pageSize & (pageSize - 1)) != 0)
+        throw BadObject("bad library page size", 1);
+    std::vector<ObjectModule> modules;
+    size_t pos = pageSize;
+    int record = 1;
+    while (pos < bytes.size() && bytes[pos] != LIBEND) {
+        ModuleReader reader(bytes, pos, fileName, record);
+        modules.push_back(reader.read());
+        record = reader.recordNumber();
+        pos = (reader.position() + pageSize - 1) / pageSize * pageSize;
+    }
+    if (pos >= bytes.size()) throw BadObject("missing library end", record);
+    return modules;
+}
+
+} // namespace quill::link
