@@ -1,0 +1,641 @@
+// The pass driver and line dispatcher.
+//
+// Every pass reads the whole source again. Symbols keep the values of the
+// previous pass, so forward references see last pass's addresses; passes repeat
+// until no label moves (at most kMaxPasses). Messages of the last pass are the
+// ones reported.
+#include "assembler_impl.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace quill::asm86 {
+namespace {
+constexpr int kMaxPasses = 12;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == '\n') {
+            size_t end = i;
+            if (end > start && text[end - 1] == '\r') --end;
+            if (i < text.size() || end > start) lines.emplace_back(text, start, end - start);
+            start = i + 1;
+        }
+        if (i < text.size() && text[i] == '\x1a') { // DOS end-of-file mark
+            if (i > start) lines.emplace_back(text, start, i - start);
+            break;
+        }
+    }
+    return lines;
+}
+
+std::string folderOf(const std::string& path) {
+    size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool readWhole(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+} // namespace
+
+Assembler::Assembler(const AsmOptions& options)
+    : options_(options), symbols_(options.caseSensitive) {}
+
+AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
+    auto main = std::make_unique<SourceFile>();
+    main->name = fileName;
+    main->dir = folderOf(fileName);
+    main->lines = splitLines(text);
+    mainFile_ = main.get();
+    files_.push_back(std::move(main));
+    std::string base = fileName.substr(fileName.find_last_of("/\\") + 1);
+    moduleName_ = base;
+
+    AsmResult result;
+    for (pass_ = 1; pass_ <= kMaxPasses; ++pass_) {
+        runPass();
+        if (fatal_) break;
+        if (pass_ == 1 && !usedUnknown_) break;
+        if (pass_ >= 2 && !changed_) break;
+    }
+    result.passes = std::min(pass_, kMaxPasses);
+    result.messages = messages_;
+    for (const auto& m : messages_) {
+        if (m.severity == Severity::Warning)
+            ++result.warnings;
+        else
+            ++result.errors;
+        if (m.severity == Severity::Fatal) result.fatal = true;
+    }
+    if (!result.fatal) buildModule(result);
+    return result;
+}
+
+void Assembler::resetPass() {
+    frames_.clear();
+    messages_.clear();
+    fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
+    curSeg_ = -1;
+    segStack_.clear();
+    procs_.clear();
+    assume_ = {};
+    cpu_ = Cpu::I8086;
+    radix_ = 10;
+    model_ = Model::None;
+    cond_.clear();
+    collecting_.reset();
+    commentDelim_ = 0;
+    structActive_ = -1;
+    localCounter_ = 0;
+    macroDepth_ = 0;
+    expandedLines_ = 0;
+    start_ = {};
+    publicNames_.clear();
+    publicLines_.clear();
+    codeSeg_ = -1;
+    startupSeen_ = false;
+    for (auto& s : segs_) {
+        s.pc = 0;
+        s.data.size = 0;
+        s.data.bytes.clear();
+        s.data.written.clear();
+        s.data.fixups.clear();
+        s.tooLarge = false;
+    }
+}
+
+void Assembler::runPass() {
+    resetPass();
+    Frame f;
+    f.file = mainFile_;
+    frames_.push_back(std::move(f));
+    std::string line;
+    while (!endSeen_ && !fatal_ && nextLine(line)) processLine(line);
+    if (fatal_) return;
+    if (collecting_ || commentDelim_ || !cond_.empty()) {
+        curFile_ = mainFile_;
+        curLine_ = int(mainFile_->lines.size());
+        if (collecting_)
+            fatal("Unexpected end of file in macro or repeat block");
+        else if (commentDelim_)
+            fatal("Unexpected end of file in COMMENT");
+        else
+            fatal("Unexpected end of file: missing ENDIF");
+        return;
+    }
+    if (!endSeen_) {
+        curFile_ = mainFile_;
+        curLine_ = std::max(1, int(mainFile_->lines.size()));
+        error("Missing END directive");
+    }
+    // publics must name something defined
+    for (size_t i = 0; i < publicNames_.size(); ++i) {
+        Symbol* s = symbols_.find(publicNames_[i]);
+        if (!s || s->definedPass != pass_ ||
+            (s->kind != SymKind::Label && s->kind != SymKind::Variable &&
+             s->kind != SymKind::Number)) {
+            curFile_ = mainFile_;
+            curLine_ = publicLines_[i];
+            lineHadError_ = false;
+            error("Undefined public symbol: " + publicNames_[i]);
+        }
+    }
+}
+
+bool Assembler::nextLine(std::string& line) {
+    while (!frames_.empty()) {
+        Frame& f = frames_.back();
+        if (f.file) {
+            if (f.next < f.file->lines.size()) {
+                curFile_ = f.file;
+                curLine_ = int(++f.next);
+                line = f.file->lines[f.next - 1];
+                return true;
+            }
+        } else if (f.next < f.lines.size()) {
+            line = f.lines[f.next++];
+            if (++expandedLines_ > 4000000) {
+                fatal("Macro expansion too large");
+                return false;
+            }
+            return true;
+        }
+        if (f.isMacro) --macroDepth_;
+        frames_.pop_back();
+    }
+    return false;
+}
+
+std::string Assembler::here() const {
+    return curFile_ ? curFile_->name + "(" + std::to_string(curLine_) + ")" : std::string();
+}
+
+void Assembler::error(const std::string& message) {
+    if (lineHadError_) return; // one error per line keeps follow-on noise out
+    lineHadError_ = true;
+    messages_.push_back({Severity::Error, curFile_ ? curFile_->name : "", curLine_, message});
+}
+
+void Assembler::warning(const std::string& message) {
+    messages_.push_back({Severity::Warning, curFile_ ? curFile_->name : "", curLine_, message});
+}
+
+void Assembler::fatal(const std::string& message) {
+    messages_.push_back({Severity::Fatal, curFile_ ? curFile_->name : "", curLine_, message});
+    fatal_ = true;
+}
+
+std::string Assembler::nameOf(const Token& t) const {
+    return std::string(t.text);
+}
+
+int64_t Assembler::currentOffset() const {
+    if (structActive_ >= 0) return int64_t(structs_[size_t(structActive_)].bytes.size());
+    return curSeg_ >= 0 ? segs_[size_t(curSeg_)].pc : 0;
+}
+
+int Assembler::groupOfSegment(int segment) const {
+    if (segment < 0 || size_t(segment) >= segs_.size()) return -1;
+    return segs_[size_t(segment)].data.group;
+}
+
+const std::string* Assembler::structName(int index) const {
+    if (index < 0 || size_t(index) >= structs_.size()) return nullptr;
+    return &structs_[size_t(index)].symbol->name;
+}
+
+Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown) {
+    Symbol* s = symbols_.find(name);
+    if (!s || s->kind == SymKind::None || s->definedPass == 0) {
+        unknown = forward = true;
+        if (pass_ == 1)
+            usedUnknown_ = true;
+        else
+            error("Undefined symbol: " + std::string(name));
+        return s;
+    }
+    if (s->definedPass != pass_) {
+        forward = true;
+        if (pass_ == 1) usedUnknown_ = true;
+    }
+    return s;
+}
+
+Value Assembler::evaluate(const std::vector<Token>& t, size_t& p) {
+    return parseExpression(*this, t, p);
+}
+
+// Evaluates without reporting: EQU tries a number first and falls back to text.
+Value Assembler::evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok) {
+    size_t before = messages_.size();
+    bool hadError = lineHadError_;
+    bool unknownBefore = usedUnknown_;
+    lineHadError_ = false;
+    Value v = parseExpression(*this, t, p);
+    ok = !lineHadError_ && !v.bad;
+    if (!ok) {
+        messages_.resize(before);
+        usedUnknown_ = unknownBefore;
+    }
+    lineHadError_ = hadError;
+    return v;
+}
+
+bool Assembler::expectEnd(const std::vector<Token>& t, size_t p) {
+    if (t[p].kind == Tok::End) return true;
+    error("Extra characters on line: " + std::string(t[p].text));
+    return false;
+}
+
+const SourceFile* Assembler::loadFile(const std::string& path, const std::string& shownName) {
+    for (const auto& f : files_)
+        if (f->name == shownName) return f.get();
+    std::string text;
+    if (!readWhole(path, text)) return nullptr;
+    auto f = std::make_unique<SourceFile>();
+    f->name = shownName;
+    f->dir = folderOf(path);
+    f->lines = splitLines(text);
+    files_.push_back(std::move(f));
+    return files_.back().get();
+}
+
+void Assembler::pushSynthetic(std::vector<std::string> lines) {
+    Frame f;
+    f.lines = std::move(lines);
+    frames_.push_back(std::move(f));
+}
+
+// ----- symbol definitions
+
+bool Assembler::checkRedefinition(Symbol& s, SymKind kind) {
+    if (s.definedPass == pass_ && s.kind != SymKind::None) {
+        error("Symbol already defined: " + s.name);
+        return false;
+    }
+    if (s.kind == SymKind::Extern && s.definedPass == pass_) {
+        error("Symbol already defined as external: " + s.name);
+        return false;
+    }
+    (void)kind;
+    return true;
+}
+
+void Assembler::noteValue(Symbol& s, int segment, int64_t value, int type) {
+    if (s.definedPass != pass_ - 1 || s.segment != segment || s.value != value || s.type != type)
+        changed_ = true;
+    s.segment = segment;
+    s.value = value;
+    s.type = type;
+    s.definedPass = pass_;
+}
+
+void Assembler::defineLabel(const Token& nameTok, int type) {
+    if (structActive_ >= 0) {
+        error("Label not allowed in a structure: " + nameOf(nameTok));
+        return;
+    }
+    if (!requireSegment()) return;
+    Symbol& s = symbols_.get(nameTok.text);
+    if (!checkRedefinition(s, SymKind::Label)) return;
+    if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&
+        s.definedPass > 0) {
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    s.kind = SymKind::Label;
+    s.length = 1;
+    noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
+}
+
+void Assembler::defineVariable(const Token& nameTok, int type, int length, int structType) {
+    if (structActive_ >= 0) {
+        Symbol& f = symbols_.get(nameTok.text);
+        if (f.definedPass == pass_) {
+            error("Symbol already defined: " + f.name);
+            return;
+        }
+        f.kind = SymKind::Field;
+        f.length = length;
+        f.structType = structType;
+        int64_t off = int64_t(structs_[size_t(structActive_)].bytes.size());
+        f.segment = -1;
+        f.value = off;
+        f.type = type;
+        f.definedPass = pass_;
+        structs_[size_t(structActive_)].fields.push_back({off, type, length});
+        return;
+    }
+    if (!requireSegment()) return;
+    Symbol& s = symbols_.get(nameTok.text);
+    if (!checkRedefinition(s, SymKind::Variable)) return;
+    if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&
+        s.definedPass > 0) {
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    s.kind = SymKind::Variable;
+    s.length = length;
+    s.structType = structType;
+    noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
+}
+
+// ----- emission
+
+bool Assembler::requireSegment() {
+    if (structActive_ >= 0) return true;
+    if (curSeg_ >= 0) return true;
+    error("Code or data emission to undeclared segment");
+    return false;
+}
+
+void Assembler::setPc(int64_t pc) {
+    if (structActive_ >= 0) {
+        auto& b = structs_[size_t(structActive_)].bytes;
+        if (pc >= 0 && pc <= 0xFFFF) b.resize(size_t(pc), 0);
+        return;
+    }
+    SegmentState* s = seg();
+    if (!s) return;
+    if (pc < 0 || pc > 0x10000) {
+        if (!s->tooLarge) error("Location counter out of range: segment larger than 64K");
+        s->tooLarge = true;
+        pc = std::clamp<int64_t>(pc, 0, 0x10000);
+    }
+    s->pc = pc;
+    if (uint32_t(pc) > s->data.size) s->data.size = uint32_t(pc);
+}
+
+void Assembler::emitByte(uint8_t b) {
+    emitBytes(&b, 1);
+}
+
+void Assembler::emitBytes(const uint8_t* b, size_t n) {
+    if (!requireSegment()) return;
+    if (structActive_ >= 0) {
+        auto& v = structs_[size_t(structActive_)].bytes;
+        if (v.size() + n <= 0x10000) v.insert(v.end(), b, b + n);
+        return;
+    }
+    SegmentState& s = segs_[size_t(curSeg_)];
+    if (s.pc + int64_t(n) > 0x10000) {
+        if (!s.tooLarge) error("Segment larger than 64K");
+        s.tooLarge = true;
+        return;
+    }
+    size_t at = size_t(s.pc);
+    if (s.data.bytes.size() < at + n) {
+        s.data.bytes.resize(at + n, 0);
+        s.data.written.resize(at + n, 0);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        s.data.bytes[at + i] = b[i];
+        s.data.written[at + i] = 1;
+    }
+    setPc(s.pc + int64_t(n));
+}
+
+void Assembler::reserve(int64_t n) {
+    if (!requireSegment()) return;
+    if (structActive_ >= 0) {
+        auto& v = structs_[size_t(structActive_)].bytes;
+        if (int64_t(v.size()) + n <= 0x10000) v.resize(v.size() + size_t(n), 0);
+        return;
+    }
+    setPc(segs_[size_t(curSeg_)].pc + n);
+}
+
+// Fixup frames: an explicit GROUP: or SEGMENT: override wins; then the ASSUME of
+// the segment register used for a memory operand; otherwise the target's group
+// when its segment belongs to one (offsets in DGROUP are group-relative, which is
+// what DS = DGROUP programs need), else the target segment itself.
+void Assembler::addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg, int64_t disp) {
+    if (structActive_ >= 0) {
+        error("Relocatable value not allowed in a structure");
+        return;
+    }
+    SegmentState* s = seg();
+    if (!s) return;
+    Fixup f;
+    f.offset = uint32_t(s->pc);
+    f.loc = loc;
+    f.selfRelative = selfRelative;
+    f.displacement = int32_t(disp);
+    if (v.base != Value::Base::None) {
+        f.target = v.base == Value::Base::Segment ? RefKind::Segment
+                   : v.base == Value::Base::Group ? RefKind::Group
+                                                  : RefKind::Extern;
+        f.targetIndex = v.baseIndex;
+        f.frame = RefKind::Target;
+        f.displacement = 0;
+    } else if (v.rel == Value::Rel::Extern) {
+        f.target = RefKind::Extern;
+        f.targetIndex = v.relIndex;
+        f.frame = RefKind::Target;
+    } else {
+        f.target = RefKind::Segment;
+        f.targetIndex = v.relIndex;
+        int g = groupOfSegment(v.relIndex);
+        f.frame = g >= 0 ? RefKind::Group : RefKind::Target;
+        f.frameIndex = g;
+        if (sreg >= 0 && assume_[size_t(sreg)].kind != AssumeEntry::Nothing) {
+            const AssumeEntry& a = assume_[size_t(sreg)];
+            if (a.kind == AssumeEntry::Group && a.index == g) {
+                f.frame = RefKind::Group;
+                f.frameIndex = g;
+            } else if (a.kind == AssumeEntry::Segment && a.index == v.relIndex) {
+                f.frame = RefKind::Segment;
+                f.frameIndex = v.relIndex;
+            }
+        }
+    }
+    if (v.hasFrame) {
+        f.frame = v.frameKind;
+        f.frameIndex = v.frameIndex;
+    }
+    s->data.fixups.push_back(f);
+}
+
+// Emits a data or immediate value of `size` bytes, with a fixup when it is relocatable.
+void Assembler::emitValue(const Value& v, int size, int sreg) {
+    uint8_t buf[10] = {0};
+    int64_t n = v.num;
+    if (v.bad || v.unknown) n = 0;
+    if (!v.bad && !v.unknown && (v.relocatable())) {
+        if (v.base != Value::Base::None) {
+            if (size != 2 && size != 4)
+                error("Segment value needs a word");
+            else
+                addFixup(FixLoc::Base16, false, v, sreg, 0);
+            emitBytes(buf, size_t(size));
+            return;
+        }
+        if (size == 1) {
+            addFixup(FixLoc::LowByte, false, v, sreg, n);
+            emitBytes(buf, 1);
+            return;
+        }
+        if (size == 2) {
+            addFixup(FixLoc::Offset16, false, v, sreg, n);
+            emitBytes(buf, 2);
+            return;
+        }
+        if (size == 4) { // far pointer: offset, then segment
+            addFixup(FixLoc::Pointer32, false, v, sreg, n);
+            emitBytes(buf, 4);
+            return;
+        }
+        error("Relocatable value too large for its field");
+        emitBytes(buf, size_t(size));
+        return;
+    }
+    if (!v.bad && !v.unknown) {
+        bool fits = true;
+        if (size == 1)
+            fits = n >= -256 && n <= 255;
+        else if (size == 2)
+            fits = n >= -65536 && n <= 65535;
+        else if (size == 4)
+            fits = n >= -0x100000000ll && n <= 0xFFFFFFFFll;
+        if (!fits) error("Value out of range: " + std::to_string(n));
+    }
+    uint64_t u = uint64_t(n);
+    for (int i = 0; i < size && i < 10; ++i)
+        buf[i] = i < 8 ? uint8_t(u >> (8 * i)) : (n < 0 ? 0xFF : 0);
+    emitBytes(buf, size_t(size));
+}
+
+// ----- lines
+
+void Assembler::processLine(const std::string& line) {
+    lineHadError_ = false;
+    if (commentDelim_) {
+        if (line.find(commentDelim_) != std::string::npos) commentDelim_ = 0;
+        return;
+    }
+    std::vector<Token> t;
+    tokenize(line, t);
+    if (collecting_) {
+        collectLine(line, t);
+        return;
+    }
+    if (t[0].kind == Tok::End) return;
+    if (t[0].kind == Tok::Ident) {
+        std::string up = upper(t[0].text);
+        if (conditionalDirective(up, line, t, 0)) return;
+    }
+    if (!condActive()) return;
+    dispatch(line, t, 0);
+}
+
+void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t p) {
+    for (const auto& tk : t)
+        if (tk.kind == Tok::String && tk.unterminated) {
+            error("Missing closing quote");
+            return;
+        }
+    if (t[p].kind != Tok::Ident) {
+        error("Syntax error: " + std::string(t[p].text));
+        return;
+    }
+    std::string up = upper(t[p].text);
+    // label:  (a segment register followed by ':' is an override prefix, not a label)
+    if (t[p + 1].is(':') && lookupRegister(up).kind == RegKind::None) {
+        if (condActive()) defineLabel(t[p], kTypeNear);
+        p += 2;
+        if (t[p].is(':')) ++p; // name:: (public label)
+        if (t[p].kind == Tok::End) return;
+        if (t[p].kind != Tok::Ident) {
+            error("Syntax error: " + std::string(t[p].text));
+            return;
+        }
+        up = upper(t[p].text);
+    }
+    // name DIRECTIVE ...
+    if (t[p + 1].kind == Tok::Ident || t[p + 1].is('=')) {
+        std::string second = t[p + 1].is('=') ? std::string("=") : upper(t[p + 1].text);
+        if (namedDirective(second, line, t, p)) return;
+        // name STRUCTYPE <...>
+        Symbol* st = t[p + 1].kind == Tok::Ident ? symbols_.find(t[p + 1].text) : nullptr;
+        if (st && st->kind == SymKind::Struct && !findMnemonic(up) && !isInstruction(up)) {
+            dirStructData(*st, &t[p], t, p + 2);
+            return;
+        }
+    }
+    if (lineDirective(up, line, t, p)) return;
+    Symbol* s = symbols_.find(t[p].text);
+    if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
+        expandMacro(*s, line, t[p].pos + t[p].text.size());
+        return;
+    }
+    if (s && s->kind == SymKind::Struct) { // STRUCTYPE <...> without a name
+        dirStructData(*s, nullptr, t, p + 1);
+        return;
+    }
+    if (isInstruction(up)) {
+        instruction(up, t, p);
+        return;
+    }
+    error("Illegal instruction: " + std::string(t[p].text));
+}
+
+// ----- module
+
+void Assembler::buildModule(AsmResult& result) {
+    ObjectModule& m = result.module;
+    m.moduleName = moduleName_;
+    for (const auto& s : segs_) {
+        SegmentData d = s.data;
+        d.name = symbols_.external(s.data.name);
+        d.className = symbols_.external(s.data.className);
+        if (d.bytes.size() > d.size) d.size = uint32_t(d.bytes.size());
+        m.segments.push_back(std::move(d));
+    }
+    for (const auto& g : groups_) {
+        GroupData d = g;
+        d.name = symbols_.external(g.name);
+        m.groups.push_back(std::move(d));
+    }
+    for (const auto& e : externs_) m.externs.push_back(symbols_.external(e));
+    for (const auto& name : publicNames_) {
+        Symbol* s = symbols_.find(name);
+        if (!s) continue;
+        PublicName p;
+        p.name = symbols_.external(s->name);
+        p.segment = s->segment;
+        p.offset = uint32_t(s->value);
+        m.publics.push_back(p);
+    }
+    m.start = start_;
+}
+
+// ----- entry points
+
+AsmResult assembleText(const std::string& fileName, const std::string& text,
+                       const AsmOptions& options) {
+    Assembler a(options);
+    return a.run(fileName, text);
+}
+
+AsmResult assembleFile(const std::string& path, const AsmOptions& options) {
+    std::string text;
+    if (!readWhole(path, text)) {
+        AsmResult r;
+        r.fatal = true;
+        r.errors = 1;
+        r.messages.push_back({Severity::Fatal, "", 0, "Cannot open source file: " + path});
+        return r;
+    }
+    return assembleText(path, text, options);
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,40 @@
+// The assembler's entry points: source text or a file in, an object module and
+// the messages out.
+#pragma once
+
+#include "object_module.h"
+
+#include <string>
+#include <vector>
+
+namespace quill::asm86 {
+
+struct AsmOptions {
+    bool caseSensitive = false;           // /ml
+    std::vector<std::string> includeDirs; // /i
+};
+
+enum class Severity { Warning, Error, Fatal };
+
+struct Message {
+    Severity severity = Severity::Error;
+    std::string file; // empty: no source position
+    int line = 0;
+    std::string text;
+};
+
+struct AsmResult {
+    ObjectModule module;
+    std::vector<Message> messages;
+    int errors = 0;
+    int warnings = 0;
+    bool fatal = false;
+    int passes = 0;
+};
+
+// `fileName` names the source in messages and resolves INCLUDE files next to it.
+AsmResult assembleText(const std::string& fileName, const std::string& text,
+                       const AsmOptions& options = {});
+AsmResult assembleFile(const std::string& path, const AsmOptions& options = {});
+
+} // namespace quill::asm86

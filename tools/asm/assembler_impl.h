@@ -1,0 +1,239 @@
+// The assembler's state and the members that the line dispatcher, the directives,
+// the macro expander and the instruction encoder share. Private to tools/asm.
+#pragma once
+
+#include "assembler.h"
+#include "expression.h"
+#include "instruction_table.h"
+#include "lexer.h"
+#include "symbols.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quill::asm86 {
+
+struct SourceFile {
+    std::string name; // as shown in messages
+    std::string dir;  // folder for INCLUDE lookups
+    std::vector<std::string> lines;
+};
+
+// One source of lines: a file, or the lines of a macro or repeat expansion.
+struct Frame {
+    const SourceFile* file = nullptr; // file frames
+    std::vector<std::string> lines;   // expansion frames
+    size_t next = 0;
+    bool isMacro = false; // EXITM leaves it
+};
+
+struct SegmentState {
+    SegmentData data;
+    int64_t pc = 0;
+    bool declared = false; // its SEGMENT directive was seen (a GROUP may name it first)
+    bool isCode = false;   // pad with NOP
+    bool tooLarge = false;
+};
+
+struct StructState {
+    Symbol* symbol = nullptr;
+    std::vector<uint8_t> bytes;
+    struct Field {
+        int64_t offset;
+        int size;
+        int count;
+    };
+    std::vector<Field> fields;
+};
+
+struct AssumeEntry {
+    enum Kind { Nothing, Segment, Group } kind = Nothing;
+    int index = -1;
+};
+
+struct CondState {
+    bool active = false;
+    bool taken = false;
+    bool parentActive = true;
+    bool elseSeen = false;
+};
+
+enum class BlockKind { Macro, Rept, Irp, Irpc };
+
+struct Collecting {
+    BlockKind kind = BlockKind::Macro;
+    int depth = 0;
+    std::string name; // macro name or repeat parameter
+    std::shared_ptr<MacroDef> macro;
+    std::vector<std::string> lines;
+    std::vector<std::string> values; // IRP/IRPC values
+    int64_t count = 0;               // REPT
+};
+
+enum class Model { None, Tiny, Small, Medium, Compact, Large, Huge };
+
+class Assembler : public ExprContext {
+public:
+    Assembler(const AsmOptions& options);
+    AsmResult run(const std::string& fileName, const std::string& text);
+
+    // ExprContext
+    Symbol* reference(std::string_view name, bool& forward, bool& unknown) override;
+    int currentSegment() const override { return curSeg_; }
+    int64_t currentOffset() const override;
+    int radix() const override { return radix_; }
+    int groupOfSegment(int segment) const override;
+    void error(const std::string& message) override;
+    const std::string* structName(int index) const override;
+
+private:
+    // ----- driver (assembler.cpp)
+    void runPass();
+    void resetPass();
+    bool nextLine(std::string& line);
+    void processLine(const std::string& line);
+    void dispatch(const std::string& line, std::vector<Token>& t, size_t p);
+    void warning(const std::string& message);
+    void fatal(const std::string& message);
+    void buildModule(AsmResult& result);
+    const SourceFile* loadFile(const std::string& path, const std::string& shownName);
+    std::string here() const;
+    Value evaluate(const std::vector<Token>& t, size_t& p);
+    Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);
+    bool expectEnd(const std::vector<Token>& t, size_t p);
+    std::string nameOf(const Token& t) const;
+
+    // symbol definitions
+    void defineLabel(const Token& nameTok, int type);
+    void defineVariable(const Token& nameTok, int type, int length, int structType);
+    bool checkRedefinition(Symbol& s, SymKind kind);
+    void noteValue(Symbol& s, int segment, int64_t value, int type);
+
+    // emission
+    void emitByte(uint8_t b);
+    void emitBytes(const uint8_t* b, size_t n);
+    void reserve(int64_t n);
+    void emitValue(const Value& v, int size, int sreg = -1);
+    void addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg, int64_t disp);
+    bool requireSegment();
+    SegmentState* seg() { return curSeg_ >= 0 ? &segs_[size_t(curSeg_)] : nullptr; }
+    void setPc(int64_t pc);
+
+    // ----- directives (directives.cpp, data.cpp, simplified.cpp, conditionals.cpp)
+    bool lineDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
+                       size_t p);
+    bool namedDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
+                        size_t p);
+    void dirSegment(const Token& name, std::vector<Token>& t, size_t p);
+    void dirEnds(const Token& name);
+    void dirGroup(const Token& name, std::vector<Token>& t, size_t p);
+    void dirAssume(std::vector<Token>& t, size_t p);
+    void dirProc(const Token& name, std::vector<Token>& t, size_t p);
+    void dirEndp(const Token& name);
+    void dirEqu(const Token& name, const std::string& line, std::vector<Token>& t, size_t p);
+    void dirAssign(const Token& name, std::vector<Token>& t, size_t p);
+    void dirLabel(const Token& name, std::vector<Token>& t, size_t p);
+    void dirPublic(std::vector<Token>& t, size_t p);
+    void dirExtrn(std::vector<Token>& t, size_t p);
+    void dirOrg(std::vector<Token>& t, size_t p);
+    void dirAlign(int64_t n);
+    void dirEnd(std::vector<Token>& t, size_t p);
+    void dirInclude(const std::string& line, std::vector<Token>& t, size_t p);
+    void dirStruc(const Token& name);
+    void dirData(int unit, const Token* name, std::vector<Token>& t, size_t p);
+    void dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
+    int segmentIndex(const std::string& name, bool create);
+    void openSegment(int index);
+
+    // simplified segments
+    void dirModel(std::vector<Token>& t, size_t p);
+    void openSimplified(const std::string& name, Align align, Combine combine,
+                        const std::string& cls, bool inDgroup);
+    void dirStack(std::vector<Token>& t, size_t p);
+    void dirStartup();
+    void dirExit(const std::string& line, std::vector<Token>& t, size_t p);
+    int ensureGroup(const std::string& name);
+    void pushSynthetic(std::vector<std::string> lines);
+
+    // conditionals
+    bool conditionalDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
+                              size_t p);
+    bool evalCondition(const std::string& up, const std::string& line, std::vector<Token>& t,
+                       size_t p);
+    bool condActive() const { return cond_.empty() || cond_.back().active; }
+
+    // ----- macros (macros.cpp)
+    bool startsBlock(const std::vector<Token>& t) const;
+    bool endsBlock(const std::vector<Token>& t) const;
+    void collectLine(const std::string& line, const std::vector<Token>& t);
+    void finishBlock();
+    void dirMacro(const Token& name, const std::string& line, std::vector<Token>& t, size_t p);
+    void dirRepeat(BlockKind kind, const std::string& line, std::vector<Token>& t, size_t p);
+    void expandMacro(Symbol& macro, const std::string& line, size_t argStart);
+    std::vector<std::string> splitArgs(const std::string& text, bool keepBrackets);
+    void exitMacro();
+
+    // ----- instructions (encoder.cpp)
+    bool isInstruction(const std::string& up) const;
+    void instruction(const std::string& up, std::vector<Token>& t, size_t p);
+    bool parseOperands(std::vector<Token>& t, size_t p, std::vector<Value>& ops);
+    void encodeTable(const Mnemonic& mn, std::vector<Value>& ops);
+    void encodeJump(const std::string& up, std::vector<Value>& ops);
+    void encodeString(const std::string& up, std::vector<Value>& ops);
+    void encodeRet(const std::string& up, std::vector<Value>& ops);
+    void emitModrm(int regField, const Value& rm, int sreg);
+    int segmentPrefix(const Value& mem, bool& ok);
+    void emitSegmentPrefix(int sreg);
+    bool requireCpu(Cpu cpu, const std::string& up);
+
+    // ----- state kept across passes
+    AsmOptions options_;
+    SymbolTable symbols_;
+    std::vector<std::unique_ptr<SourceFile>> files_;
+    std::vector<SegmentState> segs_;
+    std::vector<GroupData> groups_;
+    std::vector<std::string> externs_;
+    std::vector<StructState> structs_;
+    const SourceFile* mainFile_ = nullptr;
+    std::string moduleName_;
+
+    // ----- state of one pass
+    int pass_ = 0;
+    std::vector<Frame> frames_;
+    const SourceFile* curFile_ = nullptr;
+    int curLine_ = 0;
+    std::vector<Message> messages_;
+    bool lineHadError_ = false;
+    bool fatal_ = false;
+    bool changed_ = false;
+    bool usedUnknown_ = false;
+    bool endSeen_ = false;
+    int curSeg_ = -1;
+    std::vector<int> segStack_;
+    struct ProcEntry {
+        Symbol* symbol;
+        int type;
+    };
+    std::vector<ProcEntry> procs_;
+    std::array<AssumeEntry, 6> assume_{};
+    Cpu cpu_ = Cpu::I8086;
+    int radix_ = 10;
+    Model model_ = Model::None;
+    std::vector<CondState> cond_;
+    std::unique_ptr<Collecting> collecting_;
+    char commentDelim_ = 0;
+    int structActive_ = -1;
+    int localCounter_ = 0;
+    int macroDepth_ = 0;
+    long expandedLines_ = 0;
+    StartAddress start_;
+    std::vector<std::string> publicNames_;
+    std::vector<int> publicLines_;
+    int codeSeg_ = -1; // simplified .CODE segment
+    int startupSeen_ = false;
+    std::vector<Token> toks_;
+};
+
+} // namespace quill::asm86

@@ -1,0 +1,139 @@
+// Conditional assembly: IF, IFE, IFDEF, IFNDEF, IFB, IFNB, IFIDN(I), IFDIF(I),
+// IF1, IF2 with ELSE, ELSEIF... and ENDIF.
+#include "assembler_impl.h"
+
+namespace quill::asm86 {
+namespace {
+
+// The text of an argument written as <text> or as plain text up to a comma.
+std::string angleArg(const std::string& line, size_t& at) {
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    std::string out;
+    if (at < line.size() && line[at] == '<') {
+        int depth = 0;
+        size_t i = at;
+        for (; i < line.size(); ++i) {
+            if (line[i] == '<') {
+                if (depth++ == 0) continue;
+            } else if (line[i] == '>') {
+                if (--depth == 0) break;
+            }
+            out += line[i];
+        }
+        at = i < line.size() ? i + 1 : i;
+        return out;
+    }
+    while (at < line.size() && line[at] != ',' && line[at] != ';') out += line[at++];
+    while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+    return out;
+}
+
+bool blank(const std::string& s) {
+    for (char c : s)
+        if (c != ' ' && c != '\t') return false;
+    return true;
+}
+
+} // namespace
+
+bool Assembler::conditionalDirective(const std::string& up, const std::string& line,
+                                     std::vector<Token>& t, size_t p) {
+    if (up.size() < 2 || (up[0] != 'I' && up[0] != 'E')) return false;
+    bool isIf = up.rfind("IF", 0) == 0;
+    bool isElseIf = up.rfind("ELSEIF", 0) == 0;
+    if (isIf) {
+        static const char* const kIfs[] = {"IF",    "IFE",    "IFDEF", "IFNDEF", "IFB", "IFNB",
+                                           "IFIDN", "IFIDNI", "IFDIF", "IFDIFI", "IF1", "IF2"};
+        bool known = false;
+        for (const char* k : kIfs)
+            if (up == k) known = true;
+        if (!known) return false;
+        CondState c;
+        c.parentActive = condActive();
+        if (c.parentActive) {
+            c.active = evalCondition(up, line, t, p + 1);
+            c.taken = c.active;
+        } else {
+            c.taken = true;
+        }
+        if (cond_.size() > 64) {
+            error("Conditionals nested too deeply");
+            return true;
+        }
+        cond_.push_back(c);
+        return true;
+    }
+    if (up == "ELSE" || isElseIf) {
+        if (isElseIf && up != "ELSEIF" && up != "ELSEIFE" && up != "ELSEIFDEF" &&
+            up != "ELSEIFNDEF" && up != "ELSEIFB" && up != "ELSEIFNB" && up != "ELSEIFIDN" &&
+            up != "ELSEIFIDNI" && up != "ELSEIFDIF" && up != "ELSEIFDIFI")
+            return false;
+        if (cond_.empty()) {
+            error(up + " without IF");
+            return true;
+        }
+        CondState& c = cond_.back();
+        if (c.elseSeen) {
+            error(up + " after ELSE");
+            return true;
+        }
+        if (!c.parentActive || c.taken) {
+            c.active = false;
+        } else if (isElseIf) {
+            c.active = evalCondition(up.substr(4), line, t, p + 1);
+            c.taken = c.active;
+        } else {
+            c.active = true;
+            c.taken = true;
+        }
+        if (!isElseIf) c.elseSeen = true;
+        return true;
+    }
+    if (up == "ENDIF") {
+        if (cond_.empty())
+            error("ENDIF without IF");
+        else
+            cond_.pop_back();
+        return true;
+    }
+    return false;
+}
+
+bool Assembler::evalCondition(const std::string& up, const std::string& line, std::vector<Token>& t,
+                              size_t p) {
+    if (up == "IF1") return true; // every pass reads the whole source
+    if (up == "IF2") return false;
+    if (up == "IF" || up == "IFE") {
+        Value v = evaluate(t, p);
+        if (!v.bad && !v.isConst() && !v.unknown) error("Constant expected in IF");
+        bool nz = v.num != 0;
+        return up == "IF" ? nz : !nz;
+    }
+    if (up == "IFDEF" || up == "IFNDEF") {
+        bool def = false;
+        if (t[p].kind == Tok::Ident) {
+            Symbol* s = symbols_.find(t[p].text);
+            def = s && s->kind != SymKind::None &&
+                  (s->definedPass == pass_ || s->kind == SymKind::Segment ||
+                   s->kind == SymKind::Group || s->kind == SymKind::Struct);
+        } else {
+            error("Symbol name expected after " + up);
+        }
+        return up == "IFDEF" ? def : !def;
+    }
+    size_t at = t[p].pos;
+    if (up == "IFB" || up == "IFNB") {
+        bool b = blank(angleArg(line, at));
+        return up == "IFB" ? b : !b;
+    }
+    // IFIDN, IFIDNI, IFDIF, IFDIFI
+    std::string a = angleArg(line, at);
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at < line.size() && line[at] == ',') ++at;
+    std::string b = angleArg(line, at);
+    bool noCase = up.back() == 'I';
+    bool same = noCase ? equalsNoCase(a, b) : a == b;
+    return up.rfind("IFIDN", 0) == 0 ? same : !same;
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,284 @@
+// Data definitions: DB, DW, DD, DF, DQ, DT with strings, '?', nested DUP, and
+// structure instances with their field defaults.
+#include "assembler_impl.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace quill::asm86 {
+namespace {
+
+struct DataItem {
+    enum Kind { Number, Reserve, Text, Dup } kind = Number;
+    Value value;
+    std::string text;
+    int64_t count = 0;
+    std::vector<DataItem> inner;
+};
+
+constexpr int64_t kMaxData = 0x10000;
+
+int64_t listSize(const std::vector<DataItem>& items, int unit) {
+    int64_t total = 0;
+    for (const auto& it : items) {
+        int64_t n = 0;
+        switch (it.kind) {
+        case DataItem::Number:
+        case DataItem::Reserve:
+            n = unit;
+            break;
+        case DataItem::Text:
+            n = unit == 1 ? int64_t(it.text.size()) : unit;
+            break;
+        case DataItem::Dup: {
+            int64_t inner = listSize(it.inner, unit);
+            n = (it.count > 0 && inner > 0 && it.count > kMaxData / inner + 1) ? kMaxData + 1
+                                                                               : it.count * inner;
+            break;
+        }
+        }
+        total += n;
+        if (total > kMaxData) return kMaxData + 1;
+    }
+    return total;
+}
+
+bool allReserve(const std::vector<DataItem>& items) {
+    for (const auto& it : items) {
+        if (it.kind == DataItem::Reserve) continue;
+        if (it.kind == DataItem::Dup && allReserve(it.inner)) continue;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// Parses a comma-separated list of data items up to ')' or the end of the line.
+static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, size_t& p,
+                       std::vector<DataItem>& out, int depth);
+
+static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, size_t& p,
+                       std::vector<DataItem>& out, int depth) {
+    (void)a;
+    if (depth > 16) {
+        ctx.error("DUP nested too deeply");
+        return false;
+    }
+    for (;;) {
+        DataItem item;
+        const Token& tk = t[p];
+        if (tk.kind == Tok::Ident && tk.text == "?") {
+            item.kind = DataItem::Reserve;
+            ++p;
+        } else if (tk.kind == Tok::String &&
+                   (t[p + 1].is(',') || t[p + 1].kind == Tok::End || t[p + 1].is(')'))) {
+            if (tk.unterminated) {
+                ctx.error("Missing closing quote");
+                return false;
+            }
+            item.kind = DataItem::Text;
+            item.text = unquote(tk);
+            ++p;
+        } else {
+            Value v = parseExpression(ctx, t, p);
+            if (v.bad) return false;
+            if (t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "DUP")) {
+                ++p;
+                if (!v.isConst()) {
+                    ctx.error("DUP count must be a constant");
+                    return false;
+                }
+                if (v.num < 0) {
+                    ctx.error("DUP count is negative");
+                    return false;
+                }
+                if (!t[p].is('(')) {
+                    ctx.error("'(' expected after DUP");
+                    return false;
+                }
+                ++p;
+                item.kind = DataItem::Dup;
+                item.count = v.num;
+                if (!parseItems(a, ctx, t, p, item.inner, depth + 1)) return false;
+                if (!t[p].is(')')) {
+                    ctx.error("')' expected after DUP list");
+                    return false;
+                }
+                ++p;
+            } else {
+                item.kind = DataItem::Number;
+                item.value = v;
+            }
+        }
+        out.push_back(std::move(item));
+        if (t[p].is(',')) {
+            ++p;
+            continue;
+        }
+        return true;
+    }
+}
+
+void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size_t p) {
+    if (!requireSegment()) return;
+    std::vector<DataItem> items;
+    if (t[p].kind == Tok::End) {
+        error("Data value expected");
+        return;
+    }
+    if (!parseItems(*this, *this, t, p, items, 0)) return;
+    if (!expectEnd(t, p)) return;
+    int length = items.size() == 1 && items[0].kind == DataItem::Dup ? int(items[0].count) : 1;
+    if (name) defineVariable(*name, unit, length, -1);
+    if (listSize(items, unit) > kMaxData) {
+        error("Data too large for a segment");
+        return;
+    }
+
+    std::function<void(const std::vector<DataItem>&)> emitList =
+        [&](const std::vector<DataItem>& list) {
+            for (const auto& it : list) {
+                switch (it.kind) {
+                case DataItem::Reserve:
+                    reserve(unit);
+                    break;
+                case DataItem::Text:
+                    if (unit == 1) {
+                        emitBytes(reinterpret_cast<const uint8_t*>(it.text.data()), it.text.size());
+                    } else if (it.text.size() > size_t(std::min(unit, 4))) {
+                        error("String too long for its data size");
+                    } else {
+                        Value v;
+                        for (unsigned char c : it.text) v.num = (v.num << 8) | c;
+                        emitValue(v, unit);
+                    }
+                    break;
+                case DataItem::Number: {
+                    Value v = it.value;
+                    if (v.isReg() || v.hasAddressRegs()) {
+                        error("Illegal data value: register");
+                        return;
+                    }
+                    v.mem = false;
+                    if (v.relocatable() && unit > 4) {
+                        error("Relocatable value too large for its field");
+                        return;
+                    }
+                    emitValue(v, unit);
+                    break;
+                }
+                case DataItem::Dup:
+                    if (allReserve(it.inner)) {
+                        reserve(it.count * listSize(it.inner, unit));
+                    } else {
+                        for (int64_t n = 0; n < it.count && !fatal_; ++n) emitList(it.inner);
+                    }
+                    break;
+                }
+            }
+        };
+    emitList(items);
+}
+
+void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p) {
+    if (!requireSegment()) return;
+    if (structActive_ >= 0) {
+        error("Structure instance inside a structure");
+        return;
+    }
+    StructState& st = structs_[size_t(type.index)];
+    int64_t count = 1;
+    bool dup = false;
+    if (!t[p].is('<')) {
+        Value v = evaluate(t, p);
+        if (v.bad) return;
+        if (!v.isConst() || !(t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "DUP"))) {
+            error("Structure initialiser '<...>' expected");
+            return;
+        }
+        count = v.num;
+        ++p;
+        if (!t[p].is('(')) {
+            error("'(' expected after DUP");
+            return;
+        }
+        ++p;
+        dup = true;
+    }
+    if (!t[p].is('<')) {
+        error("Structure initialiser '<...>' expected");
+        return;
+    }
+    ++p;
+    std::vector<std::pair<bool, Value>> overrides; // present, value
+    std::vector<std::string> strings;
+    while (!t[p].is('>')) {
+        if (t[p].kind == Tok::End) {
+            error("'>' expected");
+            return;
+        }
+        if (t[p].is(',')) {
+            overrides.push_back({false, Value{}});
+            strings.emplace_back();
+            ++p;
+            continue;
+        }
+        if (t[p].kind == Tok::String && (t[p + 1].is(',') || t[p + 1].is('>'))) {
+            Value v;
+            v.isString = true;
+            overrides.push_back({true, v});
+            strings.push_back(unquote(t[p]));
+            ++p;
+        } else {
+            Value v = evaluate(t, p);
+            if (v.bad) return;
+            overrides.push_back({true, v});
+            strings.emplace_back();
+        }
+        if (t[p].is(',')) ++p;
+    }
+    ++p;
+    if (dup) {
+        if (!t[p].is(')')) {
+            error("')' expected");
+            return;
+        }
+        ++p;
+    }
+    if (!expectEnd(t, p)) return;
+    if (count < 0 || count * int64_t(st.bytes.size()) > kMaxData) {
+        error("Data too large for a segment");
+        return;
+    }
+    if (name) defineVariable(*name, int(st.bytes.size()), int(count), type.index);
+    for (int64_t n = 0; n < count; ++n) {
+        size_t at = 0;
+        for (size_t f = 0; f < st.fields.size(); ++f) {
+            const auto& fd = st.fields[f];
+            size_t begin = size_t(fd.offset);
+            size_t end =
+                f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset) : st.bytes.size();
+            if (begin > at) emitBytes(st.bytes.data() + at, begin - at);
+            if (f < overrides.size() && overrides[f].first) {
+                size_t width = end - begin;
+                if (overrides[f].second.isString) {
+                    std::string s = strings[f];
+                    s.resize(width, ' ');
+                    emitBytes(reinterpret_cast<const uint8_t*>(s.data()), width);
+                } else {
+                    emitValue(overrides[f].second, fd.size);
+                    if (width > size_t(fd.size))
+                        emitBytes(st.bytes.data() + begin + size_t(fd.size),
+                                  width - size_t(fd.size));
+                }
+            } else {
+                emitBytes(st.bytes.data() + begin, end - begin);
+            }
+            at = end;
+        }
+        if (at < st.bytes.size()) emitBytes(st.bytes.data() + at, st.bytes.size() - at);
+    }
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,750 @@
+// Directives that shape the program: segments, groups, ASSUME, procedures,
+// equates, labels, PUBLIC/EXTRN, ORG/EVEN/ALIGN, END, INCLUDE and structures.
+#include "assembler_impl.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace quill::asm86 {
+namespace {
+
+bool isDataDirective(const std::string& up, int& unit) {
+    static const std::pair<const char*, int> kData[] = {
+        {"DB", 1},     {"DW", 2},    {"DD", 4},    {"DF", 6},    {"DP", 6},    {"DQ", 8},
+        {"DT", 10},    {"BYTE", 1},  {"WORD", 2},  {"DWORD", 4}, {"SBYTE", 1}, {"SWORD", 2},
+        {"SDWORD", 4}, {"FWORD", 6}, {"QWORD", 8}, {"TBYTE", 10}};
+    for (const auto& [name, size] : kData)
+        if (up == name) {
+            unit = size;
+            return true;
+        }
+    return false;
+}
+
+bool ignoredDirective(const std::string& up) {
+    static const char* const kIgnored[] = {
+        "TITLE",         "SUBTTL",       "PAGE",    "NAME",      "%OUT",     ".LIST",
+        ".XLIST",        ".LALL",        ".SALL",   ".XALL",     ".CREF",    ".XCREF",
+        ".LFCOND",       ".SFCOND",      ".TFCOND", ".NOLIST",   ".LISTALL", ".LISTMACRO",
+        ".LISTMACROALL", ".NOLISTMACRO", ".LISTIF", ".NOLISTIF", ".8087",    ".287",
+        ".387",          ".NO87",        "MASM",    "JUMPS",     "NOJUMPS",  "LOCALS",
+        "NOLOCALS",      "OPTION",       "SMART",   "NOSMART",   ".NOCREF",  "%BIN",
+        "%NOLIST",       "%LIST",        "P8086",   "P186",      "P286",     "P386"};
+    for (const char* n : kIgnored)
+        if (up == n) return true;
+    return false;
+}
+
+} // namespace
+
+bool Assembler::namedDirective(const std::string& up, const std::string& line,
+                               std::vector<Token>& t, size_t p) {
+    const Token& name = t[p];
+    int unit = 0;
+    if (isDataDirective(up, unit)) {
+        dirData(unit, &name, t, p + 2);
+        return true;
+    }
+    if (up == "=")
+        dirAssign(name, t, p + 2);
+    else if (up == "EQU")
+        dirEqu(name, line, t, p + 2);
+    else if (up == "TEXTEQU") {
+        Symbol& s = symbols_.get(name.text);
+        if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
+            error("Symbol already defined: " + s.name);
+            return true;
+        }
+        s.kind = SymKind::Text;
+        size_t start = t[p + 2].pos;
+        std::string rest = start < line.size() ? line.substr(start) : std::string();
+        size_t semi = rest.find(';');
+        if (semi != std::string::npos) rest.resize(semi);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+        if (rest.size() >= 2 && rest.front() == '<' && rest.back() == '>')
+            rest = rest.substr(1, rest.size() - 2);
+        s.text = rest;
+        s.definedPass = pass_;
+    } else if (up == "SEGMENT")
+        dirSegment(name, t, p + 2);
+    else if (up == "ENDS")
+        dirEnds(name);
+    else if (up == "PROC")
+        dirProc(name, t, p + 2);
+    else if (up == "ENDP")
+        dirEndp(name);
+    else if (up == "LABEL")
+        dirLabel(name, t, p + 2);
+    else if (up == "GROUP")
+        dirGroup(name, t, p + 2);
+    else if (up == "MACRO")
+        dirMacro(name, line, t, p + 2);
+    else if (up == "STRUC" || up == "STRUCT")
+        dirStruc(name);
+    else
+        return false;
+    return true;
+}
+
+bool Assembler::lineDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
+                              size_t p) {
+    int unit = 0;
+    if (isDataDirective(up, unit)) {
+        dirData(unit, nullptr, t, p + 1);
+        return true;
+    }
+    if (ignoredDirective(up)) return true;
+    if (up.size() > 1 && up[0] == '.') {
+        if (up == ".MODEL")
+            dirModel(t, p + 1);
+        else if (up == ".STACK")
+            dirStack(t, p + 1);
+        else if (up == ".DATA")
+            openSimplified("_DATA", Align::Word, Combine::Public, "DATA", true);
+        else if (up == ".DATA?")
+            openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true);
+        else if (up == ".CONST")
+            openSimplified("CONST", Align::Word, Combine::Public, "CONST", true);
+        else if (up == ".FARDATA" || up == ".FARDATA?") {
+            bool bss = up == ".FARDATA?";
+            std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
+                                                        : std::string(bss ? "FAR_BSS" : "FAR_DATA");
+            openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false);
+        } else if (up == ".CODE") {
+            if (model_ == Model::None) {
+                error(".MODEL must come before .CODE");
+                return true;
+            }
+            bool farCode =
+                model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
+            std::string n = "_TEXT";
+            if (farCode) {
+                std::string base = moduleName_.substr(0, moduleName_.find('.'));
+                n = (t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1]) : base) + "_TEXT";
+            }
+            openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny);
+            codeSeg_ = curSeg_;
+            segs_[size_t(curSeg_)].isCode = true;
+        } else if (up == ".STARTUP")
+            dirStartup();
+        else if (up == ".EXIT")
+            dirExit(line, t, p + 1);
+        else if (up == ".8086" || up == ".8088")
+            cpu_ = Cpu::I8086;
+        else if (up == ".186")
+            cpu_ = Cpu::I186;
+        else if (up == ".286" || up == ".286P" || up == ".286C")
+            cpu_ = Cpu::I286;
+        else if (up == ".386" || up == ".386P" || up == ".386C")
+            cpu_ = Cpu::I386;
+        else if (up == ".486" || up == ".486P" || up == ".586" || up == ".586P")
+            cpu_ = Cpu::I486;
+        else if (up == ".RADIX") {
+            int saved = radix_;
+            radix_ = 10;
+            size_t q = p + 1;
+            Value v = evaluate(t, q);
+            radix_ = saved;
+            if (v.isConst() && (v.num == 2 || v.num == 8 || v.num == 10 || v.num == 16))
+                radix_ = int(v.num);
+            else if (!v.bad)
+                error("Radix must be 2, 8, 10 or 16");
+        } else if (up == ".ERR")
+            error("Forced error");
+        else
+            return false;
+        return true;
+    }
+    if (up == "ASSUME")
+        dirAssume(t, p + 1);
+    else if (up == "PUBLIC" || up == "GLOBAL" || up == "PUBLICDLL")
+        dirPublic(t, p + 1);
+    else if (up == "EXTRN" || up == "EXTERN")
+        dirExtrn(t, p + 1);
+    else if (up == "ORG")
+        dirOrg(t, p + 1);
+    else if (up == "EVEN")
+        dirAlign(2);
+    else if (up == "ALIGN") {
+        size_t q = p + 1;
+        int64_t n = 2;
+        if (t[q].kind != Tok::End) {
+            Value v = evaluate(t, q);
+            n = v.num;
+            if (!v.isConst() || n <= 0 || n > 4096 || (n & (n - 1))) {
+                if (!v.bad) error("ALIGN needs a power of two");
+                return true;
+            }
+        }
+        dirAlign(n);
+    } else if (up == "END")
+        dirEnd(t, p + 1);
+    else if (up == "INCLUDE")
+        dirInclude(line, t, p + 1);
+    else if (up == "ENDS") {
+        if (structActive_ >= 0)
+            dirEnds(t[p]);
+        else if (!segStack_.empty()) {
+            segStack_.pop_back();
+            curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+        } else
+            error("ENDS without open segment");
+    } else if (up == "COMMENT") {
+        size_t start = t[p].pos + t[p].text.size();
+        while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+        if (start >= line.size()) {
+            error("COMMENT needs a delimiter");
+            return true;
+        }
+        char d = line[start];
+        if (line.find(d, start + 1) == std::string::npos) commentDelim_ = d;
+    } else if (up == "REPT" || up == "REPEAT")
+        dirRepeat(BlockKind::Rept, line, t, p + 1);
+    else if (up == "IRP" || up == "FOR")
+        dirRepeat(BlockKind::Irp, line, t, p + 1);
+    else if (up == "IRPC" || up == "FORC")
+        dirRepeat(BlockKind::Irpc, line, t, p + 1);
+    else if (up == "EXITM")
+        exitMacro();
+    else if (up == "ENDM")
+        error("ENDM without MACRO or repeat block");
+    else if (up == "LOCAL")
+        error("LOCAL outside a macro");
+    else if (up == "PURGE") {
+        for (size_t q = p + 1; t[q].kind != Tok::End; ++q)
+            if (t[q].kind == Tok::Ident) {
+                Symbol* s = symbols_.find(t[q].text);
+                if (s && s->kind == SymKind::Macro) s->definedPass = 0;
+            }
+    } else if (up == "SEGMENT" || up == "PROC" || up == "GROUP" || up == "MACRO" || up == "STRUC" ||
+               up == "EQU" || up == "LABEL") {
+        error(up + " needs a name");
+    } else if (up == "ENDP")
+        error("ENDP needs a name");
+    else
+        return false;
+    return true;
+}
+
+int Assembler::segmentIndex(const std::string& name, bool create) {
+    Symbol* s = symbols_.find(name);
+    if (s && s->kind == SymKind::Segment) return s->index;
+    if (!create) return -1;
+    if (s && s->kind != SymKind::None && s->definedPass > 0) {
+        error("Symbol already defined: " + s->name);
+        return -1;
+    }
+    Symbol& n = symbols_.get(name);
+    n.kind = SymKind::Segment;
+    n.index = int(segs_.size());
+    n.definedPass = pass_;
+    SegmentState st;
+    st.data.name = name;
+    segs_.push_back(std::move(st));
+    return n.index;
+}
+
+void Assembler::openSegment(int index) {
+    segStack_.push_back(index);
+    curSeg_ = index;
+}
+
+void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
+    if (structActive_ >= 0) {
+        error("SEGMENT inside a structure");
+        return;
+    }
+    int idx = segmentIndex(nameOf(name), true);
+    if (idx < 0) return;
+    SegmentState& s = segs_[size_t(idx)];
+    bool first = !s.declared;
+    Align align = Align::Para;
+    Combine combine = Combine::Private;
+    std::string cls;
+    bool at = false;
+    uint16_t atFrame = 0;
+    while (t[p].kind != Tok::End) {
+        if (t[p].kind == Tok::String) {
+            cls = unquote(t[p]);
+            ++p;
+            continue;
+        }
+        if (t[p].kind != Tok::Ident) {
+            error("Bad SEGMENT attribute: " + std::string(t[p].text));
+            return;
+        }
+        std::string a = upper(t[p].text);
+        ++p;
+        if (a == "BYTE")
+            align = Align::Byte;
+        else if (a == "WORD")
+            align = Align::Word;
+        else if (a == "DWORD")
+            align = Align::Dword;
+        else if (a == "PARA")
+            align = Align::Para;
+        else if (a == "PAGE")
+            align = Align::Page;
+        else if (a == "PUBLIC" || a == "MEMORY")
+            combine = Combine::Public;
+        else if (a == "STACK")
+            combine = Combine::Stack;
+        else if (a == "COMMON")
+            combine = Combine::Common;
+        else if (a == "PRIVATE")
+            combine = Combine::Private;
+        else if (a == "USE16" || a == "USE32" || a == "READONLY") {
+        } else if (a == "AT") {
+            Value v = evaluate(t, p);
+            if (!v.isConst()) {
+                if (!v.bad) error("SEGMENT AT needs a constant");
+                return;
+            }
+            at = true;
+            atFrame = uint16_t(v.num);
+        } else {
+            error("Bad SEGMENT attribute: " + a);
+            return;
+        }
+    }
+    if (first || s.declared == false) {
+        s.declared = true;
+        s.data.align = at ? Align::Absolute : align;
+        s.data.combine = combine;
+        s.data.atFrame = atFrame;
+        s.data.className = cls;
+        s.isCode = upper(cls).find("CODE") != std::string::npos;
+    }
+    openSegment(idx);
+}
+
+void Assembler::dirEnds(const Token& name) {
+    if (structActive_ >= 0) {
+        StructState& st = structs_[size_t(structActive_)];
+        if (!equalsNoCase(st.symbol->name, name.text) && !equalsNoCase(name.text, "ENDS")) {
+            error("Structure name mismatch: " + nameOf(name));
+        }
+        noteValue(*st.symbol, -1, int64_t(st.bytes.size()), int(st.bytes.size()));
+        st.symbol->kind = SymKind::Struct;
+        structActive_ = -1;
+        return;
+    }
+    if (segStack_.empty()) {
+        error("ENDS without open segment: " + nameOf(name));
+        return;
+    }
+    int idx = segmentIndex(nameOf(name), false);
+    if (idx != segStack_.back()) {
+        error("Segment name mismatch in ENDS: " + nameOf(name));
+        return;
+    }
+    segStack_.pop_back();
+    curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+}
+
+int Assembler::ensureGroup(const std::string& name) {
+    Symbol& g = symbols_.get(name);
+    if (g.kind == SymKind::Group) {
+        g.definedPass = pass_;
+        return g.index;
+    }
+    if (g.kind != SymKind::None && g.definedPass > 0) {
+        error("Symbol already defined: " + g.name);
+        return -1;
+    }
+    g.kind = SymKind::Group;
+    g.index = int(groups_.size());
+    g.definedPass = pass_;
+    GroupData d;
+    d.name = name;
+    groups_.push_back(d);
+    return g.index;
+}
+
+void Assembler::dirGroup(const Token& name, std::vector<Token>& t, size_t p) {
+    int gi = ensureGroup(nameOf(name));
+    if (gi < 0) return;
+    while (t[p].kind != Tok::End) {
+        if (t[p].kind != Tok::Ident) {
+            error("Segment name expected in GROUP");
+            return;
+        }
+        int si = segmentIndex(nameOf(t[p]), true);
+        if (si < 0) return;
+        int& g = segs_[size_t(si)].data.group;
+        if (g >= 0 && g != gi) {
+            error("Segment already in another group: " + nameOf(t[p]));
+            return;
+        }
+        g = gi;
+        auto& list = groups_[size_t(gi)].segments;
+        if (std::find(list.begin(), list.end(), si) == list.end()) list.push_back(si);
+        ++p;
+        if (t[p].is(',')) ++p;
+    }
+}
+
+void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
+    while (t[p].kind != Tok::End) {
+        if (t[p].kind != Tok::Ident) {
+            error("Segment register expected in ASSUME");
+            return;
+        }
+        std::string r = upper(t[p].text);
+        if (r == "NOTHING") {
+            assume_ = {};
+            ++p;
+        } else {
+            RegInfo ri = lookupRegister(r);
+            if (ri.kind != RegKind::Seg) {
+                error("Segment register expected in ASSUME: " + std::string(t[p].text));
+                return;
+            }
+            ++p;
+            if (!t[p].is(':')) {
+                error("':' expected in ASSUME");
+                return;
+            }
+            ++p;
+            AssumeEntry e;
+            if (t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "NOTHING")) {
+                ++p;
+            } else {
+                Value v = evaluate(t, p);
+                if (v.base == Value::Base::Segment)
+                    e = {AssumeEntry::Segment, v.baseIndex};
+                else if (v.base == Value::Base::Group)
+                    e = {AssumeEntry::Group, v.baseIndex};
+                else if (!v.bad && !v.unknown) {
+                    error("Segment or group expected in ASSUME");
+                    return;
+                }
+            }
+            assume_[size_t(ri.number)] = e;
+        }
+        if (t[p].is(','))
+            ++p;
+        else if (t[p].kind != Tok::End) {
+            error("',' expected in ASSUME");
+            return;
+        }
+    }
+}
+
+void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
+    bool farDefault = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
+    int type = farDefault ? kTypeFar : kTypeNear;
+    while (t[p].kind == Tok::Ident) {
+        std::string a = upper(t[p].text);
+        if (a == "NEAR")
+            type = kTypeNear;
+        else if (a == "FAR")
+            type = kTypeFar;
+        else if (a == "PUBLIC" || a == "PRIVATE" || a == "C" || a == "PASCAL" || a == "STDCALL") {
+        } else
+            break;
+        ++p;
+    }
+    defineLabel(name, type);
+    Symbol* s = symbols_.find(name.text);
+    procs_.push_back({s, type});
+}
+
+void Assembler::dirEndp(const Token& name) {
+    if (procs_.empty()) {
+        error("ENDP without PROC: " + nameOf(name));
+        return;
+    }
+    Symbol* s = symbols_.find(name.text);
+    if (s != procs_.back().symbol) {
+        error("Procedure name mismatch in ENDP: " + nameOf(name));
+        return;
+    }
+    procs_.pop_back();
+}
+
+void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<Token>& t,
+                       size_t p) {
+    Symbol& s = symbols_.get(name.text);
+    size_t start = t[p].pos;
+    std::string rest = start < line.size() ? line.substr(start) : std::string();
+    size_t semi = rest.find(';');
+    if (semi != std::string::npos && rest.find_first_of("'\"") > semi) rest.resize(semi);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    bool angle = rest.size() >= 2 && rest.front() == '<' && rest.back() == '>';
+    bool ok = false;
+    Value v;
+    if (!angle && t[p].kind != Tok::End) {
+        size_t q = p;
+        v = evaluateQuiet(t, q, ok);
+        ok = ok && t[q].kind == Tok::End && !v.isReg() && !v.hasAddressRegs() && v.sreg < 0 &&
+             !v.sized;
+    }
+    if (ok && s.kind == SymKind::Text && s.definedPass > 0) ok = false;
+    if (!ok) { // a text equate
+        if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
+            error("Symbol already defined: " + s.name);
+            return;
+        }
+        s.kind = SymKind::Text;
+        s.text = angle ? rest.substr(1, rest.size() - 2) : rest;
+        s.definedPass = pass_;
+        return;
+    }
+    if (s.definedPass == pass_ && s.kind != SymKind::None) {
+        if (s.kind == SymKind::Number && s.value == v.num && !s.redefinable) return;
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    if (v.base == Value::Base::Segment || v.base == Value::Base::Group) { // alias of a segment
+        s.kind = v.base == Value::Base::Segment ? SymKind::Segment : SymKind::Group;
+        s.index = v.baseIndex;
+        s.definedPass = pass_;
+        return;
+    }
+    if (v.rel == Value::Rel::Extern) {
+        error("EQU of an external is not supported: " + s.name);
+        return;
+    }
+    if (v.mem) {
+        s.kind = v.isCode ? SymKind::Label : SymKind::Variable;
+        s.length = v.length;
+    } else {
+        s.kind = SymKind::Number;
+    }
+    s.redefinable = false;
+    int segIdx = v.rel == Value::Rel::Segment ? v.relIndex : -1;
+    if (v.unknown) {
+        s.definedPass = pass_;
+        changed_ = true;
+        return;
+    }
+    noteValue(s, segIdx, v.num, v.mem ? v.size : 0);
+}
+
+void Assembler::dirAssign(const Token& name, std::vector<Token>& t, size_t p) {
+    Symbol& s = symbols_.get(name.text);
+    if (s.kind != SymKind::None && s.definedPass > 0 &&
+        !(s.kind == SymKind::Number && s.redefinable)) {
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    Value v = evaluate(t, p);
+    if (!expectEnd(t, p)) return;
+    if (!v.isImm() || v.base != Value::Base::None || v.rel == Value::Rel::Extern) {
+        if (!v.bad) error("Constant expected for '='");
+        return;
+    }
+    s.kind = SymKind::Number;
+    s.redefinable = true;
+    s.segment = v.rel == Value::Rel::Segment ? v.relIndex : -1;
+    s.value = v.num;
+    s.type = 0;
+    s.definedPass = pass_;
+}
+
+void Assembler::dirLabel(const Token& name, std::vector<Token>& t, size_t p) {
+    if (t[p].kind != Tok::Ident) {
+        error("Type expected after LABEL");
+        return;
+    }
+    int code = typeKeyword(upper(t[p].text));
+    int structType = -1;
+    if (!code) {
+        Symbol* st = symbols_.find(t[p].text);
+        if (st && st->kind == SymKind::Struct) {
+            code = int(st->value);
+            structType = st->index;
+        } else {
+            error("Type expected after LABEL: " + std::string(t[p].text));
+            return;
+        }
+    }
+    if (code == kTypeNear || code == kTypeFar)
+        defineLabel(name, code);
+    else
+        defineVariable(name, code, 1, structType);
+}
+
+void Assembler::dirPublic(std::vector<Token>& t, size_t p) {
+    while (t[p].kind != Tok::End) {
+        if (t[p].kind != Tok::Ident) {
+            error("Name expected in PUBLIC");
+            return;
+        }
+        std::string n = nameOf(t[p]);
+        std::string key = symbols_.key(n);
+        bool dup = false;
+        for (const auto& e : publicNames_)
+            if (symbols_.key(e) == key) dup = true;
+        if (!dup) {
+            publicNames_.push_back(n);
+            publicLines_.push_back(curLine_);
+            symbols_.get(n).isPublic = true;
+        }
+        ++p;
+        if (t[p].is(',')) ++p;
+    }
+}
+
+void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
+    while (t[p].kind != Tok::End) {
+        if (t[p].kind != Tok::Ident) {
+            error("Name expected in EXTRN");
+            return;
+        }
+        const Token& nameTok = t[p++];
+        int type = 0;
+        if (t[p].is(':')) {
+            ++p;
+            if (t[p].kind != Tok::Ident) {
+                error("Type expected in EXTRN");
+                return;
+            }
+            std::string ty = upper(t[p].text);
+            type = ty == "ABS" ? 0 : typeKeyword(ty);
+            if (!type && ty != "ABS") {
+                error("Bad type in EXTRN: " + std::string(t[p].text));
+                return;
+            }
+            ++p;
+        }
+        Symbol& s = symbols_.get(nameTok.text);
+        if (s.kind == SymKind::Extern) {
+            s.type = type;
+            s.definedPass = pass_;
+        } else if (s.kind != SymKind::None && s.definedPass > 0) {
+            error("Symbol already defined: " + s.name);
+            return;
+        } else {
+            s.kind = SymKind::Extern;
+            s.index = int(externs_.size());
+            s.type = type;
+            s.definedPass = pass_;
+            externs_.push_back(s.name);
+        }
+        if (t[p].is(',')) ++p;
+    }
+}
+
+void Assembler::dirOrg(std::vector<Token>& t, size_t p) {
+    Value v = evaluate(t, p);
+    if (v.bad) return;
+    if (v.rel == Value::Rel::Segment && v.relIndex != curSeg_) {
+        error("ORG to another segment");
+        return;
+    }
+    if (v.rel == Value::Rel::Extern || v.base != Value::Base::None || v.isReg() ||
+        v.hasAddressRegs()) {
+        error("Constant expected for ORG");
+        return;
+    }
+    if (!requireSegment()) return;
+    setPc(v.num);
+}
+
+void Assembler::dirAlign(int64_t n) {
+    if (!requireSegment()) return;
+    int64_t pc = currentOffset();
+    int64_t pad = (n - pc % n) % n;
+    if (structActive_ < 0 && segs_[size_t(curSeg_)].isCode) {
+        for (int64_t i = 0; i < pad; ++i) emitByte(0x90);
+    } else {
+        for (int64_t i = 0; i < pad; ++i) emitByte(0);
+    }
+}
+
+void Assembler::dirEnd(std::vector<Token>& t, size_t p) {
+    endSeen_ = true;
+    if (structActive_ >= 0)
+        error("Structure not closed: " + structs_[size_t(structActive_)].symbol->name);
+    if (!procs_.empty()) error("Procedure not closed: " + procs_.back().symbol->name);
+    bool simplified = model_ != Model::None;
+    if (!segStack_.empty() && !simplified)
+        error("Segment not closed: " + segs_[size_t(segStack_.back())].data.name);
+    if (t[p].kind == Tok::End) {
+        if (startupSeen_) {
+            Symbol* s = symbols_.find("@Startup");
+            if (s && s->kind == SymKind::Label) start_ = {true, s->segment, uint32_t(s->value)};
+        }
+        return;
+    }
+    Value v = evaluate(t, p);
+    if (v.bad || v.unknown) return;
+    if (v.rel != Value::Rel::Segment || !v.isCode) {
+        error("END needs a code label as start address");
+        return;
+    }
+    start_ = {true, v.relIndex, uint32_t(v.num)};
+}
+
+void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_t p) {
+    size_t start = t[p].pos;
+    std::string name = start < line.size() ? line.substr(start) : std::string();
+    size_t semi = name.find(';');
+    if (semi != std::string::npos) name.resize(semi);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (name.size() >= 2 && (name.front() == '<' || name.front() == '"' || name.front() == '\''))
+        name = name.substr(1, name.size() - 2);
+    if (name.empty()) {
+        error("File name expected after INCLUDE");
+        return;
+    }
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    if (frames_.size() > 32) {
+        fatal("INCLUDE nested too deeply: " + name);
+        return;
+    }
+    std::vector<std::string> candidates;
+    if (!name.empty() && name[0] == '/')
+        candidates.push_back(name);
+    else {
+        candidates.push_back(curFile_ ? curFile_->dir + name : name);
+        candidates.push_back(name);
+        for (const auto& d : options_.includeDirs) candidates.push_back(d + "/" + name);
+    }
+    for (const auto& c : candidates) {
+        // try the name as written and in lower case (DOS names are case-blind)
+        for (int variant = 0; variant < 2; ++variant) {
+            std::string path = c;
+            if (variant == 1) {
+                size_t slash = path.find_last_of('/');
+                for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
+                    path[i] = char(std::tolower(static_cast<unsigned char>(path[i])));
+            }
+            const SourceFile* f = loadFile(path, name);
+            if (f) {
+                Frame fr;
+                fr.file = f;
+                frames_.push_back(std::move(fr));
+                return;
+            }
+        }
+    }
+    fatal("Cannot open include file: " + name);
+}
+
+void Assembler::dirStruc(const Token& name) {
+    if (structActive_ >= 0) {
+        error("Nested structures are not supported");
+        return;
+    }
+    Symbol& s = symbols_.get(name.text);
+    if (s.kind != SymKind::None && s.kind != SymKind::Struct && s.definedPass > 0) {
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    if (s.kind != SymKind::Struct) {
+        s.index = int(structs_.size());
+        structs_.push_back({});
+    }
+    s.kind = SymKind::Struct;
+    StructState& st = structs_[size_t(s.index)];
+    st.symbol = &s;
+    st.bytes.clear();
+    st.fields.clear();
+    structActive_ = s.index;
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,704 @@
+// Instruction encoding: operand matching against the instruction table, ModR/M
+// and displacement forms, segment-override selection from ASSUME, jumps, returns
+// and string instructions.
+#include "assembler_impl.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace quill::asm86 {
+namespace {
+
+struct CondCode {
+    const char* name;
+    int cc;
+};
+const CondCode kJcc[] = {
+    {"JO", 0x0},  {"JNO", 0x1}, {"JB", 0x2},  {"JC", 0x2},   {"JNAE", 0x2}, {"JAE", 0x3},
+    {"JNB", 0x3}, {"JNC", 0x3}, {"JE", 0x4},  {"JZ", 0x4},   {"JNE", 0x5},  {"JNZ", 0x5},
+    {"JBE", 0x6}, {"JNA", 0x6}, {"JA", 0x7},  {"JNBE", 0x7}, {"JS", 0x8},   {"JNS", 0x9},
+    {"JP", 0xA},  {"JPE", 0xA}, {"JNP", 0xB}, {"JPO", 0xB},  {"JL", 0xC},   {"JNGE", 0xC},
+    {"JGE", 0xD}, {"JNL", 0xD}, {"JLE", 0xE}, {"JNG", 0xE},  {"JG", 0xF},   {"JNLE", 0xF},
+};
+
+int condCode(const std::string& up) {
+    for (const auto& c : kJcc)
+        if (up == c.name) return c.cc;
+    return -1;
+}
+
+int loopOpcode(const std::string& up) {
+    if (up == "LOOP") return 0xE2;
+    if (up == "LOOPE" || up == "LOOPZ") return 0xE1;
+    if (up == "LOOPNE" || up == "LOOPNZ") return 0xE0;
+    if (up == "JCXZ") return 0xE3;
+    return -1;
+}
+
+int prefixByte(const std::string& up) {
+    if (up == "REP" || up == "REPE" || up == "REPZ") return 0xF3;
+    if (up == "REPNE" || up == "REPNZ") return 0xF2;
+    if (up == "LOCK") return 0xF0;
+    return -1;
+}
+
+bool isStringOp(const std::string& up) {
+    return up == "MOVS" || up == "CMPS" || up == "LODS" || up == "STOS" || up == "SCAS" ||
+           up == "INS" || up == "OUTS" || up == "XLAT";
+}
+
+bool fitsSigned8(int64_t n, int opsize) {
+    if (n >= -128 && n <= 127) return true;
+    if (opsize == 2) return n >= 0xFF80 && n <= 0xFFFF;
+    if (opsize == 4) return n >= 0xFFFFFF80ll && n <= 0xFFFFFFFFll;
+    return false;
+}
+
+bool memSized(const Value& v, int size) {
+    return v.mem && (v.size == 0 || v.size == size);
+}
+
+int formOpsize(const Form& f) {
+    switch (f.ops[0]) {
+    case Opd::RM32:
+    case Opd::R32:
+    case Opd::EAX:
+        return 4;
+    case Opd::RM8:
+    case Opd::R8:
+    case Opd::AL:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+bool matches(Opd o, const Value& v, int opsize) {
+    switch (o) {
+    case Opd::None:
+        return false;
+    case Opd::R8:
+        return v.regKind == RegKind::Gp8;
+    case Opd::R16:
+        return v.regKind == RegKind::Gp16;
+    case Opd::R32:
+        return v.regKind == RegKind::Gp32;
+    case Opd::RM8:
+        return v.regKind == RegKind::Gp8 || memSized(v, 1);
+    case Opd::RM16:
+        return v.regKind == RegKind::Gp16 || memSized(v, 2);
+    case Opd::RM32:
+        return v.regKind == RegKind::Gp32 || memSized(v, 4);
+    case Opd::M:
+        return v.mem;
+    case Opd::M16:
+        return memSized(v, 2);
+    case Opd::M32:
+        return memSized(v, 4);
+    case Opd::MOFFS8:
+        return memSized(v, 1) && !v.hasAddressRegs();
+    case Opd::MOFFS16:
+        return memSized(v, 2) && !v.hasAddressRegs();
+    case Opd::MOFFS32:
+        return memSized(v, 4) && !v.hasAddressRegs();
+    case Opd::AL:
+        return v.regKind == RegKind::Gp8 && v.reg == 0;
+    case Opd::AX:
+        return v.regKind == RegKind::Gp16 && v.reg == 0;
+    case Opd::EAX:
+        return v.regKind == RegKind::Gp32 && v.reg == 0;
+    case Opd::CL:
+        return v.regKind == RegKind::Gp8 && v.reg == 1;
+    case Opd::DX:
+        return v.regKind == RegKind::Gp16 && v.reg == 2;
+    case Opd::ES:
+        return v.regKind == RegKind::Seg && v.reg == kSegES;
+    case Opd::CS:
+        return v.regKind == RegKind::Seg && v.reg == kSegCS;
+    case Opd::SS:
+        return v.regKind == RegKind::Seg && v.reg == kSegSS;
+    case Opd::DS:
+        return v.regKind == RegKind::Seg && v.reg == kSegDS;
+    case Opd::FS:
+        return v.regKind == RegKind::Seg && v.reg == kSegFS;
+    case Opd::GS:
+        return v.regKind == RegKind::Seg && v.reg == kSegGS;
+    case Opd::SREG:
+        return v.regKind == RegKind::Seg;
+    case Opd::ONE:
+        return v.isConst() && !v.unknown && v.num == 1;
+    case Opd::THREE:
+        return v.isConst() && !v.unknown && v.num == 3;
+    case Opd::IMM8:
+    case Opd::IMM16:
+    case Opd::IMM32:
+        return v.isImm();
+    case Opd::SIMM8:
+        return v.isConst() && !v.unknown && fitsSigned8(v.num, opsize);
+    }
+    return false;
+}
+
+bool isRegClass(Opd o) {
+    switch (o) {
+    case Opd::R8:
+    case Opd::R16:
+    case Opd::R32:
+    case Opd::AL:
+    case Opd::AX:
+    case Opd::EAX:
+    case Opd::SREG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isRmClass(Opd o) {
+    switch (o) {
+    case Opd::RM8:
+    case Opd::RM16:
+    case Opd::RM32:
+    case Opd::M:
+    case Opd::M16:
+    case Opd::M32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isImmClass(Opd o) {
+    return o == Opd::IMM8 || o == Opd::IMM16 || o == Opd::IMM32 || o == Opd::SIMM8;
+}
+
+bool isMoffs(Opd o) {
+    return o == Opd::MOFFS8 || o == Opd::MOFFS16 || o == Opd::MOFFS32;
+}
+
+std::string hex4(int64_t n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04Xh", unsigned(n & 0xFFFF));
+    return buf;
+}
+
+int regSize(const Value& v) {
+    switch (v.regKind) {
+    case RegKind::Gp8:
+        return 1;
+    case RegKind::Gp16:
+    case RegKind::Seg:
+        return 2;
+    case RegKind::Gp32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+bool Assembler::isInstruction(const std::string& up) const {
+    return findMnemonic(up) || condCode(up) >= 0 || loopOpcode(up) >= 0 || prefixByte(up) >= 0 ||
+           isStringOp(up) || up == "JMP" || up == "CALL" || up == "RET" || up == "RETN" ||
+           up == "RETF" || up == "JECXZ";
+}
+
+bool Assembler::requireCpu(Cpu cpu, const std::string& up) {
+    if (cpu_ >= cpu) return true;
+    error("Instruction needs " + std::string(cpuDirective(cpu)) + " or higher: " + up);
+    return false;
+}
+
+void Assembler::instruction(const std::string& mnemonic, std::vector<Token>& t, size_t p) {
+    if (structActive_ >= 0) {
+        error("Instruction inside a structure: " + mnemonic);
+        return;
+    }
+    if (!requireSegment()) return;
+    std::string up = mnemonic;
+    ++p;
+    while (prefixByte(up) >= 0) {
+        emitByte(uint8_t(prefixByte(up)));
+        if (t[p].kind == Tok::End) return;
+        if (t[p].kind != Tok::Ident || !isInstruction(upper(t[p].text))) {
+            error("Instruction expected after " + up);
+            return;
+        }
+        up = upper(t[p].text);
+        ++p;
+    }
+    std::vector<Value> ops;
+    if (!parseOperands(t, p, ops)) return;
+    for (const auto& v : ops)
+        if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS))
+            if (!requireCpu(Cpu::I386, up)) return;
+    if (condCode(up) >= 0 || loopOpcode(up) >= 0 || up == "JMP" || up == "CALL" || up == "JECXZ") {
+        encodeJump(up, ops);
+        return;
+    }
+    if (up == "RET" || up == "RETN" || up == "RETF") {
+        encodeRet(up, ops);
+        return;
+    }
+    if (isStringOp(up)) {
+        encodeString(up, ops);
+        return;
+    }
+    const Mnemonic* mn = findMnemonic(up);
+    if (mn) encodeTable(*mn, ops);
+}
+
+bool Assembler::parseOperands(std::vector<Token>& t, size_t p, std::vector<Value>& ops) {
+    if (t[p].kind == Tok::End) return true;
+    for (;;) {
+        Value v = evaluate(t, p);
+        if (v.bad) return false;
+        ops.push_back(v);
+        if (t[p].is(',')) {
+            ++p;
+            if (ops.size() >= 3) {
+                error("Too many operands");
+                return false;
+            }
+            continue;
+        }
+        return expectEnd(t, p);
+    }
+}
+
+// The segment register an operand is reached through, and the override prefix
+// needed for it (-1: none). Variables are reached through a register whose ASSUME
+// names their segment or group; the default register (SS for BP, else DS) is
+// preferred, then DS, SS, ES, CS.
+int Assembler::segmentPrefix(const Value& m, bool& ok) {
+    ok = true;
+    int def = m.baseReg == kRegBP ? kSegSS : kSegDS;
+    if (m.sreg >= 0) return m.sreg == def ? -1 : m.sreg;
+    if (m.unknown) return -1;
+    bool byFrame = m.hasFrame;
+    if (!byFrame && m.rel != Value::Rel::Segment) return -1;
+    int segIdx = m.relIndex;
+    int group = byFrame ? -1 : groupOfSegment(segIdx);
+    auto covers = [&](int sr) {
+        const AssumeEntry& a = assume_[size_t(sr)];
+        if (byFrame)
+            return (m.frameKind == RefKind::Group && a.kind == AssumeEntry::Group &&
+                    a.index == m.frameIndex) ||
+                   (m.frameKind == RefKind::Segment && a.kind == AssumeEntry::Segment &&
+                    a.index == m.frameIndex);
+        return (a.kind == AssumeEntry::Segment && a.index == segIdx) ||
+               (a.kind == AssumeEntry::Group && group >= 0 && a.index == group);
+    };
+    if (covers(def)) return -1;
+    static const int kOrder[] = {kSegDS, kSegSS, kSegES, kSegCS, kSegFS, kSegGS};
+    for (int sr : kOrder)
+        if (covers(sr)) return sr;
+    std::string name = byFrame ? std::string("frame")
+                               : (segIdx >= 0 ? segs_[size_t(segIdx)].data.name : std::string("?"));
+    error("Can't address with currently ASSUMEd segment registers: " + name);
+    ok = false;
+    return -1;
+}
+
+void Assembler::emitSegmentPrefix(int sreg) {
+    static const uint8_t kPrefix[] = {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65};
+    if (sreg >= 0 && sreg < 6) {
+        if (sreg >= kSegFS && !requireCpu(Cpu::I386, "FS/GS override")) return;
+        emitByte(kPrefix[sreg]);
+    }
+}
+
+// ModR/M for 16-bit addressing. A displacement that is a known constant takes
+// the shortest form (none, 8-bit, 16-bit); relocatable or not yet known ones
+// always take 16 bits.
+void Assembler::emitModrm(int regField, const Value& rm, int sreg) {
+    if (rm.isReg()) {
+        emitByte(uint8_t(0xC0 | (regField << 3) | rm.reg));
+        return;
+    }
+    int code;
+    bool bx = rm.baseReg == kRegBX, bp = rm.baseReg == kRegBP;
+    bool si = rm.indexReg == kRegSI, di = rm.indexReg == kRegDI;
+    if (bx && si)
+        code = 0;
+    else if (bx && di)
+        code = 1;
+    else if (bp && si)
+        code = 2;
+    else if (bp && di)
+        code = 3;
+    else if (si)
+        code = 4;
+    else if (di)
+        code = 5;
+    else if (bp)
+        code = 6;
+    else if (bx)
+        code = 7;
+    else
+        code = -1; // direct address
+    Value disp = rm;
+    disp.mem = false;
+    disp.baseReg = disp.indexReg = -1;
+    disp.regKind = RegKind::None;
+    disp.sreg = -1;
+    if (code < 0) {
+        emitByte(uint8_t(0x06 | (regField << 3)));
+        emitValue(disp, 2, sreg);
+        return;
+    }
+    bool known = !rm.relocatable() && !rm.unknown;
+    if (known && rm.num == 0 && code != 6) {
+        emitByte(uint8_t((regField << 3) | code));
+    } else if (known && rm.num >= -128 && rm.num <= 127) {
+        emitByte(uint8_t(0x40 | (regField << 3) | code));
+        emitValue(disp, 1, sreg);
+    } else {
+        emitByte(uint8_t(0x80 | (regField << 3) | code));
+        if (known) disp.num = int64_t(int16_t(uint16_t(disp.num)));
+        emitValue(disp, 2, sreg);
+    }
+}
+
+void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
+    const Form* chosen = nullptr;
+    const Form* needCpu = nullptr;
+    for (const Form& f : mn.forms) {
+        if (f.opCount != int(ops.size())) continue;
+        int opsize = formOpsize(f);
+        bool ok = true;
+        for (int i = 0; i < f.opCount && ok; ++i) ok = matches(f.ops[i], ops[size_t(i)], opsize);
+        if (!ok) continue;
+        if (f.cpu > cpu_) {
+            if (!needCpu) needCpu = &f;
+            continue;
+        }
+        chosen = &f;
+        break;
+    }
+    if (!chosen) {
+        if (needCpu) {
+            requireCpu(needCpu->cpu, mn.name);
+            return;
+        }
+        int sizes[3] = {0, 0, 0};
+        bool unsizedMem = false;
+        for (size_t i = 0; i < ops.size(); ++i) {
+            if (ops[i].isReg())
+                sizes[i] = regSize(ops[i]);
+            else if (ops[i].mem && ops[i].size)
+                sizes[i] = ops[i].size;
+            else if (ops[i].mem)
+                unsizedMem = true;
+        }
+        for (size_t i = 0; i < ops.size(); ++i)
+            for (size_t j = i + 1; j < ops.size(); ++j)
+                if (sizes[i] && sizes[j] && sizes[i] != sizes[j]) {
+                    error("Operand types do not match: " + mn.name);
+                    return;
+                }
+        if (unsizedMem) {
+            error("Argument needs type override: " + mn.name);
+            return;
+        }
+        error("Illegal operands for " + mn.name);
+        return;
+    }
+    const Form& f = *chosen;
+    bool hasRegOperand = false;
+    for (int i = 0; i < f.opCount; ++i) hasRegOperand |= isRegClass(f.ops[i]);
+    for (int i = 0; i < f.opCount; ++i) {
+        const Value& v = ops[size_t(i)];
+        if (v.mem && v.size == 0 && !hasRegOperand && mn.hasByteForm &&
+            (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
+            error("Argument needs type override: " + mn.name);
+            return;
+        }
+    }
+    // the memory operand decides the segment override
+    int sreg = -1, prefix = -1;
+    for (int i = 0; i < f.opCount; ++i) {
+        const Value& v = ops[size_t(i)];
+        if (v.mem && (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
+            bool ok = true;
+            prefix = segmentPrefix(v, ok);
+            if (!ok) return;
+            sreg = prefix >= 0 ? prefix
+                               : (v.sreg >= 0 ? v.sreg : (v.baseReg == kRegBP ? kSegSS : kSegDS));
+            break;
+        }
+    }
+    emitSegmentPrefix(prefix);
+    if (f.opsize32) emitByte(0x66);
+    int regOp = -1, rmOp = -1, moffsOp = -1;
+    int immOps[2] = {-1, -1};
+    int immN = 0;
+    for (int i = 0; i < f.opCount; ++i) {
+        Opd o = f.ops[i];
+        if (o == Opd::R8 || o == Opd::R16 || o == Opd::R32 || o == Opd::SREG) {
+            if (regOp < 0)
+                regOp = i;
+            else if (rmOp < 0 && ops[size_t(i)].isReg())
+                rmOp = i;
+        } else if (isRmClass(o))
+            rmOp = i;
+        else if (isMoffs(o))
+            moffsOp = i;
+        else if (isImmClass(o) && immN < 2)
+            immOps[immN++] = i;
+    }
+    for (int k = 0; k < f.opcodeLen; ++k) {
+        uint8_t b = f.opcode[k];
+        if (k == f.opcodeLen - 1 && f.plusReg) b = uint8_t(b + ops[size_t(regOp)].reg);
+        emitByte(b);
+    }
+    if (f.modrmReg || f.modrmDigit >= 0) {
+        int field = f.modrmDigit >= 0 ? f.modrmDigit : ops[size_t(regOp)].reg;
+        if (rmOp < 0) { // both operands were register classes ("r16,rm16" with rm a register)
+            rmOp = regOp == 0 ? 1 : 0;
+        }
+        emitModrm(field, ops[size_t(rmOp)], sreg);
+    }
+    if (moffsOp >= 0) {
+        Value d = ops[size_t(moffsOp)];
+        d.mem = false;
+        d.sreg = -1;
+        emitValue(d, 2, sreg);
+    }
+    for (int k = 0; k < f.immCount && k < immN; ++k) {
+        Value v = ops[size_t(immOps[k])];
+        int size = f.immSizes[k];
+        if (size == 1 && v.isConst() && !v.unknown) {
+            int opsize = formOpsize(f);
+            bool fits = f.ops[size_t(immOps[k])] == Opd::SIMM8 ? fitsSigned8(v.num, opsize)
+                                                               : (v.num >= -256 && v.num <= 255);
+            if (!fits) {
+                error("Value out of range: " + std::to_string(v.num));
+                return;
+            }
+            v.num &= 0xFF;
+        } else if (size == 2 && v.isConst() && !v.unknown && v.num >= 0x10000 && v.num <= 0xFFFF) {
+        }
+        emitValue(v, size, -1);
+    }
+}
+
+// Jump sizes follow the classic two-pass rule: a target already defined above
+// the jump in this pass is reached with the short form when it is in range; a
+// target further down (a forward reference) gets the near form unless the source
+// says SHORT. Conditional jumps are short only on the 8086 to 286; with .386 they
+// follow the same rule as JMP with the near 0Fh 8xh form.
+void Assembler::encodeJump(const std::string& up, std::vector<Value>& ops) {
+    if (ops.size() != 1) {
+        error("One operand expected: " + up);
+        return;
+    }
+    Value& v = ops[0];
+    int cc = condCode(up);
+    int loopOp = up == "JECXZ" ? 0xE3 : loopOpcode(up);
+    bool isJmp = up == "JMP", isCall = up == "CALL";
+    if (up == "JECXZ") {
+        if (!requireCpu(Cpu::I386, up)) return;
+        emitByte(0x67);
+    }
+    bool indirect = v.isReg() || v.hasAddressRegs() || (v.mem && !v.isCode && !v.unknown);
+    if (indirect) {
+        if (!isJmp && !isCall) {
+            error("Conditional jump needs a label: " + up);
+            return;
+        }
+        if (v.isReg()) {
+            if (v.regKind == RegKind::Gp16) {
+                emitByte(0xFF);
+                emitModrm(isJmp ? 4 : 2, v, -1);
+            } else if (v.regKind == RegKind::Gp32) {
+                emitByte(0x66);
+                emitByte(0xFF);
+                emitModrm(isJmp ? 4 : 2, v, -1);
+            } else {
+                error("Illegal register for " + up);
+            }
+            return;
+        }
+        bool far = v.size == 4 || v.size == kTypeFar;
+        if (v.size != 0 && v.size != 2 && v.size != 4 && v.size != kTypeNear &&
+            v.size != kTypeFar) {
+            error("Operand types do not match: " + up);
+            return;
+        }
+        bool ok = true;
+        int prefix = segmentPrefix(v, ok);
+        if (!ok) return;
+        emitSegmentPrefix(prefix);
+        emitByte(0xFF);
+        int sreg = prefix >= 0 ? prefix : (v.baseReg == kRegBP ? kSegSS : kSegDS);
+        emitModrm(isJmp ? (far ? 5 : 4) : (far ? 3 : 2), v, sreg);
+        return;
+    }
+    if (v.base != Value::Base::None ||
+        (v.isConst() && !v.unknown && v.rel == Value::Rel::None && !v.isCode)) {
+        error("Jump target must be a label: " + up);
+        return;
+    }
+    Value target = v;
+    target.mem = false;
+    bool far = v.size == kTypeFar;
+    bool otherSeg = v.rel == Value::Rel::Segment && v.relIndex != curSeg_ && !v.unknown;
+    bool ext = v.rel == Value::Rel::Extern;
+    if (otherSeg && !far) {
+        int g = groupOfSegment(v.relIndex);
+        if (g < 0 || g != groupOfSegment(curSeg_)) {
+            error("Near jump or call to a different segment: " + up);
+            return;
+        }
+    }
+    if (far) {
+        if (!isJmp && !isCall) {
+            error("Conditional jump cannot reach a far label: " + up);
+            return;
+        }
+        emitByte(isJmp ? 0xEA : 0x9A);
+        emitValue(target, 4, -1);
+        return;
+    }
+    int64_t pc = segs_[size_t(curSeg_)].pc;
+    bool known = !v.unknown && v.rel == Value::Rel::Segment && !otherSeg;
+    bool backward = known && !v.forward;
+    auto rel8 = [&](uint8_t opcode) {
+        emitByte(opcode);
+        if (ext || otherSeg) {
+            error("Short jump to another segment or external: " + up);
+            emitByte(0);
+            return;
+        }
+        int64_t d = v.num - (pc + 2);
+        if (known && (d < -128 || d > 127)) {
+            error("Relative jump out of range by " + hex4(d > 127 ? d - 127 : -128 - d) + " bytes");
+        }
+        emitByte(uint8_t(known ? d : 0));
+    };
+    auto rel16 = [&](int len) {
+        if (ext || otherSeg) {
+            addFixup(FixLoc::Offset16, true, target, -1, v.num);
+            uint8_t zero[2] = {0, 0};
+            emitBytes(zero, 2);
+            return;
+        }
+        int64_t d = known ? v.num - (pc + len) : 0;
+        uint8_t b[2] = {uint8_t(d & 0xFF), uint8_t((d >> 8) & 0xFF)};
+        emitBytes(b, 2);
+    };
+    auto fitsShort = [&](int len) {
+        int64_t d = v.num - (pc + len);
+        return d >= -128 && d <= 127;
+    };
+    if (loopOp >= 0) {
+        rel8(uint8_t(loopOp));
+        return;
+    }
+    if (isCall) {
+        emitByte(0xE8);
+        rel16(3);
+        return;
+    }
+    if (isJmp) {
+        if (v.shortJump || (backward && fitsShort(2)))
+            rel8(0xEB);
+        else {
+            emitByte(0xE9);
+            rel16(3);
+        }
+        return;
+    }
+    // conditional
+    if (cpu_ >= Cpu::I386 && !v.shortJump && !(backward && fitsShort(2))) {
+        emitByte(0x0F);
+        emitByte(uint8_t(0x80 + cc));
+        rel16(4);
+        return;
+    }
+    rel8(uint8_t(0x70 + cc));
+}
+
+void Assembler::encodeRet(const std::string& up, std::vector<Value>& ops) {
+    bool far = up == "RETF" || (up == "RET" && !procs_.empty() && procs_.back().type == kTypeFar);
+    if (ops.size() > 1) {
+        error("Too many operands: " + up);
+        return;
+    }
+    if (ops.empty()) {
+        emitByte(far ? 0xCB : 0xC3);
+        return;
+    }
+    if (!ops[0].isImm() || ops[0].relocatable()) {
+        error("Constant expected: " + up);
+        return;
+    }
+    emitByte(far ? 0xCA : 0xC2);
+    emitValue(ops[0], 2, -1);
+}
+
+// String instructions written with operands: the operands give the size and,
+// for the source, a segment override; the destination is always ES:DI.
+void Assembler::encodeString(const std::string& up, std::vector<Value>& ops) {
+    struct Shape {
+        const char* name;
+        int operands;
+        int source; // index of the DS:SI operand, -1 for none
+        uint8_t byteOp;
+    };
+    static const Shape kShapes[] = {
+        {"MOVS", 2, 1, 0xA4},  {"CMPS", 2, 0, 0xA6}, {"LODS", 1, 0, 0xAC}, {"STOS", 1, -1, 0xAA},
+        {"SCAS", 1, -1, 0xAE}, {"INS", 2, -1, 0x6C}, {"OUTS", 2, 1, 0x6E}, {"XLAT", 1, 0, 0xD7}};
+    const Shape* s = nullptr;
+    for (const auto& k : kShapes)
+        if (up == k.name) s = &k;
+    if (!s) return;
+    if (up == "XLAT" && ops.empty()) {
+        emitByte(0xD7);
+        return;
+    }
+    if (int(ops.size()) != s->operands) {
+        error("Wrong number of operands: " + up);
+        return;
+    }
+    if ((up == "INS" || up == "OUTS") && !requireCpu(Cpu::I186, up)) return;
+    int size = 0;
+    for (size_t i = 0; i < ops.size(); ++i) {
+        const Value& v = ops[i];
+        if (v.isReg()) {
+            if ((up == "INS" && i == 1) || (up == "OUTS" && i == 0)) continue;
+            error("Memory operand expected: " + up);
+            return;
+        }
+        if (!v.mem) {
+            error("Memory operand expected: " + up);
+            return;
+        }
+        if (v.size == 1 || v.size == 2 || v.size == 4) {
+            if (size && size != v.size) {
+                error("Operand types do not match: " + up);
+                return;
+            }
+            size = v.size;
+        }
+    }
+    if (up == "XLAT") size = 1;
+    if (!size) {
+        error("Argument needs type override: " + up);
+        return;
+    }
+    if (size == 4 && !requireCpu(Cpu::I386, up)) return;
+    if (s->source >= 0) {
+        const Value& src = ops[size_t(s->source)];
+        bool ok = true;
+        int prefix = src.sreg >= 0 ? (src.sreg == kSegDS ? -1 : src.sreg) : segmentPrefix(src, ok);
+        if (!ok) return;
+        emitSegmentPrefix(prefix);
+    }
+    if (size == 4) emitByte(0x66);
+    emitByte(uint8_t(s->byteOp + (size == 1 || up == "XLAT" ? 0 : 1)));
+}
+
+} // namespace quill::asm86

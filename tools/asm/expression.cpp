@@ -1,0 +1,691 @@
+#include "expression.h"
+
+#include <cstring>
+
+namespace quill::asm86 {
+
+int typeKeyword(std::string_view u) {
+    struct Entry {
+        const char* name;
+        int code;
+    };
+    static const Entry kTypes[] = {
+        {"BYTE", 1},         {"WORD", 2},       {"DWORD", 4},       {"FWORD", 6}, {"PWORD", 6},
+        {"QWORD", 8},        {"TBYTE", 10},     {"SBYTE", 1},       {"SWORD", 2}, {"SDWORD", 4},
+        {"NEAR", kTypeNear}, {"FAR", kTypeFar}, {"PROC", kTypeNear}};
+    for (const auto& e : kTypes)
+        if (u == e.name) return e.code;
+    return 0;
+}
+
+bool parseNumber(std::string_view text, int radix, int64_t& out) {
+    if (text.empty()) return false;
+    std::string t = upper(text);
+    int base = radix;
+    char last = t.back();
+    std::string digits = t;
+    auto strip = [&](int b) {
+        base = b;
+        digits = t.substr(0, t.size() - 1);
+    };
+    if (last == 'H')
+        strip(16);
+    else if (last == 'O' || last == 'Q')
+        strip(8);
+    else if (last == 'Y')
+        strip(2);
+    else if (last == 'T')
+        strip(10);
+    else if ((last == 'B' || last == 'D') && radix <= 10)
+        strip(last == 'B' ? 2 : 10);
+    if (digits.empty()) return false;
+    uint64_t v = 0;
+    for (char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        if (d >= base) return false;
+        v = v * uint64_t(base) + uint64_t(d);
+        if (v > 0xFFFFFFFFFFFFull) v &= 0xFFFFFFFFFFFFull; // keep far from overflow
+    }
+    out = int64_t(v);
+    return true;
+}
+
+namespace {
+
+enum class Op { None, Or, Xor, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Mul, Div, Mod, Shl, Shr };
+
+class Parser {
+public:
+    Parser(ExprContext& ctx, const std::vector<Token>& toks, size_t& pos, int depth)
+        : ctx_(ctx), t_(toks), pos_(pos), depth_(depth) {}
+
+    Value parse() { return orExpr(); }
+
+private:
+    ExprContext& ctx_;
+    const std::vector<Token>& t_;
+    size_t& pos_;
+    int depth_;
+    std::string up_;
+
+    const Token& peek() const { return t_[pos_]; }
+    bool atEnd() const { return t_[pos_].kind == Tok::End; }
+    const std::string& upPeek() {
+        up_ = peek().kind == Tok::Ident ? upper(peek().text) : std::string();
+        return up_;
+    }
+    bool isWord(const char* w) { return peek().kind == Tok::Ident && equalsNoCase(peek().text, w); }
+
+    Value fail(const std::string& msg) {
+        ctx_.error(msg);
+        Value v;
+        v.bad = true;
+        return v;
+    }
+
+    static void mergeFlags(Value& r, const Value& b) {
+        r.unknown |= b.unknown;
+        r.forward |= b.forward;
+        r.bad |= b.bad;
+    }
+
+    Value orExpr() {
+        Value a = andExpr();
+        for (;;) {
+            Op op = isWord("OR") ? Op::Or : isWord("XOR") ? Op::Xor : Op::None;
+            if (op == Op::None) return a;
+            ++pos_;
+            a = arith(op, a, andExpr());
+        }
+    }
+    Value andExpr() {
+        Value a = notExpr();
+        while (isWord("AND")) {
+            ++pos_;
+            a = arith(Op::And, a, notExpr());
+        }
+        return a;
+    }
+    Value notExpr() {
+        if (isWord("NOT")) {
+            ++pos_;
+            Value v = notExpr();
+            if (!requireConst(v)) return v;
+            v.num = ~v.num;
+            return v;
+        }
+        return relExpr();
+    }
+    Value relExpr() {
+        Value a = addExpr();
+        for (;;) {
+            Op op = Op::None;
+            if (isWord("EQ"))
+                op = Op::Eq;
+            else if (isWord("NE"))
+                op = Op::Ne;
+            else if (isWord("LT"))
+                op = Op::Lt;
+            else if (isWord("LE"))
+                op = Op::Le;
+            else if (isWord("GT"))
+                op = Op::Gt;
+            else if (isWord("GE"))
+                op = Op::Ge;
+            if (op == Op::None) return a;
+            ++pos_;
+            Value b = addExpr();
+            Value r;
+            mergeFlags(r, a);
+            mergeFlags(r, b);
+            if (a.rel != b.rel || (a.rel != Value::Rel::None && a.relIndex != b.relIndex) ||
+                a.mem || b.mem || a.isReg() || b.isReg()) {
+                if (!a.bad && !b.bad) return fail("Constant expected");
+                return r;
+            }
+            bool res = false;
+            switch (op) {
+            case Op::Eq:
+                res = a.num == b.num;
+                break;
+            case Op::Ne:
+                res = a.num != b.num;
+                break;
+            case Op::Lt:
+                res = a.num < b.num;
+                break;
+            case Op::Le:
+                res = a.num <= b.num;
+                break;
+            case Op::Gt:
+                res = a.num > b.num;
+                break;
+            default:
+                res = a.num >= b.num;
+                break;
+            }
+            r.num = res ? -1 : 0;
+            a = r;
+        }
+    }
+    Value addExpr() {
+        Value a = mulExpr();
+        for (;;) {
+            if (peek().is('+')) {
+                ++pos_;
+                a = add(a, mulExpr());
+            } else if (peek().is('-')) {
+                ++pos_;
+                a = sub(a, mulExpr());
+            } else {
+                return a;
+            }
+        }
+    }
+    Value mulExpr() {
+        Value a = unaryExpr();
+        for (;;) {
+            Op op = Op::None;
+            if (peek().is('*'))
+                op = Op::Mul;
+            else if (peek().is('/'))
+                op = Op::Div;
+            else if (isWord("MOD"))
+                op = Op::Mod;
+            else if (isWord("SHL"))
+                op = Op::Shl;
+            else if (isWord("SHR"))
+                op = Op::Shr;
+            if (op == Op::None) return a;
+            ++pos_;
+            a = arith(op, a, unaryExpr());
+        }
+    }
+    Value unaryExpr() {
+        if (peek().is('-')) {
+            ++pos_;
+            Value v = unaryExpr();
+            if (!requireConst(v)) return v;
+            v.num = -v.num;
+            return v;
+        }
+        if (peek().is('+')) {
+            ++pos_;
+            return unaryExpr();
+        }
+        if (isWord("HIGH") || isWord("LOW")) {
+            bool high = isWord("HIGH");
+            ++pos_;
+            Value v = unaryExpr();
+            if (!requireConst(v)) return v;
+            v.num = high ? (v.num >> 8) & 0xFF : v.num & 0xFF;
+            return v;
+        }
+        return ptrExpr();
+    }
+
+    Value ptrExpr() {
+        if (peek().kind == Tok::Ident) {
+            const std::string& u = upPeek();
+            if (u == "OFFSET") {
+                ++pos_;
+                Value v = ptrExpr();
+                if (v.isReg() || v.hasAddressRegs()) return fail("Constant or address expected");
+                v.mem = false;
+                v.size = 0;
+                v.isCode = false;
+                if (v.base != Value::Base::None) { // OFFSET of a segment or group: 0
+                    v.base = Value::Base::None;
+                    v.num = 0;
+                }
+                return v;
+            }
+            if (u == "SEG") {
+                ++pos_;
+                Value v = ptrExpr();
+                Value r;
+                mergeFlags(r, v);
+                if (v.rel == Value::Rel::Segment) {
+                    int g = ctx_.groupOfSegment(v.relIndex);
+                    r.base = g >= 0 ? Value::Base::Group : Value::Base::Segment;
+                    r.baseIndex = g >= 0 ? g : v.relIndex;
+                } else if (v.rel == Value::Rel::Extern) {
+                    r.base = Value::Base::Extern;
+                    r.baseIndex = v.relIndex;
+                } else if (v.base != Value::Base::None) {
+                    r.base = v.base;
+                    r.baseIndex = v.baseIndex;
+                } else if (!v.unknown && !v.bad) {
+                    return fail("Relocatable expression expected after SEG");
+                }
+                return r;
+            }
+            if (u == "TYPE") {
+                ++pos_;
+                Value v = ptrExpr();
+                Value r;
+                mergeFlags(r, v);
+                if (v.isReg()) {
+                    r.num = v.regKind == RegKind::Gp8 ? 1 : v.regKind == RegKind::Gp32 ? 4 : 2;
+                } else {
+                    r.num = v.size;
+                }
+                return r;
+            }
+            if (u == "LENGTH" || u == "SIZE") {
+                bool len = u == "LENGTH";
+                ++pos_;
+                Value v = ptrExpr();
+                Value r;
+                mergeFlags(r, v);
+                r.num = len ? v.length : (v.lengthSize ? v.lengthSize : v.length * (v.size & 0xFF));
+                return r;
+            }
+            if (u == "THIS") {
+                ++pos_;
+                int code = peek().kind == Tok::Ident ? typeKeyword(upper(peek().text)) : 0;
+                if (!code) return fail("Type expected after THIS");
+                ++pos_;
+                Value r;
+                r.num = ctx_.currentOffset();
+                r.rel = Value::Rel::Segment;
+                r.relIndex = ctx_.currentSegment();
+                r.mem = true;
+                r.size = code;
+                r.isCode = code == kTypeNear || code == kTypeFar;
+                return r;
+            }
+            if (u == "SHORT") {
+                ++pos_;
+                Value v = ptrExpr();
+                v.shortJump = true;
+                return v;
+            }
+            // type PTR expr
+            if (t_[pos_ + 1].kind == Tok::Ident && equalsNoCase(t_[pos_ + 1].text, "PTR")) {
+                int code = typeKeyword(u);
+                if (!code) {
+                    bool f = false, unk = false;
+                    Symbol* s = ctx_.reference(peek().text, f, unk);
+                    if (s && s->kind == SymKind::Struct)
+                        code = int(s->value);
+                    else
+                        return fail("Type expected before PTR: " + std::string(peek().text));
+                }
+                pos_ += 2;
+                Value v = ptrExpr();
+                if (v.isReg()) return fail("Illegal use of register with PTR");
+                v.size = code;
+                v.sized = true;
+                v.isCode = code == kTypeNear || code == kTypeFar;
+                if (!v.mem && v.rel != Value::Rel::None) v.mem = true;
+                return v;
+            }
+        }
+        return segExpr();
+    }
+
+    Value segExpr() {
+        Value a = postfix();
+        if (!peek().is(':')) return a;
+        ++pos_;
+        Value b = ptrExpr();
+        if (a.isReg() && a.regKind == RegKind::Seg) {
+            b.sreg = a.reg;
+            if (!b.mem && !b.isReg()) b.mem = true; // es:0 addresses memory
+        } else if (a.base == Value::Base::Segment || a.base == Value::Base::Group) {
+            b.hasFrame = true;
+            b.frameKind = a.base == Value::Base::Segment ? RefKind::Segment : RefKind::Group;
+            b.frameIndex = a.baseIndex;
+        } else if (!a.bad) {
+            return fail("Segment register or segment name expected before ':'");
+        }
+        mergeFlags(b, a);
+        return b;
+    }
+
+    Value postfix() {
+        Value a = primary();
+        for (;;) {
+            if (peek().is('[')) {
+                ++pos_;
+                Value inner = bracketBody();
+                a = add(a, inner);
+            } else if (peek().kind == Tok::Ident && peek().text[0] == '.' &&
+                       peek().text.size() > 1) {
+                std::string_view field = peek().text.substr(1);
+                ++pos_;
+                bool f = false, unk = false;
+                Symbol* s = ctx_.reference(field, f, unk);
+                if (!s || s->kind != SymKind::Field) {
+                    if (unk) {
+                        a.unknown = true;
+                        continue;
+                    }
+                    return fail("Undefined structure field: " + std::string(field));
+                }
+                a.num += s->value;
+                a.size = s->type;
+                a.length = s->length;
+                if (!a.mem && !a.isReg()) a.mem = true;
+                if (a.isReg()) a = add(a, Value{});
+            } else {
+                return a;
+            }
+        }
+    }
+
+    Value bracketBody() {
+        Value v = orExpr();
+        if (!peek().is(']')) return fail("Missing ']'");
+        ++pos_;
+        if (v.isReg()) v = toAddress(v);
+        if (v.base == Value::Base::None) v.mem = true;
+        return v;
+    }
+
+    Value toAddress(Value v) {
+        if (v.regKind != RegKind::Gp16 ||
+            (v.reg != kRegBX && v.reg != kRegBP && v.reg != kRegSI && v.reg != kRegDI)) {
+            if (v.regKind == RegKind::Gp32)
+                return fail("32-bit addressing is not supported: " +
+                            std::string(registerName(v.regKind, v.reg)));
+            return fail(std::string("Illegal register in address: ") +
+                        registerName(v.regKind, v.reg));
+        }
+        Value r;
+        r.mem = true;
+        if (v.reg == kRegBX || v.reg == kRegBP)
+            r.baseReg = v.reg;
+        else
+            r.indexReg = v.reg;
+        return r;
+    }
+
+    Value add(Value a, Value b) {
+        if (a.isReg()) a = toAddress(a);
+        if (b.isReg()) b = toAddress(b);
+        if (a.bad || b.bad) {
+            a.bad = true;
+            return a;
+        }
+        Value r = a;
+        mergeFlags(r, b);
+        r.num = a.num + b.num;
+        if (b.rel != Value::Rel::None) {
+            if (a.rel != Value::Rel::None) return fail("Cannot add two relocatable values");
+            r.rel = b.rel;
+            r.relIndex = b.relIndex;
+        }
+        if (a.base != Value::Base::None || b.base != Value::Base::None)
+            return fail("Illegal use of segment value");
+        r.mem = a.mem || b.mem;
+        if (b.baseReg >= 0) {
+            if (r.baseReg >= 0) return fail("Multiple base registers");
+            r.baseReg = b.baseReg;
+        }
+        if (b.indexReg >= 0) {
+            if (r.indexReg >= 0) return fail("Multiple index registers");
+            r.indexReg = b.indexReg;
+        }
+        if (b.sreg >= 0) r.sreg = b.sreg;
+        if (b.hasFrame && !r.hasFrame) {
+            r.hasFrame = true;
+            r.frameKind = b.frameKind;
+            r.frameIndex = b.frameIndex;
+        }
+        if (!a.sized && (b.sized || !a.size)) {
+            if (b.size) {
+                r.size = b.size;
+                r.length = b.length;
+            }
+            r.sized = b.sized;
+        }
+        r.isCode = a.isCode || b.isCode;
+        r.shortJump = a.shortJump || b.shortJump;
+        return r;
+    }
+
+    Value sub(Value a, Value b) {
+        if (a.isReg()) a = toAddress(a);
+        if (a.bad || b.bad) {
+            a.bad = true;
+            return a;
+        }
+        if (b.isReg() || b.hasAddressRegs()) return fail("Cannot subtract a register");
+        Value r = a;
+        mergeFlags(r, b);
+        r.num = a.num - b.num;
+        if (b.rel != Value::Rel::None) {
+            if (a.rel == b.rel && a.relIndex == b.relIndex) {
+                r.rel = Value::Rel::None;
+                r.relIndex = -1;
+                if (!a.hasAddressRegs()) {
+                    r.mem = false;
+                    r.size = 0;
+                    r.sized = false;
+                    r.isCode = false;
+                }
+            } else if (!r.unknown) {
+                return fail("Cannot subtract values in different segments");
+            }
+        }
+        if (b.base != Value::Base::None) return fail("Illegal use of segment value");
+        return r;
+    }
+
+    bool requireConst(Value& v) {
+        if (v.bad) return false;
+        if (!v.isConst() && !(v.unknown && !v.isReg())) {
+            fail("Constant expected");
+            v.bad = true;
+            return false;
+        }
+        v.mem = false;
+        v.rel = Value::Rel::None;
+        v.isCode = false;
+        return true;
+    }
+
+    Value arith(Op op, Value a, const Value& b) {
+        Value bb = b;
+        if (!requireConst(a) || !requireConst(bb)) {
+            a.bad = true;
+            return a;
+        }
+        Value r;
+        mergeFlags(r, a);
+        mergeFlags(r, bb);
+        int64_t x = a.num, y = bb.num;
+        switch (op) {
+        case Op::Or:
+            r.num = x | y;
+            break;
+        case Op::Xor:
+            r.num = x ^ y;
+            break;
+        case Op::And:
+            r.num = x & y;
+            break;
+        case Op::Add:
+            r.num = x + y;
+            break;
+        case Op::Sub:
+            r.num = x - y;
+            break;
+        case Op::Mul:
+            r.num = int64_t(uint64_t(x) * uint64_t(y));
+            break;
+        case Op::Div:
+        case Op::Mod:
+            if (y == 0) {
+                if (r.unknown) {
+                    r.num = 0;
+                    break;
+                }
+                return fail("Division by zero");
+            }
+            if (y == -1)
+                r.num = op == Op::Div ? -x : 0;
+            else
+                r.num = op == Op::Div ? x / y : x % y;
+            break;
+        case Op::Shl:
+            r.num = (y >= 64 || y < 0) ? 0 : int64_t(uint64_t(x) << y);
+            break;
+        case Op::Shr:
+            r.num = (y >= 64 || y < 0) ? 0 : int64_t(uint64_t(x) >> y);
+            break;
+        default:
+            break;
+        }
+        // keep values in the range 32-bit data can hold, like the assembler's arithmetic
+        r.num = int64_t(uint64_t(r.num) & 0xFFFFFFFFFFFFull);
+        if (r.num & 0x800000000000ll) r.num |= int64_t(0xFFFF000000000000ull);
+        return r;
+    }
+
+    Value primary() {
+        const Token& tk = peek();
+        switch (tk.kind) {
+        case Tok::Number: {
+            ++pos_;
+            Value v;
+            if (!parseNumber(tk.text, ctx_.radix(), v.num))
+                return fail("Illegal number: " + std::string(tk.text));
+            return v;
+        }
+        case Tok::String: {
+            ++pos_;
+            std::string s = unquote(tk);
+            if (tk.unterminated) return fail("Missing closing quote");
+            if (s.size() > 4) return fail("String too long for a constant");
+            Value v;
+            for (unsigned char c : s) v.num = (v.num << 8) | c;
+            v.isString = true;
+            return v;
+        }
+        case Tok::Punct:
+            if (tk.is('(')) {
+                ++pos_;
+                Value v = orExpr();
+                if (!peek().is(')')) return fail("Missing ')'");
+                ++pos_;
+                return v;
+            }
+            if (tk.is('[')) {
+                ++pos_;
+                return bracketBody();
+            }
+            if (tk.kind == Tok::Punct && (tk.is(',') || tk.is(')') || tk.is(']')))
+                return fail("Expression expected");
+            ++pos_;
+            return fail("Unexpected character in expression: '" + std::string(tk.text) + "'");
+        case Tok::End:
+            return fail("Expression expected");
+        case Tok::Ident:
+            break;
+        }
+        ++pos_;
+        std::string u = upper(tk.text);
+        if (u == "$") {
+            Value v;
+            v.num = ctx_.currentOffset();
+            v.rel = Value::Rel::Segment;
+            v.relIndex = ctx_.currentSegment();
+            if (v.relIndex < 0) v.rel = Value::Rel::None;
+            v.mem = true;
+            v.isCode = true;
+            v.size = kTypeNear;
+            return v;
+        }
+        RegInfo ri = lookupRegister(u);
+        if (ri.kind != RegKind::None) {
+            Value v;
+            v.regKind = ri.kind;
+            v.reg = ri.number;
+            return v;
+        }
+        if (u == "?") return fail("'?' is allowed only in data definitions");
+        bool forward = false, unknown = false;
+        Symbol* s = ctx_.reference(tk.text, forward, unknown);
+        Value v;
+        v.forward = forward;
+        v.unknown = unknown;
+        if (!s || unknown) return v;
+        switch (s->kind) {
+        case SymKind::Label:
+        case SymKind::Variable:
+            v.num = s->value;
+            v.rel = s->segment >= 0 ? Value::Rel::Segment : Value::Rel::None;
+            v.relIndex = s->segment;
+            v.mem = true;
+            v.size = s->type;
+            v.isCode = s->kind == SymKind::Label;
+            v.length = s->length;
+            return v;
+        case SymKind::Number:
+            v.num = s->value;
+            if (s->segment >= 0) {
+                v.rel = Value::Rel::Segment;
+                v.relIndex = s->segment;
+            }
+            return v;
+        case SymKind::Text: {
+            if (depth_ > 16) return fail("Text equate nested too deeply: " + std::string(tk.text));
+            std::vector<Token> sub;
+            tokenize(s->text, sub);
+            size_t p = 0;
+            Parser inner(ctx_, sub, p, depth_ + 1);
+            Value r = inner.parse();
+            if (sub[p].kind != Tok::End && !r.bad) return fail("Bad text equate: " + s->name);
+            mergeFlags(r, v);
+            return r;
+        }
+        case SymKind::Segment:
+            v.base = Value::Base::Segment;
+            v.baseIndex = s->index;
+            return v;
+        case SymKind::Group:
+            v.base = Value::Base::Group;
+            v.baseIndex = s->index;
+            return v;
+        case SymKind::Extern:
+            v.rel = Value::Rel::Extern;
+            v.relIndex = s->index;
+            v.size = s->type;
+            v.isCode = s->type == kTypeNear || s->type == kTypeFar;
+            v.mem = s->type != 0;
+            return v;
+        case SymKind::Struct:
+            v.num = s->value;
+            v.size = int(s->value);
+            return v;
+        case SymKind::Field:
+            v.num = s->value;
+            v.size = s->type;
+            v.length = s->length;
+            return v;
+        case SymKind::Macro:
+            return fail("Macro name used in an expression: " + s->name);
+        case SymKind::None:
+            return v;
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+Value parseExpression(ExprContext& ctx, const std::vector<Token>& tokens, size_t& pos) {
+    Parser p(ctx, tokens, pos, 0);
+    return p.parse();
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,72 @@
+// Operand and constant expressions: numbers, symbols, registers, memory references
+// and the MASM operators, evaluated to a Value.
+#pragma once
+
+#include "lexer.h"
+#include "object_module.h"
+#include "registers.h"
+#include "symbols.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quill::asm86 {
+
+struct Value {
+    int64_t num = 0;
+    // num is relative to the start of a segment or to an external's address
+    enum class Rel : uint8_t { None, Segment, Extern } rel = Rel::None;
+    int relIndex = -1;
+    // a paragraph value: segment name, group name, SEG x, @data
+    enum class Base : uint8_t { None, Segment, Group, Extern } base = Base::None;
+    int baseIndex = -1;
+    RegKind regKind = RegKind::None; // a bare register
+    int reg = -1;
+    bool mem = false; // a memory reference
+    int baseReg = -1, indexReg = -1;
+    int sreg = -1; // explicit segment register override
+    bool hasFrame = false;
+    RefKind frameKind = RefKind::Segment; // SEGNAME: or GROUPNAME: override
+    int frameIndex = -1;
+    int size = 0;       // 1,2,4,6,8,10 or kTypeNear / kTypeFar
+    bool sized = false; // size set explicitly with PTR
+    bool isCode = false;
+    bool shortJump = false;
+    bool unknown = false; // uses a symbol with no value yet
+    bool forward = false; // uses a symbol not yet defined in this pass
+    bool bad = false;     // an error was reported
+    int length = 1;
+    int lengthSize = 0; // SIZE operator
+    bool isString = false;
+
+    bool isReg() const { return regKind != RegKind::None; }
+    bool isImm() const { return !mem && !isReg(); }
+    bool isConst() const { return isImm() && rel == Rel::None && base == Base::None; }
+    bool relocatable() const { return rel != Rel::None || base != Base::None; }
+    bool hasAddressRegs() const { return baseReg >= 0 || indexReg >= 0; }
+};
+
+// What an expression needs from the assembler.
+class ExprContext {
+public:
+    virtual ~ExprContext() = default;
+    // Looks up a symbol for use in an expression; records forward and undefined uses.
+    virtual Symbol* reference(std::string_view name, bool& forward, bool& unknown) = 0;
+    virtual int currentSegment() const = 0;
+    virtual int64_t currentOffset() const = 0;
+    virtual int radix() const = 0;
+    virtual int groupOfSegment(int segment) const = 0;
+    virtual void error(const std::string& message) = 0;
+    virtual const std::string* structName(int index) const = 0;
+};
+
+bool parseNumber(std::string_view text, int radix, int64_t& out);
+
+// Parses from tokens[pos] up to a ',' (or the end) at the outer level and leaves pos there.
+Value parseExpression(ExprContext& ctx, const std::vector<Token>& tokens, size_t& pos);
+
+// The size code of BYTE, WORD, ..., NEAR, FAR, or 0.
+int typeKeyword(std::string_view upperName);
+
+} // namespace quill::asm86

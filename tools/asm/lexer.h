@@ -1,0 +1,35 @@
+// Splits one source line into tokens. Tokens are views into the line, which must
+// outlive them. A ';' outside a string ends the line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill::asm86 {
+
+enum class Tok : uint8_t { End, Ident, Number, String, Punct };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string_view text; // for String: the contents between the quotes, still doubled
+    size_t pos = 0;        // offset of the token in the line
+    bool unterminated = false;
+    char punct() const { return kind == Tok::Punct ? text[0] : '\0'; }
+    bool is(char c) const { return kind == Tok::Punct && text[0] == c; }
+};
+
+bool isIdentStart(char c);
+bool isIdentChar(char c);
+
+// Appends the tokens of `line` to `out` (which is cleared first) and a final End token.
+void tokenize(std::string_view line, std::vector<Token>& out);
+
+// The contents of a String token with doubled quotes undone.
+std::string unquote(const Token& t);
+
+std::string upper(std::string_view s);
+bool equalsNoCase(std::string_view a, std::string_view b);
+
+} // namespace quill::asm86

@@ -1,0 +1,125 @@
+// tasm.exe: assembles one source file into an OMF object file in the current
+// folder. Usage: tasm [options] source[.asm] [,object[.obj]] [,listing] [;]
+// Exit code 0: clean (warnings allowed), 1: errors, 2: fatal error.
+#include "assembler.h"
+#include "messages.h"
+#include "omf_writer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace quill::asm86;
+
+namespace {
+
+bool fileExists(const std::string& p) {
+    struct stat st;
+    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string baseName(const std::string& p) {
+    size_t slash = p.find_last_of("/\\");
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+bool hasExtension(const std::string& p) {
+    return baseName(p).find('.') != std::string::npos;
+}
+
+std::string withoutExtension(const std::string& p) {
+    std::string b = baseName(p);
+    size_t dot = b.rfind('.');
+    return dot == std::string::npos ? b : b.substr(0, dot);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    AsmOptions options;
+    std::vector<std::string> warnings;
+    std::string files;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.size() > 1 && (a[0] == '/' || a[0] == '-') && files.empty()) {
+            std::string o = a.substr(1);
+            for (char& c : o) c = char(std::tolower(static_cast<unsigned char>(c)));
+            if (o == "ml")
+                options.caseSensitive = true;
+            else if (o == "mu" || o == "mx")
+                options.caseSensitive = false;
+            else if (o[0] == 'i' && o.size() > 1)
+                options.includeDirs.push_back(a.substr(2));
+            else if (o == "zi" || o == "zd" || o == "zn" || o == "l" || o == "la" || o == "n" ||
+                     o == "t" || o == "q" || o == "c" || o == "s" || o == "a" || o == "x" ||
+                     o == "w0" || o == "w1" || o == "w2" || o == "w+" || o == "w-" ||
+                     o.rfind("m", 0) == 0) {
+                // accepted; they change nothing here
+            } else {
+                warnings.push_back("Unknown option ignored: " + a);
+            }
+            continue;
+        }
+        if (!files.empty()) files += ' ';
+        files += a;
+    }
+    std::fputs(banner().c_str(), stdout);
+    std::fputs("\n", stdout);
+    for (const auto& w : warnings) std::printf("*Warning* %s\n", w.c_str());
+
+    // source [,object] [,listing] ...
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : files) {
+        if (c == ',' || c == ';') {
+            parts.push_back(cur);
+            cur.clear();
+            if (c == ';') break;
+        } else if (c != ' ' || !cur.empty()) {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    for (auto& p : parts)
+        while (!p.empty() && p.back() == ' ') p.pop_back();
+    if (parts.empty() || parts[0].empty()) {
+        std::fputs("**Fatal** No source file given\n"
+                   "Usage: tasm [options] source[.asm] [,object[.obj]]\n",
+                   stdout);
+        return 2;
+    }
+    std::string source = parts[0];
+    if (!hasExtension(source) && !fileExists(source) && fileExists(source + ".asm"))
+        source += ".asm";
+    std::string object =
+        parts.size() > 1 && !parts[1].empty() ? parts[1] : withoutExtension(source) + ".obj";
+    if (!hasExtension(object)) object += ".obj";
+
+    std::printf("Assembling file:   %s\n", source.c_str());
+    AsmResult result = assembleFile(source, options);
+    result.warnings += int(warnings.size());
+    if (result.passes == 0) result.passes = 1;
+
+    bool ok = !result.fatal && result.errors == 0;
+    if (ok) {
+        std::vector<uint8_t> bytes = writeOmf(result.module, kTranslatorName);
+        std::ofstream out(object, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out) {
+            result.messages.push_back(
+                {Severity::Fatal, "", 0, "Cannot write object file: " + object});
+            result.fatal = true;
+            ++result.errors;
+            ok = false;
+        }
+    }
+    if (!ok) ::unlink(object.c_str()); // never leave a stale object behind an error
+    std::fputs(formatReport(result).c_str(), stdout);
+    std::fflush(stdout);
+    if (result.fatal) return 2;
+    return result.errors ? 1 : 0;
+}

@@ -1,0 +1,68 @@
+// What one assembly produces: segments with their bytes and fixups, groups,
+// external and public names and the start address. The OMF writer turns it into
+// an object file; tests read the bytes directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quill::asm86 {
+
+enum class Align : uint8_t { Byte = 1, Word = 2, Para = 3, Page = 4, Dword = 5, Absolute = 0 };
+enum class Combine : uint8_t { Private = 0, Public = 2, Stack = 5, Common = 6 };
+
+enum class FixLoc : uint8_t { LowByte = 0, Offset16 = 1, Base16 = 2, Pointer32 = 3, HighByte = 4 };
+enum class RefKind : uint8_t { Segment = 0, Group = 1, Extern = 2, Target = 5 };
+
+struct Fixup {
+    uint32_t offset = 0; // where in the segment
+    FixLoc loc = FixLoc::Offset16;
+    bool selfRelative = false;
+    RefKind target = RefKind::Segment;
+    int targetIndex = 0; // 0-based into segments, groups or externs
+    int32_t displacement = 0;
+    RefKind frame = RefKind::Target;
+    int frameIndex = 0;
+};
+
+struct SegmentData {
+    std::string name;
+    std::string className;
+    Align align = Align::Para;
+    Combine combine = Combine::Private;
+    uint16_t atFrame = 0; // for Align::Absolute (SEGMENT AT)
+    int group = -1;
+    uint32_t size = 0;
+    std::vector<uint8_t> bytes;   // contents up to the highest written offset
+    std::vector<uint8_t> written; // 1 where bytes[i] holds initialised data
+    std::vector<Fixup> fixups;
+};
+
+struct GroupData {
+    std::string name;
+    std::vector<int> segments;
+};
+
+struct PublicName {
+    std::string name;
+    int segment = -1; // -1: absolute
+    uint32_t offset = 0;
+};
+
+struct StartAddress {
+    bool present = false;
+    int segment = -1;
+    uint32_t offset = 0;
+};
+
+struct ObjectModule {
+    std::string moduleName;
+    std::vector<SegmentData> segments;
+    std::vector<GroupData> groups;
+    std::vector<std::string> externs;
+    std::vector<PublicName> publics;
+    StartAddress start;
+};
+
+} // namespace quill::asm86

@@ -1,0 +1,277 @@
+#include "omf_writer.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quill::asm86 {
+namespace {
+
+enum : uint8_t {
+    THEADR = 0x80,
+    COMENT = 0x88,
+    MODEND = 0x8A,
+    EXTDEF = 0x8C,
+    PUBDEF = 0x90,
+    LNAMES = 0x96,
+    SEGDEF = 0x98,
+    GRPDEF = 0x9A,
+    FIXUPP = 0x9C,
+    LEDATA = 0xA0,
+};
+
+// Data bytes per LEDATA record: leaves room for the header, index, offset and checksum.
+constexpr size_t kLedataChunk = 1000;
+
+class RecordSink {
+public:
+    explicit RecordSink(std::vector<uint8_t>& out) : out_(out) {}
+
+    void begin(uint8_t type) {
+        type_ = type;
+        body_.clear();
+    }
+    void byte(uint8_t b) { body_.push_back(b); }
+    void word(uint16_t w) {
+        body_.push_back(uint8_t(w & 0xFF));
+        body_.push_back(uint8_t(w >> 8));
+    }
+    void index(int i) { // 1-based index, one or two bytes
+        if (i < 0x80) {
+            byte(uint8_t(i));
+        } else {
+            byte(uint8_t(0x80 | (i >> 8)));
+            byte(uint8_t(i & 0xFF));
+        }
+    }
+    void name(const std::string& s) {
+        size_t n = std::min<size_t>(s.size(), 255);
+        byte(uint8_t(n));
+        body_.insert(body_.end(), s.begin(), s.begin() + long(n));
+    }
+    size_t size() const { return body_.size(); }
+    void end() {
+        uint16_t len = uint16_t(body_.size() + 1);
+        size_t start = out_.size();
+        out_.push_back(type_);
+        out_.push_back(uint8_t(len & 0xFF));
+        out_.push_back(uint8_t(len >> 8));
+        out_.insert(out_.end(), body_.begin(), body_.end());
+        uint8_t sum = 0;
+        for (size_t i = start; i < out_.size(); ++i) sum = uint8_t(sum + out_[i]);
+        out_.push_back(uint8_t(-sum));
+    }
+
+private:
+    std::vector<uint8_t>& out_;
+    std::vector<uint8_t> body_;
+    uint8_t type_ = 0;
+};
+
+uint8_t acbp(const SegmentData& s) {
+    uint8_t a = uint8_t(s.align);
+    uint8_t c = uint8_t(s.combine);
+    uint8_t big = s.size >= 0x10000 ? 1 : 0;
+    return uint8_t((a << 5) | (c << 2) | (big << 1));
+}
+
+// FIXUP subrecord: locat word, fix data, frame datum, target datum, displacement.
+void writeFixup(RecordSink& r, const Fixup& f, uint32_t recordStart) {
+    uint32_t at = f.offset - recordStart;
+    uint8_t m = f.selfRelative ? 0 : 1;
+    r.byte(uint8_t(0x80 | (m << 6) | (uint8_t(f.loc) << 2) | ((at >> 8) & 3)));
+    r.byte(uint8_t(at & 0xFF));
+    uint8_t frame = uint8_t(f.frame);
+    uint8_t target = uint8_t(f.target);
+    r.byte(uint8_t((frame << 4) | target)); // F=0, T=0, P=0: displacement present
+    if (frame < 4) r.index(f.frameIndex + 1);
+    r.index(f.targetIndex + 1);
+    r.word(uint16_t(f.displacement));
+}
+
+void writeData(RecordSink& r, const SegmentData& seg, int segIndex) {
+    std::vector<Fixup> fixups = seg.fixups;
+    std::stable_sort(fixups.begin(), fixups.end(),
+                     [](const Fixup& a, const Fixup& b) { return a.offset < b.offset; });
+    auto fixSize = [](const Fixup& f) -> uint32_t {
+        switch (f.loc) {
+        case FixLoc::LowByte:
+        case FixLoc::HighByte:
+            return 1;
+        case FixLoc::Pointer32:
+            return 4;
+        default:
+            return 2;
+        }
+    };
+    size_t fi = 0;
+    uint32_t pos = 0;
+    const uint32_t limit = uint32_t(seg.bytes.size());
+    while (pos < limit) {
+        if (!seg.written[pos]) {
+            ++pos;
+            continue;
+        }
+        uint32_t start = pos;
+        uint32_t end = start;
+        while (end < limit && seg.written[end] && end - start < kLedataChunk) ++end;
+        // never split a fixup location across two records
+        for (size_t k = fi; k < fixups.size() && fixups[k].offset < end; ++k) {
+            uint32_t fend = fixups[k].offset + fixSize(fixups[k]);
+            if (fixups[k].offset >= start && fend > end) {
+                end = fixups[k].offset;
+                break;
+            }
+        }
+        if (end == start) end = start + 1;
+        r.begin(LEDATA);
+        r.index(segIndex + 1);
+        r.word(uint16_t(start));
+        for (uint32_t i = start; i < end; ++i) r.byte(seg.bytes[i]);
+        r.end();
+        // fixups for this block, in FIXUPP records of bounded size
+        bool open = false;
+        while (fi < fixups.size() && fixups[fi].offset < end) {
+            if (fixups[fi].offset < start) { // location outside data: drop
+                ++fi;
+                continue;
+            }
+            if (!open) {
+                r.begin(FIXUPP);
+                open = true;
+            }
+            writeFixup(r, fixups[fi], start);
+            ++fi;
+            if (r.size() > kMaxRecordBytes - 16) {
+                r.end();
+                open = false;
+            }
+        }
+        if (open) r.end();
+        pos = end;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> writeOmf(const ObjectModule& m, const std::string& translator) {
+    std::vector<uint8_t> out;
+    RecordSink r(out);
+
+    r.begin(THEADR);
+    r.name(m.moduleName);
+    r.end();
+
+    r.begin(COMENT);
+    r.byte(0x00); // attributes
+    r.byte(0x00); // class: translator
+    for (char c : translator) r.byte(uint8_t(c));
+    r.end();
+
+    // LNAMES: index 1 is the empty name, then segment, class and group names.
+    std::map<std::string, int> nameIndex;
+    std::vector<std::string> names;
+    auto intern = [&](const std::string& s) {
+        auto it = nameIndex.find(s);
+        if (it != nameIndex.end()) return it->second;
+        names.push_back(s);
+        int idx = int(names.size());
+        nameIndex[s] = idx;
+        return idx;
+    };
+    intern("");
+    for (const auto& s : m.segments) {
+        intern(s.name);
+        intern(s.className);
+    }
+    for (const auto& g : m.groups) intern(g.name);
+    size_t ni = 0;
+    while (ni < names.size()) {
+        r.begin(LNAMES);
+        while (ni < names.size() && r.size() + names[ni].size() + 1 < kMaxRecordBytes - 8)
+            r.name(names[ni++]);
+        r.end();
+    }
+
+    for (const auto& s : m.segments) {
+        r.begin(SEGDEF);
+        r.byte(acbp(s));
+        if (s.align == Align::Absolute) {
+            r.word(s.atFrame);
+            r.byte(0);
+        }
+        r.word(uint16_t(s.size >= 0x10000 ? 0 : s.size));
+        r.index(nameIndex[s.name]);
+        r.index(nameIndex[s.className]);
+        r.index(1);
+        r.end();
+    }
+
+    for (const auto& g : m.groups) {
+        r.begin(GRPDEF);
+        r.index(nameIndex[g.name]);
+        for (int s : g.segments) {
+            r.byte(0xFF);
+            r.index(s + 1);
+        }
+        r.end();
+    }
+
+    size_t ei = 0;
+    while (ei < m.externs.size()) {
+        r.begin(EXTDEF);
+        while (ei < m.externs.size() && r.size() + m.externs[ei].size() + 2 < kMaxRecordBytes - 8) {
+            r.name(m.externs[ei++]);
+            r.byte(0); // type index
+        }
+        r.end();
+    }
+
+    // PUBDEF: one record per base segment (and one for absolute names).
+    std::map<int, std::vector<const PublicName*>> bySegment;
+    for (const auto& p : m.publics) bySegment[p.segment].push_back(&p);
+    for (const auto& [segIndex, list] : bySegment) {
+        size_t pi = 0;
+        while (pi < list.size()) {
+            r.begin(PUBDEF);
+            if (segIndex < 0) {
+                r.index(0);
+                r.index(0);
+                r.word(0); // frame 0: absolute values
+            } else {
+                int g = m.segments[size_t(segIndex)].group;
+                r.index(g >= 0 ? g + 1 : 0);
+                r.index(segIndex + 1);
+            }
+            while (pi < list.size() && r.size() + list[pi]->name.size() + 4 < kMaxRecordBytes - 8) {
+                r.name(list[pi]->name);
+                r.word(uint16_t(list[pi]->offset));
+                r.byte(0);
+                ++pi;
+            }
+            r.end();
+        }
+    }
+
+    for (size_t i = 0; i < m.segments.size(); ++i) writeData(r, m.segments[i], int(i));
+
+    r.begin(MODEND);
+    if (m.start.present && m.start.segment >= 0) {
+        r.byte(0xC1); // main module with a start address
+        const SegmentData& s = m.segments[size_t(m.start.segment)];
+        if (s.group >= 0) {
+            r.byte(0x10); // frame: group, target: segment, displacement present
+            r.index(s.group + 1);
+        } else {
+            r.byte(0x00); // frame: segment, target: segment
+            r.index(m.start.segment + 1);
+        }
+        r.index(m.start.segment + 1);
+        r.word(uint16_t(m.start.offset));
+    } else {
+        r.byte(0x00);
+    }
+    r.end();
+    return out;
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,15 @@
+#include "symbols.h"
+
+#include "lexer.h"
+
+namespace quill::asm86 {
+
+std::string SymbolTable::key(std::string_view name) const {
+    return caseSensitive_ ? std::string(name) : upper(name);
+}
+
+std::string SymbolTable::external(std::string_view name) const {
+    return caseSensitive_ ? std::string(name) : upper(name);
+}
+
+} // namespace quill::asm86
