@@ -1,0 +1,20 @@
+#pragma once
+// The IDE's own pictures, drawn in code: the toolbar strip (11 images of 16 x 15 in
+// button order), the main icon 128, the document icon 129 and the hand cursor 132
+// (32 x 32, hot spot at the fingertip, 6, 0).
+
+#include <QCursor>
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+inline constexpr QSize kToolbarImageSize{16, 15};
+
+QPixmap ToolbarStrip();
+QPixmap MainIconPixmap(int size); // 32 or 16
+QIcon MainIcon();
+QIcon DocumentIcon();
+QPixmap HandCursorPixmap();
+QCursor HandCursor();
+inline constexpr int kHandHotX = 6;
+inline constexpr int kHandHotY = 0;

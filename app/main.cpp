@@ -1,0 +1,24 @@
+// The IDE program: one application object, its start-up, the event loop, its shut-down.
+#include "app/main_frame.h"
+#include "app/quill_app.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("QUILL"));
+    QApplication::setApplicationName(QStringLiteral("Quill"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quill"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    CQuillApp app;
+    int result = 0;
+    if (app.InitInstance(QApplication::arguments())) {
+        // The program ends when its main window has gone.
+        QObject::connect(app.GetMainFrame(), &QObject::destroyed, &application,
+                         &QCoreApplication::quit);
+        result = QApplication::exec();
+    }
+    const int exitCode = app.ExitInstance();
+    return result != 0 ? result : exitCode;
+}

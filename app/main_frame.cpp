@@ -1,0 +1,350 @@
+#include "app/main_frame.h"
+
+#include "app/app_directory.h"
+#include "app/artwork.h"
+#include "app/command_table.h"
+#include "app/frame_placement.h"
+#include "app/quill_app.h"
+#include "build/build_hooks.h"
+#include "build/output_bar.h"
+#include "editor/quill_view.h"
+#include "platform/lock_keys.h"
+#include "platform/standard_ids.h"
+#include "platform/status_bar.h"
+#include "platform/tool_bar.h"
+#include "relay/relay_receiver.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <cstring>
+
+using namespace afx_ids;
+using namespace app_ids;
+
+QString g_appDirectory;
+
+namespace {
+const CommandEntry<CMainFrame> kFrameCommands[] = {
+    {ID_VIEW_OUTPUT, &CMainFrame::OnViewOutputBar, &CMainFrame::OnUpdateViewOutputBar},
+};
+
+constexpr unsigned kIndicators[] = {ID_SEPARATOR,     ID_SEPARATOR,     ID_INDICATOR_CAPS,
+                                    ID_INDICATOR_OVR, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+
+// The running program's folder, without a trailing separator.
+QString ExecutableDirectory() {
+    QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    if (exe.isEmpty()) exe = QCoreApplication::applicationFilePath();
+    const int slash = exe.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : exe.left(slash);
+}
+
+QScreen* ScreenOf(const QWidget* widget) {
+    QScreen* screen = widget->screen();
+    return screen ? screen : QGuiApplication::primaryScreen();
+}
+
+// "&1 /path/name.asm": the entry's number is its mnemonic.
+QString RecentFileText(int index, const QString& path) {
+    QString shown = QDir::toNativeSeparators(path);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+}
+} // namespace
+
+CMainFrame::CMainFrame()
+    : m_wndLogBar(new CLogBar(this)), m_wndStatusBar(new CStatusBar(this)),
+      m_wndToolBar(new CToolBar(this)) {
+    SetAppTitle(QStringLiteral("Quill"));
+    SetIdlePrompt(QStringLiteral("就绪"));
+    setWindowIcon(MainIcon());
+    CreateCommands();
+}
+
+CMainFrame::~CMainFrame() {
+    if (!m_bLayoutSaved && !IsDestroyed()) SaveLayout();
+    m_pReceiver.reset(); // it unwatches its descriptors through the notifiers
+    for (auto& [fd, notifier] : m_notifiers) delete notifier;
+}
+
+IProfileStore* CMainFrame::ProfileStore() const {
+    return AfxGetApp();
+}
+
+void CMainFrame::CreateCommands() {
+    for (const CommandInfo& command : CommandTable()) {
+        QString text;
+        for (const MenuPopupInfo& popup : MenuTable())
+            for (const MenuItemInfo& item : popup.items)
+                if (item.id == command.id) text = QString::fromUtf8(item.text);
+        AddCommand(command.id, text, QString::fromUtf8(command.prompt),
+                   command.tooltip ? QString::fromUtf8(command.tooltip) : QString(),
+                   AcceleratorsOf(command));
+    }
+}
+
+bool CMainFrame::PreCreateWindow() {
+    if (!CFrameWnd::PreCreateWindow()) return false;
+    // The window class "QUILLWIN" is the relay endpoint registered under that name.
+    RegisterRelayEndpoint();
+    setWindowIcon(MainIcon());
+
+    QScreen* screen = ScreenOf(this);
+    const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
+    IProfileStore* store = ProfileStore();
+    const auto placement = store && screen
+                               ? LoadFramePlacement(*store, screen->availableGeometry(),
+                                                    screen->geometry().size(), QSize(icon, icon))
+                               : std::nullopt;
+    if (placement) {
+        m_nCmdShow = placement->showCmd;
+        setGeometry(placement->rect);
+    } else if (screen) {
+        // The default: three quarters of the work area, placed by the window manager.
+        resize(screen->availableGeometry().size() * 3 / 4);
+    }
+    m_rcNormal = geometry();
+    return true;
+}
+
+int CMainFrame::OnCreate() {
+    if (CFrameWnd::OnCreate() == -1) return -1;
+
+    if (!m_wndToolBar->CreateEx(this, AFX_IDW_TOOLBAR)) return -1;
+    m_wndToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const auto buttons = ToolbarButtons();
+    if (!m_wndToolBar->LoadToolBar(buttons.data(), static_cast<int>(buttons.size()), ToolbarStrip(),
+                                   kToolbarImageSize))
+        return -1;
+    RegisterControlBar(AFX_IDW_TOOLBAR, m_wndToolBar);
+
+    if (!m_wndStatusBar->Create(this, AFX_IDW_STATUS_BAR)) return -1;
+    if (!m_wndStatusBar->SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
+        return -1;
+    m_wndStatusBar->SetPaneInfo(1, 1, 0, 80);
+    setStatusBar(m_wndStatusBar);
+    SetStatusBar(m_wndStatusBar);
+    SetMessageText(QString());
+    RegisterControlBar(AFX_IDW_STATUS_BAR, m_wndStatusBar);
+
+    if (!m_wndLogBar->Create(QStringLiteral("Log Bar"), this, CLogBar::kBarId)) return -1;
+    RegisterControlBar(CLogBar::kBarId, m_wndLogBar);
+
+    // Docking on every side; the toolbar at the top, the output bar at the bottom.
+    setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+    addDockWidget(Qt::BottomDockWidgetArea, m_wndLogBar);
+
+    const QString profile = QString::fromLatin1(kBarStateProfile);
+    if (CanRestoreBarState(profile)) {
+        if (IProfileStore* store = ProfileStore()) m_wndLogBar->LoadState(*store, profile);
+        LoadBarState(profile);
+    }
+    m_wndLogBar->ApplySize();
+
+    g_appDirectory = ExecutableDirectory();
+    return 0;
+}
+
+bool CMainFrame::LoadFrame(CDocument* document, CView* view) {
+    if (!CFrameWnd::LoadFrame(document, view)) return false;
+    BuildMenuBar();
+    return true;
+}
+
+void CMainFrame::BuildMenuBar() {
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (const MenuPopupInfo& popup : MenuTable()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(popup.text));
+        for (const MenuItemInfo& item : popup.items) {
+            if (item.id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            QAction* action = CommandAction(item.id);
+            if (item.id == ID_FILE_MRU_FILE1) {
+                // The greyed place-holder stands where the recent files go.
+                m_pRecentPlaceholder = new QAction(QString::fromUtf8(item.text), menu);
+                m_pRecentPlaceholder->setEnabled(false);
+                menu->addAction(m_pRecentPlaceholder);
+                continue;
+            }
+            menu->addAction(action);
+        }
+        if (popup.items.front().id == ID_FILE_NEW) m_pFileMenu = menu;
+        WatchMenu(menu);
+    }
+    UpdateRecentFileMenu();
+}
+
+void CMainFrame::UpdateRecentFileMenu() {
+    if (!m_pFileMenu || !m_pRecentPlaceholder) return;
+    for (QAction* action : m_recentActions) m_pFileMenu->removeAction(action);
+    m_recentActions.clear();
+    const QStringList files = AfxGetApp() ? AfxGetApp()->GetRecentFileList() : QStringList();
+    m_pRecentPlaceholder->setVisible(files.isEmpty());
+    for (int i = 0; i < files.size(); ++i) {
+        QAction* action = CommandAction(ID_FILE_MRU_FILE1 + static_cast<unsigned>(i));
+        action->setText(RecentFileText(i, files[i]));
+        action->setStatusTip(QString::fromUtf8(kRecentFilePrompt));
+        m_pFileMenu->insertAction(m_pRecentPlaceholder, action);
+        m_recentActions.append(action);
+    }
+}
+
+void CMainFrame::OnInitMenuPopup(QMenu* menu) {
+    if (menu == m_pFileMenu) UpdateRecentFileMenu();
+    CFrameWnd::OnInitMenuPopup(menu);
+}
+
+void CMainFrame::OnIdleUpdateCmdUI() {
+    CFrameWnd::OnIdleUpdateCmdUI();
+    if (IsDestroyed()) return;
+    // The lock keys are read from the system at most a few times a second.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_lastLockPoll < 250) return;
+    m_lastLockPoll = now;
+    const LockKeyState locks = ReadLockKeys();
+    m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_CAPS, locks.caps);
+    m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_NUM, locks.num);
+    m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_SCRL, locks.scroll);
+}
+
+bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    if (DispatchCommand(this, kFrameCommands, id, ui)) return true;
+    return CFrameWnd::OnCmdMsg(id, ui);
+}
+
+void CMainFrame::OnViewOutputBar() {
+    ShowControlBar(m_wndLogBar, !IsBarVisible(m_wndLogBar), false);
+}
+
+void CMainFrame::OnUpdateViewOutputBar(CCmdUI* ui) {
+    ui->SetCheck(IsBarVisible(m_wndLogBar) ? 1 : 0);
+}
+
+bool CMainFrame::CanRestoreBarState(const QString& profile) {
+    IProfileStore* store = ProfileStore();
+    if (!store) return true;
+    CDockState state;
+    state.LoadState(*store, profile);
+    return CanRestoreDockState(state, [this](unsigned id) { return HasBarOrDockSite(id); });
+}
+
+void CMainFrame::RegisterRelayEndpoint() {
+    if (m_pReceiver) return;
+    m_pReceiver = std::make_unique<relay::Receiver>(
+        [this](const unsigned char* block, std::size_t cbData, unsigned long wParam,
+               unsigned long dwData) { OnCopyData(wParam, dwData, block, cbData); },
+        [this](int fd, bool watch) {
+            auto it = m_notifiers.find(fd);
+            if (!watch) {
+                if (it != m_notifiers.end()) {
+                    it->second->setEnabled(false);
+                    it->second->deleteLater();
+                    m_notifiers.erase(it);
+                }
+                return;
+            }
+            if (it != m_notifiers.end()) return;
+            auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+            connect(notifier, &QSocketNotifier::activated, this,
+                    [this, fd] { m_pReceiver->OnReadable(fd); });
+            m_notifiers.emplace(fd, notifier);
+        });
+    m_pReceiver->Register(); // not checked: without it the relay simply finds no window
+}
+
+void CMainFrame::OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
+                            std::size_t cbData) {
+    (void)wParam;
+    (void)dwData;
+    const std::size_t limit = std::min<std::size_t>(cbData, 4095);
+    std::size_t length = 0;
+    if (block) {
+        const void* nul = std::memchr(block, 0, limit);
+        length =
+            nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - block) : limit;
+    }
+    const QByteArray text(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
+    if (auto* view = dynamic_cast<CQuillView*>(GetActiveView())) BuildReceiveOutput(view, text);
+}
+
+void CMainFrame::OnDropFiles(const QStringList& paths) {
+    // Opened one after the other once the drop itself is over (an open may ask questions).
+    QTimer::singleShot(0, this, [paths] {
+        for (const QString& path : paths)
+            if (AfxGetApp()) AfxGetApp()->OpenDocumentFile(path);
+    });
+}
+
+void CMainFrame::RememberNormalRect() {
+    if (!(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+        m_rcNormal = geometry();
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    CFrameWnd::moveEvent(event);
+    RememberNormalRect();
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    CFrameWnd::resizeEvent(event);
+    RememberNormalRect();
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    CFrameWnd::showEvent(event);
+    if (m_bShownOnce) return;
+    m_bShownOnce = true;
+    m_wndLogBar->ApplySize();
+}
+
+void CMainFrame::ActivateFrame() {
+    switch (m_nCmdShow) {
+    case SW_SHOWMAXIMIZED:
+        setWindowState(Qt::WindowMaximized);
+        break;
+    case SW_SHOWMINIMIZED:
+    case 6: // minimise
+    case 7: // minimised, not active
+        setWindowState(Qt::WindowMinimized);
+        break;
+    default:
+        break;
+    }
+    show();
+}
+
+void CMainFrame::SaveLayout() {
+    m_bLayoutSaved = true;
+    IProfileStore* store = ProfileStore();
+    if (!store) return;
+    const QString profile = QString::fromLatin1(kBarStateProfile);
+    m_wndLogBar->SaveState(*store, profile);
+    SaveBarState(profile);
+    int showCmd = SW_SHOWNORMAL;
+    if (windowState() & Qt::WindowMinimized)
+        showCmd = SW_SHOWMINIMIZED;
+    else if (windowState() & Qt::WindowMaximized)
+        showCmd = SW_SHOWMAXIMIZED;
+    QScreen* screen = ScreenOf(this);
+    SaveFramePlacement(*store, showCmd, m_rcNormal, screen ? screen->availableGeometry() : QRect());
+    if (auto* app = AfxGetApp()) app->FlushProfile();
+}
+
+bool CMainFrame::DestroyWindow() {
+    if (IsDestroyed()) return false;
+    SaveLayout();
+    return CFrameWnd::DestroyWindow();
+}

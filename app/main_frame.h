@@ -1,0 +1,79 @@
+#pragma once
+// The IDE's main window: menus, toolbar, status bar and the output bar around the editor
+// view; registers the relay endpoint ("QUILLWIN") and hands relay output to the build
+// commands; keeps its placement and the bars' layout across runs.
+
+#include "platform/frame_wnd.h"
+
+#include <QRect>
+#include <map>
+#include <memory>
+
+class CLogBar;
+class CStatusBar;
+class CToolBar;
+class QSocketNotifier;
+namespace relay {
+class Receiver;
+}
+
+class CMainFrame : public CFrameWnd {
+    Q_OBJECT
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    bool PreCreateWindow() override;
+    int OnCreate() override;
+    bool LoadFrame(CDocument* document, CView* view) override;
+    bool DestroyWindow() override;
+    bool CanRestoreBarState(const QString& profile);
+
+    bool OnCmdMsg(unsigned id, CCmdUI* ui) override;
+    void OnViewOutputBar();
+    void OnUpdateViewOutputBar(CCmdUI* ui);
+    // RelayOutput: the text up to its first NUL, at most 4095 bytes and never past cbData.
+    void OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
+                    std::size_t cbData);
+
+    void OnInitMenuPopup(QMenu* menu) override;
+    void OnIdleUpdateCmdUI() override;
+    void OnDropFiles(const QStringList& paths) override;
+    IProfileStore* ProfileStore() const override;
+
+    // First showing, with the saved show state when there was one.
+    void ActivateFrame();
+    int m_nCmdShow = -1; // -1: the default
+    // Rebuilds the File menu's recent-file entries in place of the place-holder.
+    void UpdateRecentFileMenu();
+    QMenu* FileMenu() const { return m_pFileMenu; }
+    const QRect& NormalRect() const { return m_rcNormal; }
+
+    static constexpr const char* kBarStateProfile = "LogBarState";
+
+    CLogBar* m_wndLogBar;
+    CStatusBar* m_wndStatusBar;
+    CToolBar* m_wndToolBar;
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void CreateCommands();
+    void BuildMenuBar();
+    void RegisterRelayEndpoint();
+    void SaveLayout();
+    void RememberNormalRect();
+
+    std::unique_ptr<relay::Receiver> m_pReceiver;
+    std::map<int, QSocketNotifier*> m_notifiers;
+    QMenu* m_pFileMenu = nullptr;
+    QAction* m_pRecentPlaceholder = nullptr;
+    QList<QAction*> m_recentActions;
+    QRect m_rcNormal;
+    bool m_bLayoutSaved = false;
+    bool m_bShownOnce = false;
+    qint64 m_lastLockPoll = 0;
+};

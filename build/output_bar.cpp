@@ -1,0 +1,43 @@
+#include "build/output_bar.h"
+
+#include <QMouseEvent>
+
+CLogEdit::CLogEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+bool CLogEdit::Create(QWidget* parent, unsigned id) {
+    setParent(parent);
+    m_nID = id;
+    setObjectName(QStringLiteral("logEdit"));
+    // Multi-line, read-only, scrolled rather than wrapped, with a sunken edge; no font of
+    // its own, so it shows the system font.
+    setReadOnly(true);
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setUndoRedoEnabled(false);
+    return true;
+}
+
+void CLogEdit::SetWindowText(const QString& text) {
+    setPlainText(text);
+}
+
+QString CLogEdit::GetWindowText() const {
+    return toPlainText();
+}
+
+void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) OnLButtonDblClk();
+}
+
+CLogBar::CLogBar(QWidget* parent) : CSizingControlBarG(parent) {}
+
+int CLogBar::OnCreate() {
+    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
+    m_wndEdit = new CLogEdit(this);
+    if (!m_wndEdit->Create(this, kBarId)) return -1;
+    // The kit sizes the bar's one child to the bar's client area.
+    setWidget(m_wndEdit);
+    return 0;
+}

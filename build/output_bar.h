@@ -1,0 +1,36 @@
+#pragma once
+// The output bar "Log Bar" (bar ID 123) with its read-only, multi-line edit, in which the
+// build commands show the assembler's and the linker's messages.
+
+#include "platform/sizing_bar.h"
+
+#include <QPlainTextEdit>
+
+class CLogEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CLogEdit(QWidget* parent = nullptr);
+
+    bool Create(QWidget* parent, unsigned id);
+    unsigned GetDlgCtrlID() const { return m_nID; }
+    void SetWindowText(const QString& text);
+    QString GetWindowText() const;
+    // A double-click on a message line takes the editor to the line it names.
+    void OnLButtonDblClk();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    unsigned m_nID = 0;
+};
+
+class CLogBar : public CSizingControlBarG {
+    Q_OBJECT
+public:
+    explicit CLogBar(QWidget* parent = nullptr);
+    int OnCreate() override;
+
+    static constexpr unsigned kBarId = 123;
+    CLogEdit* m_wndEdit = nullptr;
+};
