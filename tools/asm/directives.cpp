@@ -41,7 +41,9 @@ bool Assembler::namedDirective(const std::string& up, const std::string& line,
                                std::vector<Token>& t, size_t p) {
     const Token& name = t[p];
     int unit = 0;
-    if (isDataDirective(up, unit)) {
+    // "add byte ptr [bx], 1" is an instruction, not a BYTE definition named "add"
+    bool typePtr = t[p + 2].kind == Tok::Ident && equalsNoCase(t[p + 2].text, "PTR");
+    if (!typePtr && isDataDirective(up, unit)) {
         dirData(unit, &name, t, p + 2);
         return true;
     }

@@ -29,7 +29,7 @@ void tokenize(std::string_view line, std::vector<Token>& out) {
         Token t;
         t.pos = i;
         // A leading dot makes a directive name (.model) or a field name (x.field).
-        bool dotName = c == '.' && i + 1 < n && isIdentStart(line[i + 1]);
+        bool dotName = c == '.' && i + 1 < n && isIdentChar(line[i + 1]);
         if (isIdentStart(c) || dotName) {
             size_t j = i + 1;
             while (j < n && isIdentChar(line[j])) ++j;
