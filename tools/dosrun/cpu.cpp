@@ -19,6 +19,13 @@ constexpr std::array<uint8_t, 256> makeParity() {
 }
 constexpr std::array<uint8_t, 256> kParity = makeParity();
 
+constexpr std::array<bool, 256> makePrefixTable() {
+    std::array<bool, 256> t{};
+    for (int op : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0xF0, 0xF2, 0xF3}) t[op] = true;
+    return t;
+}
+constexpr std::array<bool, 256> kIsPrefix = makePrefixTable();
+
 template <class T> constexpr T signBit() {
     return T(T(1) << (sizeof(T) * 8 - 1));
 }
@@ -28,7 +35,7 @@ template <class T> using Signed = std::make_signed_t<T>;
 
 } // namespace
 
-Cpu::Cpu(Memory& memory, CpuModel model) : mem_(memory), m_(memory.data()), model_(model) {
+Cpu::Cpu(Memory& memory, CpuModel model) : mem_(memory), m_(memory.cells()), model_(model) {
     fixedOn_ = model == CpuModel::I386 ? 0x0002 : 0xF002;
     flags_ = fixedOn_;
 }
@@ -94,30 +101,6 @@ void Cpu::unsupported(uint16_t opcode) {
 
 uint8_t Cpu::portIn(uint16_t) {
     return 0xFF; // no device answers
-}
-
-uint64_t Cpu::run(uint64_t budget) {
-    uint64_t n = 0;
-    while (n < budget) {
-        if (irqPending_ && (flags_ & flag::IF) && !inhibitIrq_) {
-            irqPending_ = false;
-            interrupt(pendingIrq_);
-        }
-        inhibitIrq_ = false;
-        step();
-        ++n;
-        if (stop_ != Stop::Running) [[unlikely]]
-            break;
-    }
-    return n;
-}
-
-void Cpu::step() {
-    startIp_ = ip_;
-    segOverride_ = -1;
-    repPrefix_ = 0;
-    op32_ = false;
-    execute<uint16_t>(fetch8());
 }
 
 void Cpu::decodeModrm() {
@@ -218,6 +201,19 @@ template <class T> T Cpu::alu(int op, T a, T b) {
     return op == 7 ? a : r;
 }
 
+template <class T, int Op> void Cpu::aluRmReg() {
+    decodeModrm();
+    T r = alu<T>(Op, readRm<T>(), regOperand<T>());
+    if (Op != 7) writeRm<T>(r);
+}
+
+template <class T, int Op> void Cpu::aluRegRm() {
+    decodeModrm();
+    T& d = regOperand<T>();
+    T r = alu<T>(Op, d, readRm<T>());
+    if (Op != 7) d = r;
+}
+
 template <class T> T Cpu::incdec(T a, bool dec) {
     T r = dec ? T(a - 1) : T(a + 1);
     uint32_t f = flags_ & ~(flag::Arith & ~flag::CF);
@@ -235,6 +231,18 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     if (count == 0) return v;
     constexpr unsigned msb = sizeof(T) * 8 - 1;
     constexpr T sign = signBit<T>();
+    if (count == 1 && (op == 4 || op == 6)) {
+        // The common single shift left, without the loop.
+        T r = T(v << 1);
+        uint32_t f = flags_ & ~flag::Arith;
+        if (v & sign) f |= flag::CF;
+        if ((r ^ v) & sign) f |= flag::OF;
+        f |= kParity[r & 0xFF];
+        if (r == 0) f |= flag::ZF;
+        if (r & sign) f |= flag::SF;
+        flags_ = f;
+        return r;
+    }
     bool cf = flags_ & flag::CF;
     T before = v;
     for (unsigned i = 0; i < count; ++i) {
@@ -671,13 +679,27 @@ template <class W> void Cpu::execute0F() {
     }
 }
 
-#define ALU_CASES(base)                                                                            \
-    case base:                                                                                     \
-    case base + 1:                                                                                 \
-    case base + 2:                                                                                 \
-    case base + 3:                                                                                 \
-    case base + 4:                                                                                 \
-    case base + 5
+// The six forms of one ALU operation: r/m8,r8; r/m,r; r8,r/m8; r,r/m; AL,imm8; AX,imm.
+#define ALU_GROUP(n)                                                                               \
+    case n * 8 + 0:                                                                                \
+        aluRmReg<uint8_t, n>();                                                                    \
+        return;                                                                                    \
+    case n * 8 + 1:                                                                                \
+        aluRmReg<W, n>();                                                                          \
+        return;                                                                                    \
+    case n * 8 + 2:                                                                                \
+        aluRegRm<uint8_t, n>();                                                                    \
+        return;                                                                                    \
+    case n * 8 + 3:                                                                                \
+        aluRegRm<W, n>();                                                                          \
+        return;                                                                                    \
+    case n * 8 + 4:                                                                                \
+        reg8(AL) = alu<uint8_t>(n, reg8(AL), fetch8());                                            \
+        return;                                                                                    \
+    case n * 8 + 5:                                                                                \
+        reg<W>(AX) = alu<W>(n, reg<W>(AX), fetchImm<W>());                                         \
+        return;
+
 #define EIGHT(base)                                                                                \
     case base:                                                                                     \
     case base + 1:                                                                                 \
@@ -694,48 +716,9 @@ template <class W> void Cpu::execute(uint8_t op) {
     const bool has186 = !is8086;
     const bool has386 = model_ == CpuModel::I386;
     switch (op) {
-        ALU_CASES(0x00)
-            : ALU_CASES(0x08)
-            : ALU_CASES(0x10)
-            : ALU_CASES(0x18)
-            : ALU_CASES(0x20) : ALU_CASES(0x28) : ALU_CASES(0x30) : ALU_CASES(0x38) : {
-            const int aluOp = op >> 3;
-            switch (op & 7) {
-            case 0: {
-                decodeModrm();
-                uint8_t r = alu<uint8_t>(aluOp, readRm<uint8_t>(), regOperand<uint8_t>());
-                if (aluOp != 7) writeRm<uint8_t>(r);
-                break;
-            }
-            case 1: {
-                decodeModrm();
-                W r = alu<W>(aluOp, readRm<W>(), regOperand<W>());
-                if (aluOp != 7) writeRm<W>(r);
-                break;
-            }
-            case 2: {
-                decodeModrm();
-                uint8_t& d = regOperand<uint8_t>();
-                d = alu<uint8_t>(aluOp, d, readRm<uint8_t>());
-                break;
-            }
-            case 3: {
-                decodeModrm();
-                W& d = regOperand<W>();
-                d = alu<W>(aluOp, d, readRm<W>());
-                break;
-            }
-            case 4:
-                reg8(AL) = alu<uint8_t>(aluOp, reg8(AL), fetch8());
-                break;
-            default:
-                reg<W>(AX) = alu<W>(aluOp, reg<W>(AX), fetchImm<W>());
-                break;
-            }
-            return;
-        }
-    case 0x06:
-        pushW<W>(seg_[ES]);
+        ALU_GROUP(0)
+        ALU_GROUP(1) ALU_GROUP(2) ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6)
+            ALU_GROUP(7) case 0x06 : pushW<W>(seg_[ES]);
         return;
     case 0x07:
         setSeg(ES, uint16_t(popW<W>()));
@@ -760,18 +743,6 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0x1F:
         setSeg(DS, uint16_t(popW<W>()));
         return;
-    case 0x26:
-        segOverride_ = ES;
-        return execute<W>(fetch8());
-    case 0x2E:
-        segOverride_ = CS;
-        return execute<W>(fetch8());
-    case 0x36:
-        segOverride_ = SS;
-        return execute<W>(fetch8());
-    case 0x3E:
-        segOverride_ = DS;
-        return execute<W>(fetch8());
     case 0x27:
     case 0x2F: { // DAA, DAS
         uint8_t& al = reg8(AL);
@@ -864,15 +835,6 @@ template <class W> void Cpu::execute(uint8_t op) {
         }
         return;
     }
-    case 0x64:
-    case 0x65:
-        if (!has386) break;
-        segOverride_ = op == 0x64 ? FS : GS;
-        return execute<W>(fetch8());
-    case 0x66:
-        if (!has386) break;
-        op32_ = true;
-        return execute<uint32_t>(fetch8());
     case 0x68:
         if (!has186) break;
         pushW<W>(fetchImm<W>());
@@ -1260,18 +1222,12 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xEE:
     case 0xEF:
         return;
-    case 0xF0:
-        return execute<W>(fetch8());
     case 0xF1: {
         uint8_t service = fetch8();
         if (!host_) return unsupported(op);
         host_->hostCall(*this, service);
         return;
     }
-    case 0xF2:
-    case 0xF3:
-        repPrefix_ = op;
-        return execute<W>(fetch8());
     case 0xF4:
         if (!(flags_ & flag::IF)) {
             stop_ = Stop::Halted;
@@ -1361,8 +1317,78 @@ template <class W> void Cpu::execute(uint8_t op) {
     unsupported(op);
 }
 
-#undef ALU_CASES
+#undef ALU_GROUP
 #undef EIGHT
+
+uint8_t Cpu::prefixes(uint8_t op) {
+    const bool has386 = model_ == CpuModel::I386;
+    for (;; op = fetch8()) {
+        switch (op) {
+        case 0x26:
+            segOverride_ = ES;
+            break;
+        case 0x2E:
+            segOverride_ = CS;
+            break;
+        case 0x36:
+            segOverride_ = SS;
+            break;
+        case 0x3E:
+            segOverride_ = DS;
+            break;
+        case 0x64:
+        case 0x65:
+            if (!has386) return op;
+            segOverride_ = op == 0x64 ? FS : GS;
+            break;
+        case 0x66:
+            if (!has386) return op;
+            op32_ = true;
+            break;
+        case 0xF0:
+            break; // LOCK: one processor, nothing to lock
+        case 0xF2:
+        case 0xF3:
+            repPrefix_ = op;
+            break;
+        default:
+            return op;
+        }
+    }
+}
+
+void Cpu::step() {
+    startIp_ = ip_;
+    segOverride_ = -1;
+    repPrefix_ = 0;
+    op32_ = false;
+    uint8_t op = fetch8();
+    if (kIsPrefix[op]) [[unlikely]] {
+        op = prefixes(op);
+        if (op32_) return execute<uint32_t>(op);
+    }
+    execute<uint16_t>(op);
+}
+
+uint64_t Cpu::run(uint64_t budget) {
+    uint64_t n = 0;
+    while (n < budget) {
+        if (irqPending_) [[unlikely]] {
+            // An interrupt waits one instruction after a load of SS.
+            if (inhibitIrq_) {
+                inhibitIrq_ = false;
+            } else if (flags_ & flag::IF) {
+                irqPending_ = false;
+                interrupt(pendingIrq_);
+            }
+        }
+        step();
+        ++n;
+        if (stop_ != Stop::Running) [[unlikely]]
+            break;
+    }
+    return n;
+}
 
 template void Cpu::execute<uint16_t>(uint8_t);
 template void Cpu::execute<uint32_t>(uint8_t);

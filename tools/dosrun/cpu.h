@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#define DOSRUN_INLINE [[gnu::always_inline]] inline
+
 namespace dosrun {
 
 enum class CpuModel { I8086, I186, I386 };
@@ -114,22 +116,26 @@ private:
     }
 
     // Memory access through a segment base; words wrap inside the segment.
-    uint8_t rd8(uint32_t base, uint16_t off) const { return m_[(base + off) & Memory::kMask]; }
-    void wr8(uint32_t base, uint16_t off, uint8_t v) { m_[(base + off) & Memory::kMask] = v; }
-    uint16_t rd16(uint32_t base, uint16_t off) const {
+    DOSRUN_INLINE uint8_t rd8(uint32_t base, uint16_t off) const {
+        return uint8_t(m_[(base + off) & Memory::kMask]);
+    }
+    DOSRUN_INLINE void wr8(uint32_t base, uint16_t off, uint8_t v) {
+        m_[(base + off) & Memory::kMask] = Cell(v);
+    }
+    DOSRUN_INLINE uint16_t rd16(uint32_t base, uint16_t off) const {
         uint32_t a = (base + off) & Memory::kMask;
         if (off != 0xFFFF && a != Memory::kMask) [[likely]]
-            return uint16_t(m_[a] | (m_[a + 1] << 8));
-        return uint16_t(m_[a] | (rd8(base, uint16_t(off + 1)) << 8));
+            return uint16_t(uint8_t(m_[a]) | (uint8_t(m_[a + 1]) << 8));
+        return uint16_t(uint8_t(m_[a]) | (rd8(base, uint16_t(off + 1)) << 8));
     }
-    void wr16(uint32_t base, uint16_t off, uint16_t v) {
+    DOSRUN_INLINE void wr16(uint32_t base, uint16_t off, uint16_t v) {
         uint32_t a = (base + off) & Memory::kMask;
         if (off != 0xFFFF && a != Memory::kMask) [[likely]] {
-            m_[a] = uint8_t(v);
-            m_[a + 1] = uint8_t(v >> 8);
+            m_[a] = Cell(uint8_t(v));
+            m_[a + 1] = Cell(uint8_t(v >> 8));
             return;
         }
-        m_[a] = uint8_t(v);
+        m_[a] = Cell(uint8_t(v));
         wr8(base, uint16_t(off + 1), uint8_t(v >> 8));
     }
     uint32_t rd32(uint32_t base, uint16_t off) const {
@@ -156,10 +162,11 @@ private:
             wr32(base, off, v);
     }
 
-    uint8_t fetch8() { return m_[(base_[CS] + ip_++) & Memory::kMask]; }
-    uint16_t fetch16() {
-        uint16_t lo = fetch8();
-        return uint16_t(lo | (fetch8() << 8));
+    DOSRUN_INLINE uint8_t fetch8() { return uint8_t(m_[(base_[CS] + ip_++) & Memory::kMask]); }
+    DOSRUN_INLINE uint16_t fetch16() {
+        uint16_t v = rd16(base_[CS], ip_);
+        ip_ = uint16_t(ip_ + 2);
+        return v;
     }
     uint32_t fetch32() {
         uint32_t lo = fetch16();
@@ -175,8 +182,8 @@ private:
     }
 
     // ModRM decoding: fills mod_, regField_, rm_ and, for memory operands, eaBase_/eaOff_.
-    void decodeModrm();
-    template <class T> T readRm() {
+    DOSRUN_INLINE void decodeModrm();
+    template <class T> DOSRUN_INLINE T readRm() {
         if (mod_ == 3) {
             if constexpr (sizeof(T) == 1)
                 return reg8(rm_);
@@ -185,7 +192,7 @@ private:
         }
         return rd<T>(eaBase_, eaOff_);
     }
-    template <class T> void writeRm(T v) {
+    template <class T> DOSRUN_INLINE void writeRm(T v) {
         if (mod_ == 3) {
             if constexpr (sizeof(T) == 1)
                 reg8(rm_) = v;
@@ -195,7 +202,7 @@ private:
             wr<T>(eaBase_, eaOff_, v);
         }
     }
-    template <class T> T& regOperand() {
+    template <class T> DOSRUN_INLINE T& regOperand() {
         if constexpr (sizeof(T) == 1)
             return reg8(regField_);
         else
@@ -203,20 +210,23 @@ private:
     }
     uint32_t dataSegBase() const { return segOverride_ >= 0 ? base_[segOverride_] : base_[DS]; }
 
-    void step();
-    template <class W> void execute(uint8_t op);
+    DOSRUN_INLINE void step();
+    template <class W> DOSRUN_INLINE void execute(uint8_t op);
+    uint8_t prefixes(uint8_t op);
     template <class W> void execute0F();
-    template <class T> T alu(int op, T a, T b);
-    template <class T> T incdec(T a, bool dec);
+    template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
+    template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
+    template <class T, int Op> DOSRUN_INLINE void aluRmReg();
+    template <class T, int Op> DOSRUN_INLINE void aluRegRm();
     template <class T> T shiftGroup(int op, T v, unsigned count);
     template <class T> void mulDivGroup(int op);
     template <class T> void stringOp(uint8_t op);
-    template <class T> void setSzp(T r);
-    bool condition(uint8_t cc) const;
+    template <class T> DOSRUN_INLINE void setSzp(T r);
+    DOSRUN_INLINE bool condition(uint8_t cc) const;
     void divideError();
     void unsupported(uint16_t opcode);
-    template <class W> void pushW(W v);
-    template <class W> W popW();
+    template <class W> DOSRUN_INLINE void pushW(W v);
+    template <class W> DOSRUN_INLINE W popW();
     template <class W> void bitTest(int op, unsigned bitOffset, bool memory);
     template <class W> W doubleShift(bool left, W dst, W src, unsigned count);
     uint8_t portIn(uint16_t port);
@@ -224,7 +234,7 @@ private:
     void writeFlags16(uint16_t value);
 
     Memory& mem_;
-    uint8_t* m_;
+    Cell* m_;
     CpuModel model_;
     HostServices* host_ = nullptr;
     Registers regs_{};

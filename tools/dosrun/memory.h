@@ -7,22 +7,28 @@
 
 namespace dosrun {
 
+// One byte of emulated memory. A distinct type rather than a character type, so that
+// the compiler knows a store to emulated memory cannot change the processor's own
+// registers and need not reload them after every store.
+enum class Cell : uint8_t {};
+
 class Memory {
 public:
     static constexpr uint32_t kSize = 1u << 20;
     static constexpr uint32_t kMask = kSize - 1;
 
-    Memory() : bytes_(kSize + 16, 0) {}
+    Memory() : bytes_(kSize + 16, Cell(0)) {}
 
-    uint8_t* data() { return bytes_.data(); }
-    const uint8_t* data() const { return bytes_.data(); }
+    uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
+    const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
+    Cell* cells() { return bytes_.data(); }
 
     static uint32_t linear(uint16_t segment, uint16_t offset) {
         return ((uint32_t(segment) << 4) + offset) & kMask;
     }
 
-    uint8_t read8(uint32_t address) const { return bytes_[address & kMask]; }
-    void write8(uint32_t address, uint8_t value) { bytes_[address & kMask] = value; }
+    uint8_t read8(uint32_t address) const { return uint8_t(bytes_[address & kMask]); }
+    void write8(uint32_t address, uint8_t value) { bytes_[address & kMask] = Cell(value); }
     uint16_t read16(uint32_t address) const {
         return uint16_t(read8(address) | (read8(address + 1) << 8));
     }
@@ -50,7 +56,7 @@ public:
     void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
 
 private:
-    std::vector<uint8_t> bytes_;
+    std::vector<Cell> bytes_;
 };
 
 } // namespace dosrun
