@@ -1,0 +1,102 @@
+// The About dialog: its texts, its layout in dialog units, and the two links that open
+// through the desktop.
+#include "app/about_dlg.h"
+#include "app/artwork.h"
+#include "app/hyperlink.h"
+#include "platform/desktop_open.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+class AboutTest : public QObject {
+    Q_OBJECT
+
+    QStringList m_opened;
+
+    static QLabel* StaticWithText(CAboutDlg& dialog, const QString& text) {
+        for (QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text() == text) return label;
+        return nullptr;
+    }
+
+private slots:
+    void init() {
+        m_opened.clear();
+        TheDesktopOpener() = [this](const QString& target) { m_opened << target; };
+    }
+    void cleanup() { TheDesktopOpener() = nullptr; }
+
+    void showsTheProductAndItsTexts() {
+        CAboutDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.windowTitle(), QString("关于 Quill"));
+        for (const char* text : {"Quill 1.01 版", "DOS汇编程序开发环境", "网站:", "联系:"})
+            QVERIFY2(StaticWithText(dialog, QString::fromUtf8(text)), text);
+        QVERIFY(StaticWithText(dialog, QString("程序:") + QString::fromUtf8(CAboutDlg::kAuthor)));
+        QCOMPARE(dialog.m_okButton->text(), QString("确定"));
+        QVERIFY(dialog.m_okButton->isDefault());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog.m_okButton));
+        // Laid out from dialog units: the OK button at (65, 68), 50 x 14.
+        QCOMPARE(dialog.m_okButton->geometry(), dialog.MapDialogRect(65, 68, 50, 14));
+        QCOMPARE(dialog.size(), dialog.MapDialogRect(0, 0, 192, 89).size());
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void linksOpenTheirTargetsThroughTheDesktop() {
+        CAboutDlg dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(dialog.m_mailLink, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(dialog.m_webLink, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(m_opened, (QStringList{QString("mailto:") + CAboutDlg::kMailAddress,
+                                        QString(CAboutDlg::kWebAddress)}));
+        QTest::mouseClick(StaticWithText(dialog, "网站:"), Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(m_opened.size(), 2);
+    }
+
+    void aTextWithAnAtSignIsAMailAddress_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("mail") << "me@example.org"
+                              << "mailto:me@example.org";
+        QTest::newRow("web") << "https://example.org/"
+                             << "https://example.org/";
+        QTest::newRow("web with @") << "https://u@example.org/"
+                                    << "mailto:https://u@example.org/";
+    }
+
+    void aTextWithAnAtSignIsAMailAddress() {
+        QFETCH(QString, text);
+        QFETCH(QString, target);
+        CHyperLink link;
+        link.setText(text);
+        link.resize(200, 20);
+        link.show();
+        QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(m_opened.isEmpty()); // not a link until enabled
+        link.EnableLink(true);
+        QTest::mouseClick(&link, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(m_opened, QStringList{target});
+    }
+
+    void linksAreBlueUnderlinedWithTheHandCursor() {
+        CAboutDlg dialog;
+        for (CHyperLink* link : {dialog.m_mailLink, dialog.m_webLink}) {
+            QVERIFY(link->IsLinkEnabled());
+            QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+            QVERIFY(link->font().underline());
+            QCOMPARE(link->cursor().hotSpot(), QPoint(6, 0));
+            QCOMPARE(link->cursor().pixmap().size(), QSize(32, 32));
+            QCOMPARE(link->cursor().pixmap().toImage(), HandCursorPixmap().toImage());
+        }
+        QLabel* plain = StaticWithText(dialog, "网站:");
+        QCOMPARE(plain->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!plain->font().underline());
+    }
+};
+
+QTEST_MAIN(AboutTest)
+#include "about_test.moc"

@@ -1,0 +1,460 @@
+// The main frame: its menus, toolbar, status bar and output bar, the output-bar toggle,
+// the recent-file list, dropped files and the persistence of placement and layout.
+#include "shell_fixture.h"
+
+#include "app/app_directory.h"
+#include "build/output_bar.h"
+#include "editor/quill_doc.h"
+#include "editor/quill_view.h"
+#include "platform/doc_template.h"
+#include "platform/document.h"
+#include "platform/status_bar.h"
+#include "platform/tool_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+#include <QUrl>
+
+class FrameTest : public QObject {
+    Q_OBJECT
+
+    CMainFrame* StartWithFile(ShellFixture& shell) {
+        return shell.Start({shell.WriteSource("prog.asm", "mov ax, bx\r\n")});
+    }
+    static QAction* ItemOf(QMenu* menu, unsigned id, CMainFrame* frame) {
+        for (QAction* action : menu->actions())
+            if (frame->CommandIdOf(action) == id) return action;
+        return nullptr;
+    }
+
+private slots:
+    void init() { ShellFixture::ClearSettings(); }
+
+    void freshStartHasTheDefaultLayout() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QVERIFY(frame->isVisible());
+        QVERIFY(!(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)));
+        QCOMPARE(frame->size(), frame->screen()->availableGeometry().size() * 3 / 4);
+        QCOMPARE(frame->toolBarArea(frame->m_wndToolBar), Qt::TopToolBarArea);
+        QCOMPARE(frame->dockWidgetArea(frame->m_wndLogBar), Qt::BottomDockWidgetArea);
+        QVERIFY(frame->m_wndToolBar->isVisible());
+        QVERIFY(frame->m_wndStatusBar->isVisible());
+        QVERIFY(frame->m_wndLogBar->isVisible());
+        QCOMPARE(frame->m_wndLogBar->windowTitle(), QString("Log Bar"));
+        QCOMPARE(frame->m_wndLogBar->GetDlgCtrlID(), 123u);
+        QCOMPARE(frame->m_wndToolBar->GetDlgCtrlID(), 59392u);
+        QCOMPARE(frame->m_wndStatusBar->GetDlgCtrlID(), 59393u);
+        QCOMPARE(frame->windowTitle(), QString("prog.asm - Quill"));
+        QCOMPARE(g_appDirectory, QCoreApplication::applicationDirPath());
+        QVERIFY(!g_appDirectory.endsWith('/'));
+    }
+
+    void menusMatchTheCommandTable_data() {
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<int>("position"); // in the popup, separators counted
+        QTest::addColumn<unsigned>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys"); // the action's accelerators, portable text
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("tooltip");
+        struct Row {
+            const char* popup;
+            int position;
+            unsigned id;
+            const char* text;
+            const char* keys;
+            const char* prompt;
+            const char* tooltip;
+        };
+        const Row rows[] = {
+            {"文件(&F)", 0, 57600, "新建(&N)\tCtrl+N", "Ctrl+N", "建立新文档", "新建"},
+            {"文件(&F)", 1, 57601, "打开(&O)...\tCtrl+O", "Ctrl+O", "打开一个现有文档", "打开"},
+            {"文件(&F)", 2, 57603, "保存(&S)\tCtrl+S", "Ctrl+S", "保存活动文档", "保存"},
+            {"文件(&F)", 3, 57604, "另存为(&A)...", "", "将活动文档以一个新文件名保存", "另存为"},
+            {"文件(&F)", 7, 57665, "退出(&X)", "", "退出应用程序；提示保存文档", "退出"},
+            {"编辑(&E)", 0, 57643, "撤消(&U)\tCtrl+U", "Ctrl+U; Alt+Backspace", "撤消最后一步操作",
+             "撤消"},
+            {"编辑(&E)", 1, 57644, "重做(&D)\tCtrl+D", "Ctrl+D", "重新执行先前已撤消的操作",
+             "重新执行"},
+            {"编辑(&E)", 3, 57635, "剪切(&X)\tCtrl+X", "Ctrl+X; Shift+Del",
+             "剪切被选对象并将其置于剪贴板上", "剪切"},
+            {"编辑(&E)", 4, 57634, "复制(&C)\tCtrl+C", "Ctrl+C; Ctrl+Ins",
+             "复制被选对象并将其置于剪贴板上", "复制"},
+            {"编辑(&E)", 5, 57637, "粘贴(&P)\tCtrl+V", "Ctrl+V; Shift+Ins", "插入剪贴板内容",
+             "粘贴"},
+            {"编辑(&E)", 7, 57636, "查找(&F)...\tCtrl+F", "Ctrl+F", "查找指定的正文", "查找"},
+            {"编辑(&E)", 8, 57641, "替换(&R)...\tCtrl+R", "Ctrl+R", "用不同的正文替换指定的正文",
+             "替换"},
+            {"编辑(&E)", 9, 32781, "自动换行(&W)\tCtrl+W", "Ctrl+W", "改变换行模式", "换行模式"},
+            {"建立", 0, 32773, "编译", "", "编译当前文件", "编译"},
+            {"建立", 1, 32774, "连接", "", "连接当前项目", "连接"},
+            {"建立", 2, 32776, "运行", "", "运行当前程序", "运行"},
+            {"建立", 4, 32775, "全部(&F7)", "F7", "编译、连接并执行当前程序", "建立并执行"},
+            {"查看(&V)", 0, 32791, "选择字体...", "", "选择显示字体", "字体"},
+            {"查看(&V)", 1, 32792, "命令提示符", "", "运行命令提示符", "命令提示符"},
+            {"查看(&V)", 3, 59392, "工具栏(&T)", "", "显示或隐藏工具栏", "显隐工具栏"},
+            {"查看(&V)", 4, 59393, "状态栏(&S)", "", "显示或隐藏状态栏", "显隐状态栏"},
+            {"查看(&V)", 5, 32790, "输出栏(&I)", "Ctrl+I", "显示或隐藏输出窗口", "输出栏"},
+            {"帮助(&H)", 0, 57664, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权", "关于"},
+        };
+        for (const Row& row : rows)
+            QTest::newRow(qPrintable(QString::number(row.id)))
+                << QString::fromUtf8(row.popup) << row.position << row.id
+                << QString::fromUtf8(row.text) << QString(row.keys) << QString::fromUtf8(row.prompt)
+                << QString::fromUtf8(row.tooltip);
+    }
+
+    void menusMatchTheCommandTable() {
+        QFETCH(QString, popup);
+        QFETCH(int, position);
+        QFETCH(unsigned, id);
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QFETCH(QString, prompt);
+        QFETCH(QString, tooltip);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QMenu* menu = ShellFixture::PopupOf(frame, popup);
+        QVERIFY2(menu, qPrintable(popup));
+        QVERIFY(position < menu->actions().size());
+        QAction* action = menu->actions().at(position);
+        QCOMPARE(frame->CommandIdOf(action), id);
+        QCOMPARE(action->text(), text);
+        QCOMPARE(QKeySequence::listToString(action->shortcuts(), QKeySequence::PortableText), keys);
+        QCOMPARE(action->statusTip(), prompt);
+        QCOMPARE(action->toolTip(), tooltip);
+    }
+
+    void menuBarLayout() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QStringList titles;
+        for (QAction* action : frame->menuBar()->actions()) titles << action->text();
+        QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "建立", "查看(&V)", "帮助(&H)"}));
+        const QList<int> separators[] = {{4, 6}, {2, 6}, {3}, {2}, {}};
+        for (int i = 0; i < 5; ++i) {
+            const QList<QAction*> items = frame->menuBar()->actions()[i]->menu()->actions();
+            QList<int> found;
+            for (int j = 0; j < items.size(); ++j)
+                if (items[j]->isSeparator()) found << j;
+            QCOMPARE(found, separators[i]);
+        }
+        // With no recent files the greyed place-holder stands in their place.
+        QAction* placeholder = frame->FileMenu()->actions().at(5);
+        QCOMPARE(placeholder->text(), QString("最近文件"));
+        QVERIFY(placeholder->isVisible());
+        QVERIFY(!placeholder->isEnabled());
+    }
+
+    void toolbarAndStatusBar() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        const QList<unsigned> buttons{57600, 57601, 57603, 0,     57635, 57634, 57637, 0,
+                                      57643, 57644, 0,     32788, 32775, 0,     57636};
+        QCOMPARE(frame->m_wndToolBar->ButtonIds(), buttons);
+        QCOMPARE(frame->m_wndToolBar->iconSize(), QSize(16, 15));
+        for (QAction* action : frame->m_wndToolBar->actions())
+            if (!action->isSeparator()) QVERIFY(!action->icon().isNull());
+
+        CStatusBar* status = frame->m_wndStatusBar;
+        QCOMPARE(status->GetCount(), 6);
+        const unsigned ids[] = {0, 1, 59137, 59140, 59138, 59139};
+        for (int i = 0; i < 6; ++i) QCOMPARE(status->GetItemID(i), ids[i]);
+        QCOMPARE(status->GetPaneText(0), QString("就绪"));
+        QCOMPARE(status->GetPaneText(3), QString("插入"));
+        QCOMPARE(status->PaneWidth(1), 80);
+        QVERIFY(status->PaneWidth(0) > status->PaneWidth(1));
+    }
+
+    void commandPromptShowsWhileAnItemIsHighlighted() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QMenu* view = ShellFixture::PopupOf(frame, "查看(&V)");
+        view->popup(frame->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(view->isVisible());
+        QAction* output = ItemOf(view, 32790, frame);
+        view->setActiveAction(output);
+        QTRY_COMPARE(frame->GetPaneText(0), QString("显示或隐藏输出窗口"));
+        view->hide();
+        QTRY_COMPARE(frame->GetPaneText(0), QString("就绪"));
+    }
+
+    void ctrlIAndTheCloseButtonToggleTheOutputBar() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QMenu* view = ShellFixture::PopupOf(frame, "查看(&V)");
+        QAction* item = ItemOf(view, 32790, frame);
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
+
+        ShellFixture::OpenMenu(frame, view);
+        QVERIFY(item->isChecked());
+        QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(frame->m_wndLogBar->isHidden());
+        ShellFixture::OpenMenu(frame, view);
+        QVERIFY(!item->isChecked());
+        QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(frame->m_wndLogBar->isVisible());
+        ShellFixture::OpenMenu(frame, view);
+        QVERIFY(item->isChecked());
+
+        // The bar's own close button hides it too, and the check mark follows.
+        QTest::mouseClick(frame->m_wndLogBar->CloseButton(), Qt::LeftButton);
+        QVERIFY(frame->m_wndLogBar->isHidden());
+        ShellFixture::OpenMenu(frame, view);
+        QVERIFY(!item->isChecked());
+        QTest::keyClick(focus, Qt::Key_I, Qt::ControlModifier);
+        QVERIFY(frame->m_wndLogBar->isVisible());
+    }
+
+    void acceleratorsReachTheirCommandsFromTheEditor_data() {
+        QTest::addColumn<unsigned>("id");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("Ctrl+U") << 57643u << QKeySequence("Ctrl+U");
+        QTest::newRow("Alt+Backspace") << 57643u << QKeySequence("Alt+Backspace");
+        QTest::newRow("Ctrl+D") << 57644u << QKeySequence("Ctrl+D");
+        QTest::newRow("Ctrl+W") << 32781u << QKeySequence("Ctrl+W");
+        QTest::newRow("Ctrl+I") << 32790u << QKeySequence("Ctrl+I");
+        QTest::newRow("Shift+Delete") << 57635u << QKeySequence("Shift+Del");
+        QTest::newRow("Ctrl+Insert") << 57634u << QKeySequence("Ctrl+Ins");
+    }
+
+    void acceleratorsReachTheirCommandsFromTheEditor() {
+        QFETCH(unsigned, id);
+        QFETCH(QKeySequence, key);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        QWidget* editor = view->GetRichEditCtrl().viewport();
+        view->GetRichEditCtrl().setFocus();
+        // Something to undo, to redo and to cut or copy, so that every command is enabled.
+        QTest::keyClicks(editor, "ab");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        view->OnEditUndo();
+        QTest::keyClick(editor, Qt::Key_Left, Qt::ShiftModifier);
+        frame->OnIdleUpdateCmdUI();
+        QAction* action = frame->CommandAction(id);
+        QVERIFY(action->isEnabled());
+        QSignalSpy triggered(action, &QAction::triggered);
+        QTest::keySequence(editor, key);
+        QCOMPARE(triggered.count(), 1);
+    }
+
+    void altFOpensTheFileMenu() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(frame->FileMenu()));
+        QTest::keyClick(frame->FileMenu(), Qt::Key_Escape);
+    }
+
+    void outputEditIsReadOnly() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        CLogEdit* edit = frame->m_wndLogBar->m_wndEdit;
+        QCOMPARE(frame->m_wndLogBar->widget(), static_cast<QWidget*>(edit));
+        edit->SetWindowText("prog.asm(3) **Error** x\r\n");
+        edit->setFocus();
+        QTest::keyClicks(edit, "typed");
+        QCOMPARE(edit->GetWindowText(), QString("prog.asm(3) **Error** x\n"));
+    }
+
+    void recentFilesOnTheFileMenuAreCappedAtFive() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QStringList paths;
+        for (int i = 1; i <= 6; ++i) {
+            paths << shell.WriteSource(QString("f%1.asm").arg(i), "nop\r\n");
+            QVERIFY(shell.app->OpenDocumentFile(paths.last()));
+        }
+        ShellFixture::OpenMenu(frame, frame->FileMenu());
+        QStringList shown;
+        for (QAction* action : frame->FileMenu()->actions()) {
+            const unsigned id = frame->CommandIdOf(action);
+            if (id >= 57616 && id <= 57631 && action->isVisible()) {
+                QVERIFY(action->isEnabled());
+                QCOMPARE(action->statusTip(), QString("打开该文档"));
+                shown << action->text();
+            }
+        }
+        QCOMPARE(shown.size(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(shown[i], QString("&%1 %2").arg(i + 1).arg(paths[5 - i]));
+        for (QAction* action : frame->FileMenu()->actions())
+            if (action->text() == QString("最近文件")) QVERIFY(!action->isVisible());
+
+        // Choosing an entry opens that file; the list persists to the next start.
+        QAction* third = frame->CommandAction(57618);
+        third->trigger();
+        QCOMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), paths[3]);
+        shell.Stop();
+        ShellFixture again;
+        QVERIFY(again.Start({paths[0]}));
+        QCOMPARE(again.app->GetRecentFileList().mid(1, 3),
+                 (QStringList{paths[3], paths[5], paths[4]}));
+    }
+
+    void droppedFilesOpenInTurnAndAreNotPasted() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        const QString first = shell.WriteSource("one.asm", "one\r\n");
+        const QString second = shell.WriteSource("two.asm", "two\r\n");
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        QVERIFY(view);
+        QWidget* target = view->GetRichEditCtrl().viewport();
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), second);
+        QCOMPARE(shell.app->GetRecentFileList().mid(0, 2), (QStringList{second, first}));
+        QCOMPARE(view->GetRichEditCtrl().text(), QString("two\r"));
+    }
+
+    void placementIsSavedAndRestored_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<Qt::WindowState>("state");
+        QTest::newRow("normal") << 1 << Qt::WindowNoState;
+        QTest::newRow("maximised") << 3 << Qt::WindowMaximized;
+        QTest::newRow("minimised") << 2 << Qt::WindowMinimized;
+    }
+
+    void placementIsSavedAndRestored() {
+        QFETCH(int, status);
+        QFETCH(Qt::WindowState, state);
+        const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect normal(work.x() + 40, work.y() + 30, 500, 350);
+        {
+            ShellFixture shell;
+            CMainFrame* frame = StartWithFile(shell);
+            QVERIFY(frame);
+            frame->setGeometry(normal);
+            if (state != Qt::WindowNoState) frame->setWindowState(state);
+            QCoreApplication::processEvents();
+        }
+        ShellFixture check;
+        CQuillApp store;
+        QCOMPARE(store.GetProfileInt("Frame", "Status", -1), unsigned(status));
+        QCOMPARE(store.GetProfileInt("Frame", "Left", -1), 40u);
+        QCOMPARE(store.GetProfileInt("Frame", "Top", -1), 30u);
+        QCOMPARE(store.GetProfileInt("Frame", "Right", -1), 540u);
+        QCOMPARE(store.GetProfileInt("Frame", "Bottom", -1), 380u);
+
+        CMainFrame* frame = check.Start({check.WriteSource("again.asm", "nop\r\n")});
+        QVERIFY(frame);
+        QCOMPARE(frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized), state);
+        QCOMPARE(frame->NormalRect(), normal);
+    }
+
+    void savedPlacementIsClampedFromAboveOnly() {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect work = screen->availableGeometry();
+        const int icon = QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
+        {
+            CQuillApp store;
+            store.WriteProfileInt("Frame", "Status", 1);
+            store.WriteProfileInt("Frame", "Left", 5000);
+            store.WriteProfileInt("Frame", "Top", -60);
+            store.WriteProfileInt("Frame", "Right", 5400);
+            store.WriteProfileInt("Frame", "Bottom", 240);
+        }
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QCOMPARE(frame->NormalRect(),
+                 QRect(screen->geometry().width() - icon, work.y() - 60, 400, 300));
+    }
+
+    void aMinusOneValueLeavesTheDefaultPlacement() {
+        {
+            CQuillApp store;
+            store.WriteProfileInt("Frame", "Status", 3);
+            store.WriteProfileInt("Frame", "Top", 10);
+            store.WriteProfileInt("Frame", "Left", -1);
+            store.WriteProfileInt("Frame", "Bottom", 300);
+            store.WriteProfileInt("Frame", "Right", 400);
+        }
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QVERIFY(!(frame->windowState() & Qt::WindowMaximized));
+        QCOMPARE(frame->size(), frame->screen()->availableGeometry().size() * 3 / 4);
+    }
+
+    void barLayoutIsRestored() {
+        {
+            ShellFixture shell;
+            CMainFrame* frame = StartWithFile(shell);
+            QVERIFY(frame);
+            frame->ShowControlBar(frame->m_wndToolBar, false);
+            frame->addDockWidget(Qt::LeftDockWidgetArea, frame->m_wndLogBar);
+            frame->m_wndLogBar->m_szVert = QSize(260, 200);
+        }
+        CQuillApp store;
+        QCOMPARE(store.GetProfileInt("LogBarState-SCBar-123", "sizeVertCX", 0), 260u);
+        QCOMPARE(store.GetProfileInt("LogBarState-SCBar-123", "sizeHorzCY", 0), 120u);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QVERIFY(frame->m_wndToolBar->isHidden());
+        QCOMPARE(frame->dockWidgetArea(frame->m_wndLogBar), Qt::LeftDockWidgetArea);
+        QCOMPARE(frame->m_wndLogBar->m_szVert.width(), 260);
+    }
+
+    void aLayoutNamingAnUnknownBarIsIgnoredWhole() {
+        {
+            ShellFixture shell;
+            CMainFrame* frame = StartWithFile(shell);
+            QVERIFY(frame);
+            frame->ShowControlBar(frame->m_wndLogBar, false);
+            frame->m_wndLogBar->m_szHorz = QSize(300, 333);
+        }
+        {
+            // A build with another bar left its record behind.
+            CQuillApp store;
+            const unsigned bars = store.GetProfileInt("LogBarState-Summary", "Bars", 0);
+            const QString extra = QString("LogBarState-Bar%1").arg(bars);
+            store.WriteProfileInt(extra, "BarID", 200);
+            store.WriteProfileInt(extra, "Visible", 1);
+            store.WriteProfileInt("LogBarState-Summary", "Bars", int(bars) + 1);
+        }
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        QVERIFY(frame->m_wndLogBar->isVisible());
+        QCOMPARE(frame->m_wndLogBar->m_szHorz.height(), 120);
+        QCOMPARE(frame->dockWidgetArea(frame->m_wndLogBar), Qt::BottomDockWidgetArea);
+    }
+};
+
+QTEST_MAIN(FrameTest)
+#include "frame_test.moc"
