@@ -649,7 +649,13 @@ void Assembler::dirAlign(int64_t n) {
     if (!requireSegment()) return;
     int64_t pc = currentOffset();
     int64_t pad = (n - pc % n) % n;
-    if (structActive_ < 0 && segs_[size_t(curSeg_)].isCode) {
+    // code segments (class CODE, or the one CS is assumed to) pad with NOP
+    const AssumeEntry& cs = assume_[kSegCS];
+    bool code = structActive_ < 0 &&
+                (segs_[size_t(curSeg_)].isCode ||
+                 (cs.kind == AssumeEntry::Segment && cs.index == curSeg_) ||
+                 (cs.kind == AssumeEntry::Group && cs.index == groupOfSegment(curSeg_)));
+    if (code) {
         for (int64_t i = 0; i < pad; ++i) emitByte(0x90);
     } else {
         for (int64_t i = 0; i < pad; ++i) emitByte(0);
