@@ -65,6 +65,7 @@ CQuillDoc* CQuillView::GetDocument() const {
 }
 
 bool CQuillView::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    if (m_build.OnCmdMsg(id, ui)) return true;
     return DispatchCommand(this, kViewCommands, id, ui);
 }
 

@@ -4,6 +4,7 @@
 // Enter, shows the caret and insert/overwrite panes, and carries the editor's font, word
 // wrap, find and replace and command-prompt commands.
 
+#include "build/build_commands.h"
 #include "editor/source_codec.h"
 #include "platform/rich_edit.h"
 #include "platform/view.h"
@@ -90,6 +91,9 @@ public:
     int m_lineShift = 0;
     bool m_bRunAfterBuild = false;
     bool m_bSavedSinceBuild = false;
+    // The build commands; declared after the members their worker threads use, so that it
+    // is destroyed (and its threads joined) first.
+    CBuildCommands m_build{this};
     int m_nWordWrap = 1; // 0: no wrapping; otherwise lines wrap at the window's width
     SourceEncoding m_encoding = SourceEncoding::Utf8; // how the file was read, to save it alike
 

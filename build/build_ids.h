@@ -1,0 +1,11 @@
+#pragma once
+// Command IDs of the build commands and the view's private build-done message.
+
+namespace build_ids {
+constexpr unsigned ID_BUILD_COMPILE = 32773;
+constexpr unsigned ID_BUILD_LINK = 32774;
+constexpr unsigned ID_BUILD_ALL = 32775;
+constexpr unsigned ID_BUILD_RUN = 32776;
+constexpr unsigned ID_BUILD_BUILD = 32788;
+constexpr unsigned WM_BUILD_DONE = 0x8001; // WM_APP + 1, posted to the view
+} // namespace build_ids

@@ -1,0 +1,116 @@
+#include "platform/shell_execute.h"
+
+#include "platform/terminal.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::mutex& LauncherMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+TerminalLauncher& Launcher() {
+    static TerminalLauncher launcher;
+    return launcher;
+}
+
+// Starts argv in `directory` with its standard streams on /dev/null, in a session of its
+// own, and reaps it when it ends so no finished child lingers. The child stays a child of
+// the IDE, so the relay can tell which IDE started it.
+bool SpawnDetached(const QString& program, const QStringList& arguments, const QString& directory) {
+    std::vector<std::string> words = {program.toStdString()};
+    for (const QString& argument : arguments) words.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const std::string folder = directory.toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY,
+                                         0);
+    if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    pid_t pid = 0;
+    const int error =
+        posix_spawn(&pid, words[0].c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return false;
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return true;
+}
+
+bool IsStartable(const QString& program) {
+    const QFileInfo info(program);
+    return info.isFile() && info.isExecutable();
+}
+
+} // namespace
+
+QStringList TerminalCommand(const QString& terminal, const QString& program,
+                            const QStringList& arguments, const QString& directory) {
+    const QString name = QFileInfo(terminal).fileName();
+    QStringList command;
+    if (name == QLatin1String("gnome-terminal")) {
+        command << QStringLiteral("--working-directory=") + directory << QStringLiteral("--");
+    } else if (name == QLatin1String("xfce4-terminal") || name == QLatin1String("mate-terminal")) {
+        command << QStringLiteral("--working-directory=") + directory << QStringLiteral("-x");
+    } else if (name == QLatin1String("konsole")) {
+        command << QStringLiteral("--workdir") << directory << QStringLiteral("-e");
+    } else if (name == QLatin1String("kitty")) {
+        command << QStringLiteral("--directory") << directory;
+    } else {
+        // xterm, x-terminal-emulator, urxvt, alacritty, lxterminal and the like.
+        command << QStringLiteral("-e");
+    }
+    command << program << arguments;
+    return command;
+}
+
+void SetTerminalLauncher(TerminalLauncher launcher) {
+    std::lock_guard lock(LauncherMutex());
+    Launcher() = std::move(launcher);
+}
+
+bool ShellExecute(const QString& program, const QString& argument, const QString& directory,
+                  ShowCommand show) {
+    if (!IsStartable(program)) return false;
+    const QStringList arguments = {argument};
+    if (show == ShowCommand::Hide) return SpawnDetached(program, arguments, directory);
+
+    const QString terminal = FindTerminalProgram();
+    if (terminal.isEmpty()) return false;
+    const QStringList command = TerminalCommand(terminal, program, arguments, directory);
+    TerminalLauncher launcher;
+    {
+        std::lock_guard lock(LauncherMutex());
+        launcher = Launcher();
+    }
+    if (launcher) return launcher(terminal, command, directory);
+    return SpawnDetached(terminal, command, directory);
+}
