@@ -18,6 +18,7 @@ namespace quill::link {
 
 namespace {
 
+constexpr uint32_t kMaxProgramSize = 0x100000;
 constexpr const char* kBanner = "Quill Linker 1.0  (16-bit DOS programs from OMF objects)\n";
 constexpr const char* kUsage =
     "Usage: tlink.exe [options] objfiles[, exefile[, mapfile[, libfiles]]]\n"
@@ -68,38 +69,48 @@ int link(const LinkCommand& cmd, Messages& messages) {
         std::vector<ObjectModule> read = readModules(path, messages);
         for (ObjectModule& m : read) library.push_back(std::move(m));
     }
+    LinkOptions options;
+    options.comProgram = cmd.comProgram;
+    options.caseSensitive = cmd.caseSensitive;
+    options.wantMap = !cmd.mapFile.empty();
+    options.publicsInMap = cmd.publicsInMap;
+    LinkOutput output;
+    if (!linkModules(std::move(modules), std::move(library), options, messages, output))
+        return kExitErrors;
+    writeFile(cmd.programFile, output.program.data(), output.program.size(), messages);
+    if (options.wantMap) writeFile(cmd.mapFile, output.map.data(), output.map.size(), messages);
+    return kExitSuccess;
+}
 
-    SymbolTable table(cmd.caseSensitive);
+} // namespace
+
+bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> library,
+                 const LinkOptions& options, Messages& messages, LinkOutput& output) {
+    SymbolTable table(options.caseSensitive);
     for (size_t m = 0; m < modules.size(); ++m) table.addModule(modules, int(m), messages);
     addLibraryMembers(modules, library, table, messages);
     allocateCommunals(modules, table, messages);
     std::vector<std::vector<SymbolRef>> externs = resolveExterns(modules, table);
 
     Layout layout = layOut(modules, messages);
-    if (messages.errorCount() > 0) return kExitErrors;
+    if (layout.imageEnd > kMaxProgramSize)
+        return false; // reported by the layout; not worth building
+
     ProgramImage image = buildImage(modules, layout);
     applyFixups(modules, layout, externs, image, messages);
     placeStack(layout, image);
 
-    std::vector<uint8_t> program;
-    if (cmd.comProgram) {
-        program = writeComProgram(image, messages);
-    } else {
+    if (options.comProgram) {
+        output.program = writeComProgram(image, messages);
+    } else if (messages.errorCount() == 0) {
         if (!image.hasStack) messages.warning("No stack");
         if (!image.hasStart) messages.warning("No program entry point");
-        program = writeMzProgram(image);
+        output.program = writeMzProgram(image);
     }
-    if (messages.errorCount() > 0) return kExitErrors;
-
-    writeFile(cmd.programFile, program.data(), program.size(), messages);
-    if (!cmd.mapFile.empty()) {
-        std::string map = writeMapFile(modules, layout, image, cmd.publicsInMap);
-        writeFile(cmd.mapFile, map.data(), map.size(), messages);
-    }
-    return kExitSuccess;
+    if (messages.errorCount() > 0) return false;
+    if (options.wantMap) output.map = writeMapFile(modules, layout, image, options.publicsInMap);
+    return true;
 }
-
-} // namespace
 
 int runLinker(const std::vector<std::string>& args, std::ostream& out) {
     out << kBanner;

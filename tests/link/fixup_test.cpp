@@ -1,0 +1,221 @@
+#include "linker.h"
+#include "omf_builder.h"
+#include "omf_reader.h"
+#include "program_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace quill::link;
+using quill::link::test::OmfBuilder;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+constexpr uint8_t kParaPublic = 0x68, kBytePublic = 0x28;
+
+// _TEXT (20h bytes, fixups below) and _DATA in DGROUP; starts at _TEXT:10h.
+ObjectModule moduleA(const Bytes& fixups) {
+    OmfBuilder b;
+    b.theadr("a.asm").lnames({"", "CODE", "_TEXT", "DATA", "_DATA", "DGROUP"});
+    b.segdef(kParaPublic, 0x20, 3, 2).segdef(kParaPublic, 0x10, 5, 4).grpdef(6, {2});
+    b.extdef({"FAR_FN", "NEAR_FN"}).pubdef(1, 2, {{"VAR", 4}});
+    b.ledata(1, 0, Bytes(0x20, 0)).fixupp(fixups).ledata(2, 0, Bytes(0x10, 0xEE));
+    return readObjectModule(b.modendStart(1, 0x10).bytes(), "a.obj");
+}
+
+// More _TEXT (4 bytes, NEAR_FN at 1) and FARCODE (FAR_FN at 3).
+ObjectModule moduleB(const std::string& name) {
+    OmfBuilder b;
+    b.theadr(name).lnames({"", "CODE", "_TEXT", "FARCODE"});
+    b.segdef(kBytePublic, 4, 3, 2).segdef(kParaPublic, 0x10, 4, 2);
+    b.pubdef(0, 1, {{"NEAR_FN", 1}}).pubdef(0, 2, {{"FAR_FN", 3}});
+    b.ledata(1, 0, {0x90, 0xC3, 0x90, 0x90}).ledata(2, 0, Bytes(0x10, 0xCB));
+    return readObjectModule(b.modend().bytes(), "b.obj");
+}
+
+const Bytes kFixups{
+    0xC4, 0x00, 0x10, 0x01, 0x02, 0x04, 0x00, // 0: offset of _DATA+4 in DGROUP
+    0xC8, 0x02, 0x55, 0x01,                   // 2: segment of DGROUP
+    0x84, 0x04, 0x56, 0x02,                   // 4: self-relative to NEAR_FN
+    0xCC, 0x08, 0x56, 0x01,                   // 8: far pointer to FAR_FN
+};
+
+struct Linked {
+    bool ok = false;
+    std::string messages;
+    LinkOutput output;
+};
+
+Linked linkAll(std::vector<ObjectModule> modules, LinkOptions options = {},
+               std::vector<ObjectModule> library = {}) {
+    Linked r;
+    std::ostringstream out;
+    Messages messages(out);
+    r.ok = linkModules(std::move(modules), std::move(library), options, messages, r.output);
+    r.messages = out.str();
+    return r;
+}
+
+uint16_t wordAt(const Bytes& b, size_t at) {
+    return uint16_t(b[at] | (b[at + 1] << 8));
+}
+
+TEST(Fixups, FrameAndTargetMethodsGiveTheAddressesTheLoaderNeeds) {
+    Linked r = linkAll({moduleA(kFixups), moduleB("b.asm")});
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(r.messages, "Warning: No stack\n");
+    const Bytes& exe = r.output.program;
+    // _TEXT 0-23h (b's piece at 20h), FARCODE at 30h, _DATA (DGROUP) at 40h.
+    size_t image = 48; // header: 1Ch bytes + two relocations, in paragraphs
+    ASSERT_EQ(wordAt(exe, 8), 3);
+    EXPECT_EQ(wordAt(exe, image + 0), 4);    // VAR's place in DGROUP
+    EXPECT_EQ(wordAt(exe, image + 2), 4);    // DGROUP's paragraph
+    EXPECT_EQ(wordAt(exe, image + 4), 0x1B); // 21h - (4 + 2)
+    EXPECT_EQ(wordAt(exe, image + 8), 3);    // FAR_FN's offset in FARCODE
+    EXPECT_EQ(wordAt(exe, image + 10), 3);   // FARCODE's paragraph
+    EXPECT_EQ(wordAt(exe, 6), 2);            // relocations
+    EXPECT_EQ(wordAt(exe, 0x1C), 2);         // offset:segment of the DGROUP word
+    EXPECT_EQ(wordAt(exe, 0x1E), 0);
+    EXPECT_EQ(wordAt(exe, 0x20), 10); // the FARCODE word of the far pointer
+    EXPECT_EQ(wordAt(exe, 0x22), 0);
+    EXPECT_EQ(wordAt(exe, 0x14), 0x10); // IP
+    EXPECT_EQ(wordAt(exe, 0x16), 0);    // CS
+    EXPECT_EQ(exe[image + 0x21], 0xC3); // b's _TEXT follows a's
+    EXPECT_EQ(exe[image + 0x40], 0xEE); // _DATA
+}
+
+TEST(Fixups, UndefinedNamesAreReportedOnceWithTheirModuleAndNoProgramComesOut) {
+    Bytes twice = kFixups;
+    twice.insert(twice.end(), {0xCC, 0x10, 0x56, 0x01}); // FAR_FN again
+    Linked r = linkAll({moduleA(twice)});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.messages, "Error: Undefined symbol NEAR_FN in module a.asm\n"
+                          "Error: Undefined symbol FAR_FN in module a.asm\n");
+}
+
+TEST(Fixups, ADefinitionInTwoModulesIsAnError) {
+    Linked r = linkAll({moduleA(kFixups), moduleB("b.asm"), moduleB("c.asm")});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(
+        r.messages.find("Error: NEAR_FN defined in module b.asm is duplicated in module c.asm\n"),
+        std::string::npos)
+        << r.messages;
+    EXPECT_NE(
+        r.messages.find("Error: FAR_FN defined in module b.asm is duplicated in module c.asm\n"),
+        std::string::npos)
+        << r.messages;
+}
+
+TEST(Fixups, NamesMatchWithoutRegardToCaseUnlessAsked) {
+    OmfBuilder b;
+    b.theadr("lower.asm").lnames({"", "CODE", "_TEXT", "FARCODE"});
+    b.segdef(kBytePublic, 4, 3, 2).segdef(kParaPublic, 0x10, 4, 2);
+    b.pubdef(0, 1, {{"near_fn", 1}}).pubdef(0, 2, {{"far_fn", 3}});
+    ObjectModule lower = readObjectModule(b.modend().bytes(), "lower.obj");
+    EXPECT_TRUE(linkAll({moduleA(kFixups), lower}).ok);
+    LinkOptions exact;
+    exact.caseSensitive = true;
+    Linked r = linkAll({moduleA(kFixups), lower}, exact);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.messages.find("Undefined symbol NEAR_FN"), std::string::npos);
+}
+
+TEST(Fixups, ShortJumpOutOfRangeIsAnError) {
+    OmfBuilder b;
+    b.theadr("a.asm").lnames({"", "CODE", "_TEXT"}).segdef(kParaPublic, 0x200, 3, 2);
+    b.ledata(1, 0, {0xEB, 0x00}).fixupp({0x80, 0x01, 0x50, 0x01, 0x50, 0x01});
+    Linked r = linkAll({readObjectModule(b.modendStart(1, 0).bytes(), "a.obj")});
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.messages.find("Error: Fixup overflow (short jump out of range) at _TEXT:0001h "
+                              "in module a.asm"),
+              std::string::npos)
+        << r.messages;
+}
+
+TEST(Fixups, StackAndUninitialisedTailGoIntoTheHeaderNotTheFile) {
+    OmfBuilder b;
+    b.theadr("t.asm").lnames({"", "CODE", "_TEXT", "BSS", "_BSS", "STACK", "DGROUP"});
+    b.segdef(kParaPublic, 0x10, 3, 2);
+    b.segdef(kParaPublic, 0x3E8, 5, 4); // db 1000 dup (?)
+    b.segdef(0x74, 0x200, 6, 6);        // para stack
+    b.grpdef(7, {2, 3}).ledata(1, 0, Bytes(0x10, 0x90));
+    Linked r = linkAll({readObjectModule(b.modendStart(1, 0).bytes(), "t.obj")});
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(r.messages, "");
+    const Bytes& exe = r.output.program;
+    EXPECT_EQ(exe.size(), 32u + 0x10u);
+    EXPECT_EQ(wordAt(exe, 2), 0x30); // bytes in the last page
+    EXPECT_EQ(wordAt(exe, 4), 1);    // pages
+    // _BSS at 10h, stack 400h-5FFh: 60h paragraphs, one of them in the file.
+    EXPECT_EQ(wordAt(exe, 0x0A), 0x5F);
+    EXPECT_EQ(wordAt(exe, 0x0C), 0xFFFF);
+    EXPECT_EQ(wordAt(exe, 0x0E), 1); // SS: DGROUP's frame
+    EXPECT_EQ(wordAt(exe, 0x10), 0x5F0);
+}
+
+TEST(Fixups, ComProgramStartsAt100hAndRefusesRelocations) {
+    OmfBuilder b;
+    b.theadr("c.asm").lnames({"", "CODE", "_TEXT"}).segdef(kParaPublic, 0x104, 3, 2);
+    b.ledata(1, 0x100, {0xB8, 0x00, 0x00, 0xC3}).fixupp({0xC4, 0x01, 0x54, 0x01});
+    LinkOptions com;
+    com.comProgram = true;
+    ObjectModule m = readObjectModule(b.modendStart(1, 0x100).bytes(), "c.obj");
+    Linked r = linkAll({m}, com);
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_EQ(r.output.program, (Bytes{0xB8, 0x00, 0x00, 0xC3}));
+
+    OmfBuilder withSegment;
+    withSegment.theadr("c.asm").lnames({"", "CODE", "_TEXT"}).segdef(kParaPublic, 0x104, 3, 2);
+    withSegment.ledata(1, 0x100, {0xB8, 0x00, 0x00, 0xC3}).fixupp({0xC8, 0x01, 0x54, 0x01});
+    Linked bad = linkAll({readObjectModule(withSegment.modendStart(1, 0).bytes(), "c.obj")}, com);
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.messages, "Error: Cannot make a .com program: it has segment relocations\n"
+                            "Error: Cannot make a .com program: it does not start at 100h\n");
+}
+
+TEST(Fixups, LibraryMembersJoinOnlyWhenNeeded) {
+    auto member = [](const std::string& name, const std::string& symbol) {
+        OmfBuilder b;
+        b.theadr(name).lnames({"", "CODE", "_TEXT"}).segdef(kParaPublic, 2, 3, 2);
+        b.pubdef(0, 1, {{symbol, 0}}).ledata(1, 0, {0xCB, 0xCB});
+        return b.modend().bytes();
+    };
+    // Library: header record giving 16-byte pages, members on page boundaries, end record.
+    Bytes lib{0xF0, 13, 0};
+    lib.resize(16, 0);
+    for (const Bytes& m :
+         {member("bar.asm", "BAR"), member("far.asm", "FAR_FN"), member("near.asm", "NEAR_FN")}) {
+        lib.insert(lib.end(), m.begin(), m.end());
+        lib.resize((lib.size() + 15) / 16 * 16, 0);
+    }
+    lib.insert(lib.end(), {0xF1, 1, 0, 0});
+    std::vector<ObjectModule> members = readObjectFile(lib, "x.lib");
+    ASSERT_EQ(members.size(), 3u);
+    LinkOptions options;
+    options.wantMap = options.publicsInMap = true;
+    Linked r = linkAll({moduleA(kFixups)}, options, members);
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_NE(r.output.map.find("FAR_FN"), std::string::npos);
+    EXPECT_NE(r.output.map.find("NEAR_FN"), std::string::npos);
+    EXPECT_EQ(r.output.map.find("BAR"), std::string::npos);
+}
+
+TEST(Fixups, CommunalVariablesAreAllocatedAtTheirLargestSize) {
+    auto user = [](const std::string& name, uint8_t size) {
+        OmfBuilder b;
+        b.theadr(name).lnames({"", "CODE", "_TEXT"}).segdef(kParaPublic, 2, 3, 2);
+        b.record(0xB0, OmfBuilder::cat({OmfBuilder::name("COUNTS"), {0, 0x62, size}}));
+        b.ledata(1, 0, {0, 0}).fixupp({0xC4, 0x00, 0x56, 0x01});
+        return readObjectModule(b.modendStart(1, 0).bytes(), name);
+    };
+    LinkOptions options;
+    options.wantMap = true;
+    Linked r = linkAll({user("a.asm", 10), user("b.asm", 30)}, options);
+    ASSERT_TRUE(r.ok) << r.messages;
+    EXPECT_NE(r.output.map.find("c_common           BSS"), std::string::npos) << r.output.map;
+    EXPECT_NE(r.output.map.find("0001EH c_common"), std::string::npos) << r.output.map;
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+// The real tlink.exe on objects made by nasm, an independent producer: the
+// programs it writes run in DOSBox with the expected output, and the command
+// contract (file names, messages, exit codes) holds.
+#include "link_harness.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill::link::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kHello = R"(segment code
+..start:
+    mov ax, data
+    mov ds, ax
+    mov dx, msg
+    mov ah, 9
+    int 21h
+    mov ax, 4c00h
+    int 21h
+segment data
+msg db 'Hello, world!', 13, 10, '$'
+segment stack stack
+    resb 256
+)";
+
+// Small model: DGROUP data, far calls into a second module, and a large
+// uninitialised buffer at the end that must not be stored in the file.
+const char* kMain = R"(extern printmsg, counter
+group dgroup _data _bss stk
+segment _text class=CODE public
+..start:
+    mov ax, dgroup
+    mov ds, ax
+    mov dx, msg1
+    call far printmsg
+    mov ax, seg counter
+    mov es, ax
+    mov al, [es:counter]
+    add al, '0'
+    mov [buf + 29999], al
+    mov bl, [buf + 29999]
+    mov [digit], bl
+    mov dx, digit
+    call far printmsg
+    mov ax, 4c00h
+    int 21h
+segment _data class=DATA public
+msg1 db 'Main here', 13, 10, '$'
+digit db '?', 13, 10, '$'
+segment libdata class=FAR_DATA public
+segment stk class=STACK stack
+    resb 512
+segment _bss class=BSS public
+buf resb 30000
+)";
+
+const char* kLib = R"(global printmsg, counter
+segment libcode class=CODE public
+printmsg:
+    push ax
+    mov ah, 9
+    int 21h
+    pop ax
+    retf
+segment libdata class=FAR_DATA public
+counter db 7
+)";
+
+const char* kCom = R"(segment code
+    resb 100h
+..start:
+    mov dx, msg
+    mov ah, 9
+    int 21h
+    ret
+msg db 'COM ok', 13, 10, '$'
+)";
+
+const char* kNoStack = R"(segment code
+..start:
+    mov ax, 4c00h
+    int 21h
+)";
+
+const char* kDup = R"(global shared
+segment code
+shared: ret
+)";
+
+class LinkProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    }
+};
+
+TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
+    fs::path dir = freshDir("run");
+    nasmObject(dir, "hello", kHello);
+    nasmObject(dir, "main", kMain);
+    nasmObject(dir, "lib", kLib);
+    nasmObject(dir, "com", kCom);
+    ToolRun hello = runLinker(dir, "/x hello.obj");
+    EXPECT_EQ(hello.exitCode, 0) << hello.output;
+    EXPECT_EQ(hello.output.find("Warning"), std::string::npos) << hello.output;
+    EXPECT_FALSE(fs::exists(dir / "hello.map"));
+    ToolRun main = runLinker(dir, "/x main.obj+lib.obj");
+    EXPECT_EQ(main.exitCode, 0) << main.output;
+    ToolRun com = runLinker(dir, "/t /x com.obj");
+    EXPECT_EQ(com.exitCode, 0) << com.output;
+
+    auto helloExe = readMzFields(readBytes(dir / "hello.exe"));
+    ASSERT_TRUE(helloExe);
+    EXPECT_EQ(helloExe->relocations, 1);
+    EXPECT_EQ(helloExe->maxAlloc, 0xFFFF);
+    EXPECT_EQ(helloExe->cs, 0);
+    EXPECT_EQ(helloExe->ip, 0);
+
+    std::vector<uint8_t> mainFile = readBytes(dir / "main.exe");
+    auto mainExe = readMzFields(mainFile);
+    ASSERT_TRUE(mainExe);
+    EXPECT_LT(mainFile.size(), 2000u); // the 30000-byte buffer is not in the file
+    EXPECT_GE(mainExe->minAlloc * 16, 30000);
+    EXPECT_EQ(mainExe->relocations, 4); // dgroup, seg counter, two far calls
+    EXPECT_EQ(size_t(mainExe->pages - 1) * 512 + mainExe->lastPageBytes, mainFile.size());
+    EXPECT_EQ(readBytes(dir / "com.com").size(), 17u); // code from 100h on, nothing before
+
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    std::vector<std::string> out = runInDosbox(dir, {"HELLO.EXE", "MAIN.EXE", "COM.COM"});
+    EXPECT_EQ(out[0], "Hello, world!\r\n");
+    EXPECT_EQ(out[1], "Main here\r\n7\r\n");
+    EXPECT_EQ(out[2], "COM ok\r\n");
+}
+
+TEST_F(LinkProgramTest, MapFileListsSegmentsAndWithMThePublics) {
+    fs::path dir = freshDir("map");
+    nasmObject(dir, "main", kMain);
+    nasmObject(dir, "lib", kLib);
+    ASSERT_EQ(runLinker(dir, "main lib").exitCode, 0);
+    std::vector<uint8_t> plain = readBytes(dir / "main.map");
+    std::string map(plain.begin(), plain.end());
+    EXPECT_NE(map.find("_text              CODE"), std::string::npos) << map;
+    EXPECT_NE(map.find("libdata            FAR_DATA"), std::string::npos) << map;
+    EXPECT_EQ(map.find("printmsg"), std::string::npos) << map;
+    ASSERT_EQ(runLinker(dir, "/m main+lib, prog, listing").exitCode, 0);
+    EXPECT_TRUE(fs::exists(dir / "prog.exe"));
+    std::vector<uint8_t> full = readBytes(dir / "listing.map");
+    EXPECT_NE(std::string(full.begin(), full.end()).find("printmsg"), std::string::npos);
+}
+
+struct FailureCase {
+    const char* args;
+    int exitCode;
+    const char* message;
+    const char* program; // must not exist afterwards
+};
+
+class LinkFailureTest : public LinkProgramTest,
+                        public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(LinkFailureTest, ReportsOnStandardOutputAndLeavesNoProgram) {
+    const FailureCase& c = GetParam();
+    fs::path dir = freshDir("fail");
+    nasmObject(dir, "main", kMain);
+    nasmObject(dir, "dup1", kDup);
+    nasmObject(dir, "dup2", kDup);
+    std::vector<uint8_t> bad = readBytes(dir / "dup1.obj");
+    bad[5] ^= 0x20; // inside the module header's name
+    writeBytes(dir / "bad.obj", bad);
+    writeText(dir / (std::string(c.program)), "stale program from an earlier link");
+    ToolRun run = runLinker(dir, c.args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.rfind("Quill Linker", 0), 0u) << run.output;
+    EXPECT_FALSE(fs::exists(dir / c.program));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LinkFailureTest,
+    ::testing::Values(
+        FailureCase{"/x main.obj", 1, "Error: Undefined symbol printmsg in module main.asm\n",
+                    "main.exe"},
+        FailureCase{"/x dup1 dup2", 1,
+                    "Error: shared defined in module dup1.asm is duplicated in module dup2.asm\n",
+                    "dup1.exe"},
+        FailureCase{"/x nothere.obj", 2, "Fatal: Unable to open file 'nothere.obj'\n",
+                    "nothere.exe"},
+        FailureCase{"/x bad.obj", 2,
+                    "Fatal: Bad object file 'bad.obj' (bad checksum in record 1)\n", "bad.exe"}));
+
+TEST_F(LinkProgramTest, WarningsStillGiveAProgram) {
+    fs::path dir = freshDir("warn");
+    nasmObject(dir, "nostack", kNoStack);
+    ToolRun run = runLinker(dir, "/q /x nostack.obj");
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("Warning: Unknown option /q\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Warning: No stack\n"), std::string::npos) << run.output;
+    EXPECT_TRUE(fs::exists(dir / "nostack.exe"));
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The shared program suite (tests/programs: NAME.asm, NAME.out, NAME.in):
+// every program assembled by our tasm.exe and linked by tlink.exe runs in
+// DOSBox (and in dosrun when it is built) with the expected output.
+#include "link_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quill::link::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string normalised(const std::vector<uint8_t>& bytes) {
+    std::string s;
+    for (uint8_t b : bytes)
+        if (b != '\r') s += char(b);
+    return s;
+}
+
+std::string normalised(const std::string& text) {
+    return normalised(std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+struct SuiteProgram {
+    std::string name;    // in the suite
+    std::string dosName; // 8.3 name used in the scratch folder
+    bool hasInput = false;
+};
+
+TEST(ProgramSuite, EveryProgramLinksAndRunsWithTheExpectedOutput) {
+    fs::path suite = fs::path(QUILL_SOURCE_DIR) / "tests" / "programs";
+    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
+    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    std::vector<fs::path> sources;
+    if (fs::is_directory(suite))
+        for (const auto& entry : fs::directory_iterator(suite))
+            if (entry.path().extension() == ".asm") sources.push_back(entry.path());
+    if (sources.empty()) GTEST_SKIP() << "the program suite is empty";
+    std::sort(sources.begin(), sources.end());
+
+    fs::path dir = freshDir("suite");
+    std::vector<SuiteProgram> programs;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        SuiteProgram p;
+        p.name = sources[i].stem().string();
+        p.dosName = "P" + std::to_string(i);
+        fs::copy_file(sources[i], dir / (p.dosName + ".asm"));
+        fs::path input = suite / (p.name + ".in");
+        if (fs::exists(input)) {
+            fs::copy_file(input, dir / (p.dosName + ".in"));
+            p.hasInput = true;
+        }
+        ToolRun as = runIn(dir, "'" + tasm.string() + "' " + p.dosName + ".asm");
+        ASSERT_TRUE(fs::exists(dir / (p.dosName + ".obj"))) << p.name << ":\n" << as.output;
+        ToolRun ln = runLinker(dir, "/x " + p.dosName + ".obj");
+        ASSERT_EQ(ln.exitCode, 0) << p.name << ":\n" << ln.output;
+        programs.push_back(p);
+    }
+
+    fs::path dosrun = fs::path(QUILL_BIN_DIR) / "dosrun";
+    if (fs::exists(dosrun)) {
+        for (const SuiteProgram& p : programs) {
+            std::string input = p.hasInput ? " < " + p.dosName + ".in" : " < /dev/null";
+            ToolRun run = runIn(dir, "'" + dosrun.string() + "' " + p.dosName + ".exe" + input);
+            EXPECT_EQ(normalised(run.output), normalised(readBytes(suite / (p.name + ".out"))))
+                << p.name << " in dosrun";
+        }
+    }
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    std::vector<std::string> names, inputs;
+    for (const SuiteProgram& p : programs) {
+        names.push_back(p.dosName + ".EXE");
+        inputs.push_back(p.hasInput ? p.dosName + ".IN" : "");
+    }
+    std::vector<std::string> out = runInDosbox(dir, names, inputs);
+    for (size_t i = 0; i < programs.size(); ++i)
+        EXPECT_EQ(normalised(out[i]), normalised(readBytes(suite / (programs[i].name + ".out"))))
+            << programs[i].name << " in DOSBox";
+}
+
+} // namespace
