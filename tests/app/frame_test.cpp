@@ -11,6 +11,8 @@
 #include "platform/status_bar.h"
 #include "platform/tool_bar.h"
 
+#include "relay/relay_sender.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -21,6 +23,10 @@
 #include <QStyle>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 class FrameTest : public QObject {
     Q_OBJECT
@@ -338,6 +344,39 @@ private slots:
         QTRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), second);
         QCOMPARE(shell.app->GetRecentFileList().mid(0, 2), (QStringList{second, first}));
         QCOMPARE(view->GetRichEditCtrl().text(), QString("two\r"));
+    }
+
+    void relayOutputReachesTheView_data() {
+        QTest::addColumn<QByteArray>("block"); // the 4096 bytes a relay sends
+        QTest::addColumn<QByteArray>("output");
+        QByteArray text("Assembling file: prog.asm\n");
+        QByteArray padded = text;
+        padded.append(QByteArray(4096 - padded.size(), '\0'));
+        QTest::newRow("text up to its NUL") << padded << text;
+        QByteArray stop("ab\0cd", 5);
+        stop.append(QByteArray(4096 - stop.size(), 'x'));
+        QTest::newRow("stops at the first NUL") << stop << QByteArray("ab");
+        QTest::newRow("no NUL: 4095 bytes at most")
+            << QByteArray(4096, 'A') << QByteArray(4095, 'A');
+    }
+
+    void relayOutputReachesTheView() {
+        QFETCH(QByteArray, block);
+        QFETCH(QByteArray, output);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        relay::Block raw{};
+        std::memcpy(raw.data(), block.constData(), raw.size());
+        // The relay waits for its acknowledgement, which this thread's event loop gives.
+        std::atomic<int> result{-1};
+        std::thread relayThread([&] { result = static_cast<int>(relay::SendBlock(raw)); });
+        QTRY_VERIFY(result.load() != -1);
+        relayThread.join();
+        QCOMPARE(result.load(), static_cast<int>(relay::SendResult::Delivered));
+        std::lock_guard lock(view->m_outputMutex);
+        QCOMPARE(view->m_strOutput, output);
     }
 
     void placementIsSavedAndRestored_data() {
