@@ -188,96 +188,113 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
         return;
     }
     StructState& st = structs_[size_t(type.index)];
-    int64_t count = 1;
-    bool dup = false;
-    if (!t[p].is('<')) {
-        Value v = evaluate(t, p);
-        if (v.bad) return;
-        if (!v.isConst() || !(t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "DUP"))) {
+    struct Init {
+        int64_t count = 1;
+        std::vector<std::pair<bool, Value>> values; // present, value
+        std::vector<std::string> strings;
+    };
+    std::vector<Init> inits;
+    int64_t total = 0;
+    for (;;) {
+        Init in;
+        bool dup = false;
+        if (!t[p].is('<')) {
+            Value v = evaluate(t, p);
+            if (v.bad) return;
+            if (!v.isConst() || !(t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "DUP"))) {
+                error("Structure initialiser '<...>' expected");
+                return;
+            }
+            in.count = v.num;
+            ++p;
+            if (!t[p].is('(')) {
+                error("'(' expected after DUP");
+                return;
+            }
+            ++p;
+            dup = true;
+        }
+        if (!t[p].is('<')) {
             error("Structure initialiser '<...>' expected");
             return;
         }
-        count = v.num;
         ++p;
-        if (!t[p].is('(')) {
-            error("'(' expected after DUP");
-            return;
+        while (!t[p].is('>')) {
+            if (t[p].kind == Tok::End) {
+                error("'>' expected");
+                return;
+            }
+            if (t[p].is(',')) {
+                in.values.push_back({false, Value{}});
+                in.strings.emplace_back();
+                ++p;
+                continue;
+            }
+            if (t[p].kind == Tok::String && (t[p + 1].is(',') || t[p + 1].is('>'))) {
+                Value v;
+                v.isString = true;
+                in.values.push_back({true, v});
+                in.strings.push_back(unquote(t[p]));
+                ++p;
+            } else {
+                Value v = evaluate(t, p);
+                if (v.bad) return;
+                in.values.push_back({true, v});
+                in.strings.emplace_back();
+            }
+            if (t[p].is(',')) ++p;
         }
         ++p;
-        dup = true;
-    }
-    if (!t[p].is('<')) {
-        error("Structure initialiser '<...>' expected");
-        return;
-    }
-    ++p;
-    std::vector<std::pair<bool, Value>> overrides; // present, value
-    std::vector<std::string> strings;
-    while (!t[p].is('>')) {
-        if (t[p].kind == Tok::End) {
-            error("'>' expected");
+        if (dup) {
+            if (!t[p].is(')')) {
+                error("')' expected");
+                return;
+            }
+            ++p;
+        }
+        if (in.count < 0 || in.count > kMaxData) {
+            error("Data too large for a segment");
             return;
         }
-        if (t[p].is(',')) {
-            overrides.push_back({false, Value{}});
-            strings.emplace_back();
-            ++p;
-            continue;
-        }
-        if (t[p].kind == Tok::String && (t[p + 1].is(',') || t[p + 1].is('>'))) {
-            Value v;
-            v.isString = true;
-            overrides.push_back({true, v});
-            strings.push_back(unquote(t[p]));
-            ++p;
-        } else {
-            Value v = evaluate(t, p);
-            if (v.bad) return;
-            overrides.push_back({true, v});
-            strings.emplace_back();
-        }
-        if (t[p].is(',')) ++p;
-    }
-    ++p;
-    if (dup) {
-        if (!t[p].is(')')) {
-            error("')' expected");
-            return;
-        }
+        total += in.count;
+        inits.push_back(std::move(in));
+        if (!t[p].is(',')) break;
         ++p;
     }
     if (!expectEnd(t, p)) return;
-    if (count < 0 || count * int64_t(st.bytes.size()) > kMaxData) {
+    if (total * int64_t(st.bytes.size()) > kMaxData) {
         error("Data too large for a segment");
         return;
     }
-    if (name) defineVariable(*name, int(st.bytes.size()), int(count), type.index);
-    for (int64_t n = 0; n < count; ++n) {
-        size_t at = 0;
-        for (size_t f = 0; f < st.fields.size(); ++f) {
-            const auto& fd = st.fields[f];
-            size_t begin = size_t(fd.offset);
-            size_t end =
-                f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset) : st.bytes.size();
-            if (begin > at) emitBytes(st.bytes.data() + at, begin - at);
-            if (f < overrides.size() && overrides[f].first) {
-                size_t width = end - begin;
-                if (overrides[f].second.isString) {
-                    std::string s = strings[f];
-                    s.resize(width, ' ');
-                    emitBytes(reinterpret_cast<const uint8_t*>(s.data()), width);
+    if (name) defineVariable(*name, int(st.bytes.size()), int(total), type.index);
+    for (const Init& in : inits) {
+        for (int64_t n = 0; n < in.count; ++n) {
+            size_t at = 0;
+            for (size_t f = 0; f < st.fields.size(); ++f) {
+                const auto& fd = st.fields[f];
+                size_t begin = size_t(fd.offset);
+                size_t end = f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset)
+                                                      : st.bytes.size();
+                if (begin > at) emitBytes(st.bytes.data() + at, begin - at);
+                if (f < in.values.size() && in.values[f].first) {
+                    size_t width = end - begin;
+                    if (in.values[f].second.isString) {
+                        std::string s = in.strings[f];
+                        s.resize(width, ' ');
+                        emitBytes(reinterpret_cast<const uint8_t*>(s.data()), width);
+                    } else {
+                        emitValue(in.values[f].second, fd.size);
+                        if (width > size_t(fd.size))
+                            emitBytes(st.bytes.data() + begin + size_t(fd.size),
+                                      width - size_t(fd.size));
+                    }
                 } else {
-                    emitValue(overrides[f].second, fd.size);
-                    if (width > size_t(fd.size))
-                        emitBytes(st.bytes.data() + begin + size_t(fd.size),
-                                  width - size_t(fd.size));
+                    emitBytes(st.bytes.data() + begin, end - begin);
                 }
-            } else {
-                emitBytes(st.bytes.data() + begin, end - begin);
+                at = end;
             }
-            at = end;
+            if (at < st.bytes.size()) emitBytes(st.bytes.data() + at, st.bytes.size() - at);
         }
-        if (at < st.bytes.size()) emitBytes(st.bytes.data() + at, st.bytes.size() - at);
     }
 }
 
