@@ -264,6 +264,36 @@ private slots:
         QCOMPARE(triggered.count(), 1);
     }
 
+    void commandStatesFollowTheEditorWhenIdle() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        QWidget* editor = view->GetRichEditCtrl().viewport();
+        view->GetRichEditCtrl().setFocus();
+        QAction* cut = frame->CommandAction(57635);
+        QTest::keyClick(editor, Qt::Key_Home);
+        ShellFixture::RunEventLoopUntilIdle();
+        QVERIFY(!cut->isEnabled()); // nothing selected
+        QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+        QVERIFY(!cut->isEnabled()); // not before the application goes idle
+        ShellFixture::RunEventLoopUntilIdle();
+        QVERIFY(cut->isEnabled());
+        QAction* toolbarButton = nullptr;
+        for (QAction* action : frame->m_wndToolBar->actions())
+            if (frame->CommandIdOf(action) == 57635) toolbarButton = action;
+        QCOMPARE(toolbarButton, cut); // the button and the menu item are one action
+
+        // The platform's own bar toggles: the status bar goes, and its item is unchecked.
+        QAction* statusItem = frame->CommandAction(59393);
+        statusItem->trigger();
+        QVERIFY(frame->m_wndStatusBar->isHidden());
+        ShellFixture::OpenMenu(frame, ShellFixture::PopupOf(frame, "查看(&V)"));
+        QVERIFY(!statusItem->isChecked());
+        statusItem->trigger();
+        QVERIFY(frame->m_wndStatusBar->isVisible());
+    }
+
     void altFOpensTheFileMenu() {
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);

@@ -3,11 +3,13 @@
 #include "platform/document.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 
 ShellFixture::ShellFixture() {
     TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {
@@ -60,4 +62,10 @@ void ShellFixture::OpenMenu(CMainFrame* frame, QMenu* menu) {
     menu->popup(QPoint(0, 0));
     QTRY_VERIFY(menu->isVisible());
     menu->hide();
+}
+
+void ShellFixture::RunEventLoopUntilIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    loop.exec();
 }

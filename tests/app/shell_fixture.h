@@ -24,6 +24,8 @@ public:
     static QMenu* PopupOf(CMainFrame* frame, const QString& title);
     // Opens `menu` as a click on the menu bar does, brings its items up to date, closes it.
     static void OpenMenu(CMainFrame* frame, QMenu* menu);
+    // Runs a real event loop for a moment, so that it waits for events (goes idle).
+    static void RunEventLoopUntilIdle();
 
     std::unique_ptr<CQuillApp> app;
     bool started = false;
