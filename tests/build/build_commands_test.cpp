@@ -1,0 +1,250 @@
+// The build commands in the real IDE: the real relay from a private program folder with
+// stand-in tools, the real relay channel into the main frame, the real output bar.
+
+#include "build/build_commands.h"
+#include "build/build_ids.h"
+#include "build/core/build_sequence.h"
+#include "build_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace build_ids;
+
+namespace {
+constexpr int kOutputTimeout = 8000;
+const QString kStartFailed = QString::fromUtf8(CBuildCommands::kStartFailed);
+const QString kRebuild = QString::fromUtf8(CBuildCommands::kRebuildQuestion);
+} // namespace
+
+class BuildCommandsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void aNeverSavedDocumentDisablesAllFive();
+    void compileSavesThenPassesTheNameAndFolder();
+    void linkPassesTheObjectNameAndAppendsItsOutput();
+    void runStartsTheProgramShownInATerminal();
+    void lineFeedsGetACarriageReturn_data();
+    void lineFeedsGetACarriageReturn();
+    void allStopsOnAnErrorInTheCompileOutput();
+    void allRunsDespiteLinkErrors();
+    void allRightAfterOpenBuildsWithoutAsking();
+    void allAfterASaveAsksAndNoRunsWithoutBuilding();
+    void buildNeverRuns();
+    void aMissingRelayIsReportedByCompileAndLinkOnly();
+    void aLateOutputIsShownByTheNextWait();
+    void closingTheProgramDuringABuildIsSafe();
+};
+
+void BuildCommandsTest::aNeverSavedDocumentDisablesAllFive() {
+    BuildFixture fixture;
+    fixture.doc->SetPathName(QString(), false);
+    for (unsigned id :
+         {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL, ID_BUILD_BUILD}) {
+        QVERIFY2(!fixture.Enabled(id), qPrintable(QString::number(id)));
+        fixture.Command(id); // does nothing when called anyway
+    }
+    QTest::qWait(200);
+    QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
+    QVERIFY(fixture.ToolCalls("tlink.exe").isEmpty());
+    QVERIFY(fixture.Terminals().empty());
+    QVERIFY(fixture.Messages().isEmpty());
+
+    fixture.doc->SetPathName(fixture.sourcePath, false);
+    for (unsigned id :
+         {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL, ID_BUILD_BUILD})
+        QVERIFY(fixture.Enabled(id));
+}
+
+void BuildCommandsTest::compileSavesThenPassesTheNameAndFolder() {
+    BuildFixture fixture;
+    fixture.SetToolOutput("tasm.exe", "Assembling file:   hello.asm\n");
+    fixture.view->GetRichEditCtrl().SetSel(0, 0);
+    fixture.view->GetRichEditCtrl().ReplaceSel("; edited\r");
+    fixture.view->m_lineShift = 4;
+    QVERIFY(fixture.doc->IsModified());
+
+    fixture.Command(ID_BUILD_COMPILE);
+    QVERIFY(!fixture.doc->IsModified());
+    QVERIFY(BuildFixture::ReadFile(fixture.sourcePath).startsWith("; edited\r\n"));
+    QCOMPARE(fixture.view->m_lineShift, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("Assembling file:   hello.asm\n"),
+                              kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe"), QStringList{fixture.work + "|hello.asm"});
+    QCOMPARE(fixture.StoredOutput(), QByteArray("Assembling file:   hello.asm\r\n"));
+    QVERIFY(fixture.Messages().isEmpty());
+}
+
+void BuildCommandsTest::linkPassesTheObjectNameAndAppendsItsOutput() {
+    BuildFixture fixture;
+    fixture.SetToolOutput("tasm.exe", "compiled\n");
+    fixture.SetToolOutput("tlink.exe", "linked\n");
+    fixture.Command(ID_BUILD_COMPILE);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+    fixture.view->m_lineShift = 3;
+    fixture.Command(ID_BUILD_LINK);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x hello.obj"});
+    QCOMPARE(fixture.view->m_lineShift, 3); // a link leaves the counter alone
+    // A second compile replaces the bar's text again.
+    fixture.Command(ID_BUILD_COMPILE);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+}
+
+void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
+    BuildFixture fixture;
+    fixture.doc->SetModifiedFlag(true);
+    fixture.Command(ID_BUILD_RUN);
+    const auto starts = fixture.Terminals();
+    QCOMPARE(starts.size(), std::size_t(1));
+    QVERIFY(starts[0].terminal.endsWith("/xterm"));
+    QCOMPARE(starts[0].arguments, (QStringList{"-e", fixture.bin + "/toolrelay", "hello.exe"}));
+    QCOMPARE(starts[0].directory, fixture.work + "/");
+    QVERIFY(fixture.doc->IsModified()); // Run saves nothing
+    QVERIFY(fixture.Messages().isEmpty());
+}
+
+void BuildCommandsTest::lineFeedsGetACarriageReturn_data() {
+    QTest::addColumn<QByteArray>("tool");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("bare line feeds")
+        << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n") << QString("a\nb\n");
+    // Each "\r\n" becomes "\r\r\n", which the bar shows as an extra empty line.
+    QTest::newRow("already CR LF")
+        << QByteArray("a\r\nb\r\n") << QByteArray("a\r\r\nb\r\r\n") << QString("a\n\nb\n\n");
+}
+
+void BuildCommandsTest::lineFeedsGetACarriageReturn() {
+    QFETCH(QByteArray, tool);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, shown);
+    BuildFixture fixture;
+    fixture.SetToolOutput("tasm.exe", tool);
+    fixture.Command(ID_BUILD_COMPILE);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), stored, kOutputTimeout);
+    QTRY_COMPARE(fixture.OutputText(), shown);
+}
+
+void BuildCommandsTest::allStopsOnAnErrorInTheCompileOutput() {
+    BuildFixture fixture;
+    fixture.SetToolOutput("tasm.exe", "**Error** hello.asm(2) Illegal instruction\n");
+    fixture.Command(ID_BUILD_ALL); // right after the open: builds without asking
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), kOutputTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.view->m_build.RunningWorkers(), std::size_t(0), 4000);
+    QVERIFY(fixture.ToolCalls("tlink.exe").isEmpty());
+    QVERIFY(fixture.Terminals().empty());
+    QVERIFY(fixture.Messages().isEmpty());
+}
+
+void BuildCommandsTest::allRunsDespiteLinkErrors() {
+    BuildFixture fixture;
+    fixture.SetToolOutput("tasm.exe", "*Warning* hello.asm(1) fine\n");
+    fixture.SetToolOutput("tlink.exe", "Error: Undefined symbol START\n");
+    fixture.Command(ID_BUILD_ALL);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    QCOMPARE(fixture.Terminals()[0].arguments.last(), QString("hello.exe"));
+    QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x hello.obj"});
+    QTRY_COMPARE(fixture.OutputText(),
+                 QString("*Warning* hello.asm(1) fine\nError: Undefined symbol START\n"));
+    QVERIFY(!fixture.view->m_bSavedSinceBuild);
+    QVERIFY(fixture.view->m_bRunAfterBuild);
+}
+
+void BuildCommandsTest::allRightAfterOpenBuildsWithoutAsking() {
+    BuildFixture fixture;
+    QVERIFY(fixture.doc->m_bFreshOpen);
+    fixture.Command(ID_BUILD_ALL);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    QVERIFY(fixture.Messages().isEmpty());
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
+    // Until the next save, F7 keeps building and running without a question.
+    fixture.Command(ID_BUILD_ALL);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 2);
+    QVERIFY(fixture.Messages().isEmpty());
+}
+
+void BuildCommandsTest::allAfterASaveAsksAndNoRunsWithoutBuilding() {
+    BuildFixture fixture;
+    fixture.view->GetRichEditCtrl().SetSel(0, 0);
+    fixture.view->GetRichEditCtrl().ReplaceSel("; more\r");
+    fixture.answer = PromptAnswer::No;
+    fixture.Command(ID_BUILD_ALL); // saves (modified), then asks
+    QVERIFY(!fixture.doc->IsModified());
+    QCOMPARE(fixture.Messages(), QStringList{kRebuild});
+    QCOMPARE(fixture.Terminals().size(), std::size_t(1)); // No: run at once, no build
+    QCOMPARE(fixture.Terminals()[0].arguments.last(), QString("hello.exe"));
+    QTest::qWait(300);
+    QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
+
+    // Yes builds; afterwards, with no save since, F7 only runs.
+    fixture.answer = PromptAnswer::Yes;
+    fixture.Command(ID_BUILD_ALL);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
+    QCOMPARE(fixture.Messages().size(), 2);
+    fixture.Command(ID_BUILD_ALL);
+    QCOMPARE(fixture.Terminals().size(), std::size_t(3));
+    QCOMPARE(fixture.Messages().size(), 2);
+}
+
+void BuildCommandsTest::buildNeverRuns() {
+    BuildFixture fixture;
+    fixture.Command(ID_BUILD_BUILD);
+    QVERIFY(!fixture.view->m_bRunAfterBuild);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.view->m_build.RunningWorkers(), std::size_t(0), 6000);
+    QVERIFY(fixture.Terminals().empty());
+    QVERIFY(fixture.view->m_bSavedSinceBuild == false);
+}
+
+void BuildCommandsTest::aMissingRelayIsReportedByCompileAndLinkOnly() {
+    BuildFixture fixture;
+    QFile::remove(fixture.bin + "/toolrelay");
+    fixture.Command(ID_BUILD_COMPILE);
+    QCOMPARE(fixture.Messages(), QStringList{kStartFailed});
+    fixture.Command(ID_BUILD_LINK);
+    QCOMPARE(fixture.Messages(), (QStringList{kStartFailed, kStartFailed}));
+    fixture.Command(ID_BUILD_RUN);
+    fixture.Command(ID_BUILD_BUILD);
+    fixture.Command(ID_BUILD_ALL);
+    QTRY_COMPARE(fixture.view->m_build.RunningWorkers(), std::size_t(0));
+    QCOMPARE(fixture.Messages().size(), 2);
+    QVERIFY(fixture.Terminals().empty()); // no terminal opens for a relay that is not there
+}
+
+void BuildCommandsTest::aLateOutputIsShownByTheNextWait() {
+    BuildFixture fixture;
+    // Output that arrives while nobody waits leaves the event set ...
+    fixture.frame->OnCopyData(1000, 1, reinterpret_cast<const unsigned char*>("late\n"), 6);
+    fixture.SetToolOutput("tlink.exe", "linked\n");
+    fixture.SetToolDelay("tlink.exe", "1");
+    fixture.Command(ID_BUILD_LINK);
+    // ... so the link's wait ends at once and shows what is stored at that moment.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
+    QCOMPARE(fixture.StoredOutput(), QByteArray("late\r\n")); // the tool is still running
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
+}
+
+void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
+    auto fixture = std::make_unique<BuildFixture>();
+    fixture->SetToolDelay("tasm.exe", "1");
+    fixture->SetToolDelay("tlink.exe", "1");
+    fixture->Command(ID_BUILD_ALL);
+    fixture->Command(ID_BUILD_LINK);
+    QTest::qWait(100);
+    QVERIFY(fixture->view->m_build.RunningWorkers() >= 2);
+    QElapsedTimer timer;
+    timer.start();
+    fixture->app.reset(); // the frame, the view and the document go away
+    QVERIFY(timer.elapsed() < 1000);
+    // The relays still deliver to an endpoint that is gone; nothing may touch the old view.
+    QTest::qWait(2500);
+    QCOMPARE(fixture->ToolCalls("tasm.exe").size(), 1);
+    QCOMPARE(fixture->ToolCalls("tlink.exe").size(), 1);
+    fixture.reset();
+}
+
+QTEST_MAIN(BuildCommandsTest)
+#include "build_commands_test.moc"

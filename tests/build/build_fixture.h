@@ -1,0 +1,147 @@
+#pragma once
+// The real IDE pieces for the build tests: the application object opening a source file
+// into the main frame, a private copy of the program folder with the real relay and
+// stand-in tools (shell scripts that log their calls and print a prepared text), and
+// recorders for message boxes and terminal starts.
+
+#include "app/app_directory.h"
+#include "app/main_frame.h"
+#include "app/quill_app.h"
+#include "build/core/build_sequence.h"
+#include "build/output_bar.h"
+#include "editor/quill_doc.h"
+#include "editor/quill_view.h"
+#include "platform/document.h"
+#include "platform/shell_execute.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <mutex>
+
+struct TerminalStart {
+    QString terminal;
+    QStringList arguments;
+    QString directory;
+};
+
+class BuildFixture {
+public:
+    explicit BuildFixture(
+        const QByteArray& source = "start:\r\n    mov ax, 4c00h\r\n    int 21h\r\n") {
+        QVERIFY(m_root.isValid());
+        bin = m_root.path() + QStringLiteral("/bin");
+        work = m_root.path() + QStringLiteral("/work");
+        QDir().mkpath(bin);
+        QDir().mkpath(work);
+        QVERIFY(QFile::link(QStringLiteral(QUILL_BIN_DIR "/toolrelay"), bin + "/toolrelay"));
+        WriteTool("tasm.exe");
+        WriteTool("tlink.exe");
+        sourcePath = work + QStringLiteral("/hello.asm");
+        WriteFile(sourcePath, source);
+
+        TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {
+            std::lock_guard lock(m_mutex);
+            messages << text;
+            return answer;
+        };
+        SetTerminalLauncher([this](const QString& terminal, const QStringList& arguments,
+                                   const QString& directory) {
+            std::lock_guard lock(m_mutex);
+            terminals.push_back({terminal, arguments, directory});
+            return true;
+        });
+        qputenv("TERMINAL", "xterm");
+        build::OutputEvent().Reset(); // no output left over from an earlier test
+
+        app = std::make_unique<CQuillApp>();
+        QVERIFY(app->InitInstance({QStringLiteral("quill"), sourcePath}));
+        frame = app->GetMainFrame();
+        QVERIFY(frame);
+        view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        QVERIFY(view);
+        doc = view->GetDocument();
+        g_appDirectory = bin; // the relay and the tools of this test
+    }
+
+    ~BuildFixture() {
+        app.reset();
+        QTest::qWait(1); // lets the frame's deferred deletion run
+        SetTerminalLauncher({});
+        TheDocumentPrompts().messageBox = nullptr;
+    }
+
+    // A stand-in tool: logs "<folder>|<arguments>" to <name>.log beside itself and prints
+    // <name>.out, after sleeping <name>.delay seconds when that file exists.
+    void WriteTool(const QString& name) const {
+        const QString path = bin + "/" + name;
+        WriteFile(path, "#!/bin/sh\n"
+                        "here=$(dirname \"$0\")\n"
+                        "name=$(basename \"$0\")\n"
+                        "echo \"$(pwd)|$*\" >> \"$here/$name.log\"\n"
+                        "[ -f \"$here/$name.delay\" ] && sleep \"$(cat \"$here/$name.delay\")\"\n"
+                        "[ -f \"$here/$name.out\" ] && cat \"$here/$name.out\"\n"
+                        "exit 0\n");
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+    }
+    void SetToolOutput(const QString& tool, const QByteArray& text) const {
+        WriteFile(bin + "/" + tool + ".out", text);
+    }
+    void SetToolDelay(const QString& tool, const QByteArray& seconds) const {
+        WriteFile(bin + "/" + tool + ".delay", seconds);
+    }
+    QStringList ToolCalls(const QString& tool) const {
+        QFile file(bin + "/" + tool + ".log");
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    static void WriteFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+    static QByteArray ReadFile(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void Command(unsigned id) { frame->RouteCmdMsg(id, nullptr); }
+    bool Enabled(unsigned id) {
+        CCmdUI ui(id);
+        ui.m_bEnabled = false;
+        frame->RouteCmdMsg(id, &ui);
+        return ui.m_bEnabled;
+    }
+    CLogEdit* Output() { return frame->m_wndLogBar->m_wndEdit; }
+    QString OutputText() { return Output()->GetWindowText(); }
+    QByteArray StoredOutput() {
+        std::lock_guard lock(view->m_outputMutex);
+        return view->m_strOutput;
+    }
+    QStringList Messages() {
+        std::lock_guard lock(m_mutex);
+        return messages;
+    }
+    std::vector<TerminalStart> Terminals() {
+        std::lock_guard lock(m_mutex);
+        return terminals;
+    }
+
+    QString bin;
+    QString work;
+    QString sourcePath;
+    std::unique_ptr<CQuillApp> app;
+    CMainFrame* frame = nullptr;
+    CQuillView* view = nullptr;
+    CQuillDoc* doc = nullptr;
+    PromptAnswer answer = PromptAnswer::Yes;
+    QStringList messages;
+    std::vector<TerminalStart> terminals;
+
+private:
+    QTemporaryDir m_root{qEnvironmentVariable("QUILL_TEST_SCRATCH", QDir::tempPath()) +
+                         QStringLiteral("/build-XXXXXX")};
+    std::mutex m_mutex;
+};
