@@ -27,8 +27,13 @@ QString CLogEdit::GetWindowText() const {
 }
 
 void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+    // A left double-click is navigation only: the edit's own word selection does not happen.
+    if (event->button() == Qt::LeftButton) {
+        OnLButtonDblClk();
+        event->accept();
+        return;
+    }
     QPlainTextEdit::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton) OnLButtonDblClk();
 }
 
 CLogBar::CLogBar(QWidget* parent) : CSizingControlBarG(parent) {}
