@@ -717,8 +717,9 @@ template <class W> void Cpu::execute(uint8_t op) {
     const bool has386 = model_ == CpuModel::I386;
     switch (op) {
         ALU_GROUP(0)
-        ALU_GROUP(1) ALU_GROUP(2) ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6)
-            ALU_GROUP(7) case 0x06 : pushW<W>(seg_[ES]);
+        ALU_GROUP(1)
+        ALU_GROUP(2) ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6) ALU_GROUP(7) case 0x06
+            : pushW<W>(seg_[ES]);
         return;
     case 0x07:
         setSeg(ES, uint16_t(popW<W>()));

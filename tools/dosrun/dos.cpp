@@ -508,8 +508,7 @@ void Dos::int21(Cpu& cpu) {
     }
     if (noted_.insert(ah).second) {
         char text[96];
-        std::snprintf(text, sizeof text, "INT 21h function %02Xh (AL=%02Xh) is not supported", ah,
-                      al);
+        std::snprintf(text, sizeof text, "INT 21h function %02Xh is not supported", ah);
         env_.note(text);
     }
     fail(cpu, doserr::InvalidFunction);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <unistd.h>
 
 namespace dosrun {
 
@@ -50,7 +51,8 @@ Machine::~Machine() {
 
 void Machine::note(const std::string& text) {
     terminal_.flush();
-    std::fprintf(stderr, "dosrun: %s\n", text.c_str());
+    // While the terminal is raw a line feed does not return the carriage.
+    std::fprintf(stderr, "dosrun: %s%s", text.c_str(), isatty(2) ? "\r\n" : "\n");
     std::fflush(stderr);
 }
 

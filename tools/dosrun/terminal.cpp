@@ -65,6 +65,7 @@ void Terminal::enterRawMode() {
     struct termios raw = g_savedMode;
     raw.c_iflag &= ~tcflag_t(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
+    raw.c_oflag &= ~tcflag_t(OPOST); // a DOS line feed only moves down
     raw.c_lflag |= ISIG;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;

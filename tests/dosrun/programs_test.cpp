@@ -1,0 +1,172 @@
+// Whole programs, assembled by NASM, run by the dosrun program with redirected
+// standard streams.
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace dosrun_test;
+
+struct ProgramCase {
+    const char* program;  // a file in tests/dosrun/programs, without .asm
+    const char* fileName; // the name it is written under
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string output;
+    int exitCode;
+};
+
+class Programs : public ::testing::TestWithParam<ProgramCase> {};
+
+TEST_P(Programs, PrintWhatDosShows) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    const ProgramCase& c = GetParam();
+    fs::path dir = scratch() / c.program;
+    std::string source = readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs" /
+                                  (std::string(c.program) + ".asm"));
+    ASSERT_FALSE(source.empty());
+    ASSERT_TRUE(assemble(source, dir, c.fileName));
+    std::vector<std::string> argv = {dosrunPath(), c.fileName};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    Result r = runProgram(argv, c.input, dir);
+    EXPECT_EQ(r.out, c.output);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, Programs,
+    ::testing::Values(
+        ProgramCase{"hello", "HELLO.COM", {}, "", "Hello, world!\r\n", 3},
+        // Redirected input is not echoed by AH=01h.
+        ProgramCase{"readchar", "READCHAR.COM", {}, "xyz", "[x][y][z]\r\n", 0},
+        // AH=0Ah echoes the line and its CR; the length is the return code.
+        ProgramCase{
+            "readline", "READLINE.COM", {}, "Ada\n", "Name: Ada\r\r\nYou typed: Ada\r\n", 3},
+        ProgramCase{"readline",
+                    "READLINE.COM",
+                    {},
+                    "Grace\r\n",
+                    "Name: Grace\r\r\nYou typed: Grace\r\n",
+                    5},
+        ProgramCase{"mzreloc", "MZRELOC.EXE", {}, "", "Relocated data segment works\r\n", 0},
+        ProgramCase{"tail", "TAIL.COM", {"one", "two"}, "", "[ one two]\r\n", 0},
+        ProgramCase{"tail", "TAIL.COM", {}, "", "[]\r\n", 0},
+        ProgramCase{"files", "FILES.COM", {}, "", "file data\r\nok\r\n", 0},
+        ProgramCase{"arith",
+                    "ARITH.COM",
+                    {},
+                    "",
+                    "1\r\n4\r\n9\r\n16\r\n25\r\n36\r\n49\r\n64\r\n81\r\n100\r\n32109\r\n",
+                    0}));
+
+// Small programs that end badly or use a particular processor.
+struct FixtureCase {
+    const char* name;
+    std::string source;
+    std::vector<std::string> options;
+    std::string output;    // standard output, exactly
+    std::string errorPart; // a part of standard error ("" for none expected)
+    int exitCode;
+};
+
+class Fixtures : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(Fixtures, EndAsExpected) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    const FixtureCase& c = GetParam();
+    fs::path dir = scratch() / c.name;
+    std::string file = std::string(c.name) + ".COM";
+    ASSERT_TRUE(assemble("org 100h\n" + c.source, dir, file));
+    std::vector<std::string> argv = {dosrunPath()};
+    argv.insert(argv.end(), c.options.begin(), c.options.end());
+    argv.push_back(file);
+    Result r = runProgram(argv, "", dir);
+    EXPECT_EQ(r.out, c.output);
+    if (c.errorPart.empty())
+        EXPECT_EQ(r.err, "");
+    else {
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.errorPart), r.err.rfind(c.errorPart)) << "said twice: " << r.err;
+    }
+    EXPECT_EQ(r.exitCode, c.exitCode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dos, Fixtures,
+    ::testing::Values(
+        FixtureCase{
+            "divzero", "mov ax, 5\nxor bl, bl\ndiv bl\nint 20h\n", {}, "", "divide overflow", 255},
+        FixtureCase{"runaway",
+                    "spin: jmp spin\n",
+                    {"--max-instructions", "1000"},
+                    "",
+                    "stopped after 1000 instructions",
+                    255},
+        // A jump into bytes that are no instruction.
+        FixtureCase{
+            "garbage", "jmp junk\njunk: db 0FEh, 0FFh\n", {}, "", "opcode FE at 0180:0102", 255},
+        FixtureCase{"new186", "pusha\nint 20h\n", {}, "", "try --cpu 186", 255},
+        FixtureCase{"cpu186",
+                    "pusha\npopa\nmov ax, 1\nshl ax, 3\npush 'A'\npop dx\nadd dl, al\n"
+                    "imul cx, ax, 3\ncmp cx, 24\njne bad\nmov ah, 2\nint 21h\nbad: int 20h\n",
+                    {"--cpu", "186"},
+                    "I",
+                    "",
+                    0},
+        FixtureCase{"cpu386",
+                    "mov eax, 12345678h\nshr eax, 24\nmovzx dx, al\nadd dl, '0'-12h+1\n"
+                    "mov ah, 2\nint 21h\nint 20h\n",
+                    {"--cpu", "386"},
+                    "1",
+                    "",
+                    0},
+        // An unknown DOS function fails with carry set and one note, however often.
+        FixtureCase{"nofunc",
+                    "mov ah, 99h\nint 21h\nmov ah, 99h\nint 21h\njnc done\n"
+                    "mov dl, 'C'\nmov ah, 2\nint 21h\ndone: int 20h\n",
+                    {},
+                    "C",
+                    "function 99h is not supported",
+                    0},
+        // A .com program that returns to PSP:0000 ends through INT 20h.
+        FixtureCase{"retexit", "mov dl, 'R'\nmov ah, 2\nint 21h\nret\n", {}, "R", "", 0},
+        // BIOS teletype output streams as text; video memory appears as screen lines.
+        FixtureCase{"teletype",
+                    "mov si, text\nnext: lodsb\ntest al, al\njz done\nmov ah, 0Eh\nint 10h\n"
+                    "jmp next\ndone: int 20h\ntext db 'BIOS', 13, 10, 0\n",
+                    {},
+                    "BIOS\r\n",
+                    "",
+                    0},
+        FixtureCase{"vram",
+                    "mov ax, 0B800h\nmov es, ax\nmov word [es:0], 1F48h\nmov word [es:2], 1F69h\n"
+                    "mov word [es:320], 0741h\nint 20h\n",
+                    {},
+                    "Hi\n\nA\n",
+                    "",
+                    0}));
+
+TEST(DosrunCommandLine, RejectsBadOptionsAndMissingPrograms) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {{"--cpu", "286", "X.COM"}, "--cpu takes"},
+        {{"--codepage", "850", "X.COM"}, "--codepage takes"},
+        {{"--max-instructions", "0", "X.COM"}, "positive number"},
+        {{"NOSUCH.COM"}, "program not found"},
+        {{}, "usage:"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {dosrunPath()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Result r = runProgram(argv, "", scratch());
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_NE(r.err.find(c.errorPart), std::string::npos) << r.err;
+    }
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+// dosrun in a pseudo-terminal: raw keys with their scan codes, the screen drawn with
+// ANSI escapes, code pages, Ctrl+C, and the terminal's mode put back every time.
+
+#include "process.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+
+namespace {
+
+using namespace dosrun_test;
+
+struct PtyResult {
+    std::string out;
+    int exitCode = -1;
+    bool canonicalAfter = false, echoAfter = false;
+};
+
+// Runs dosrun on `file` in `dir` under a new pseudo-terminal. `inputs` are written
+// one after another, each once the output contains its `after` text.
+PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& inputs) {
+    PtyResult result;
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        std::vector<std::string> argv = {dosrunPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    size_t next = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    bool exited = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (next < inputs.size() && result.out.find(inputs[next].first) != std::string::npos) {
+            const std::string& keys = inputs[next].second;
+            EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+            ++next;
+        }
+        struct pollfd p {
+            master, POLLIN, 0
+        };
+        if (poll(&p, 1, 50) > 0) {
+            char buffer[4096];
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) result.out.append(buffer, size_t(n));
+        }
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+        if (exited) {
+            // Drain what is left, then look at the mode the program left behind.
+            struct pollfd q {
+                master, POLLIN, 0
+            };
+            while (poll(&q, 1, 50) > 0) {
+                char buffer[4096];
+                ssize_t n = read(master, buffer, sizeof buffer);
+                if (n <= 0) break;
+                result.out.append(buffer, size_t(n));
+            }
+            break;
+        }
+    }
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    struct termios mode {};
+    if (tcgetattr(master, &mode) == 0) {
+        result.canonicalAfter = mode.c_lflag & ICANON;
+        result.echoAfter = mode.c_lflag & ECHO;
+    }
+    close(master);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return result;
+}
+
+class Terminal : public ::testing::Test {
+protected:
+    fs::path dir;
+    void SetUp() override {
+        if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+        dir = scratch() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+};
+
+// Prints AH of three keys read through INT 16h as hex digits, one key per line.
+const char kScanCodes[] = R"(org 100h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+        mov cx, 3
+key:    mov ah, 0
+        int 16h
+        mov bl, ah
+        push cx
+        mov cl, 4
+        mov al, bl
+        shr al, cl
+        call hex
+        mov al, bl
+        and al, 0Fh
+        call hex
+        mov dl, 13
+        mov ah, 2
+        int 21h
+        mov dl, 10
+        int 21h
+        pop cx
+        loop key
+        int 20h
+hex:    add al, '0'
+        cmp al, '9'
+        jbe out
+        add al, 7
+out:    mov dl, al
+        mov ah, 2
+        int 21h
+        ret
+)";
+
+TEST_F(Terminal, KeysArriveWithTheirScanCodes) {
+    ASSERT_TRUE(assemble(kScanCodes, dir, "KEYS.COM"));
+    PtyResult r = runInPty(dir, {"KEYS.COM"}, {{">", "\x1b[A"}, {"48", "\x1bOP"}, {"3B", "a"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("48\r\n3B\r\n1E\r\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+    EXPECT_TRUE(r.echoAfter);
+}
+
+TEST_F(Terminal, VideoMemoryIsDrawnInColour) {
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov ax, 0B800h
+        mov es, ax
+        mov word [es:0], 1E48h      ; 'H' yellow on blue
+        mov word [es:2], 1E69h      ; 'i'
+        mov ah, 0
+        int 16h
+        int 20h
+)",
+                         dir, "SCREEN.COM"));
+    PtyResult r = runInPty(dir, {"SCREEN.COM"}, {{"Hi", "x"}});
+    EXPECT_EQ(r.exitCode, 0);
+    // Row 1, column 1, bright yellow on blue, then the two characters.
+    EXPECT_NE(r.out.find("\x1b[1;1H\x1b[0;93;44mHi"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
+TEST_F(Terminal, CtrlCEndsARunawayProgram) {
+    ASSERT_TRUE(
+        assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nspin: jmp spin\n", dir, "SPIN.COM"));
+    PtyResult r = runInPty(dir, {"SPIN.COM"}, {{">", "\x03"}});
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_NE(r.out.find("^C"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+    EXPECT_TRUE(r.echoAfter);
+}
+
+TEST_F(Terminal, FaultsLeaveTheTerminalUsable) {
+    ASSERT_TRUE(assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nmov ah, 0\nint 16h\n"
+                         "db 0FEh, 0FFh\n",
+                         dir, "BAD.COM"));
+    PtyResult r = runInPty(dir, {"BAD.COM"}, {{">", "k"}});
+    EXPECT_EQ(r.exitCode, 255);
+    EXPECT_NE(r.out.find("unsupported instruction: opcode FE"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+    EXPECT_TRUE(r.echoAfter);
+}
+
+TEST_F(Terminal, OutputIsShownThroughTheCodePage) {
+    // "你好" in GB18030, and the shade block of code page 437.
+    ASSERT_TRUE(assemble("org 100h\nmov dx, t\nmov ah, 9\nint 21h\nint 20h\n"
+                         "t db 0C4h, 0E3h, 0BAh, 0C3h, '|', 0B0h, '$'\n",
+                         dir, "CP.COM"));
+    PtyResult chinese = runInPty(dir, {"--codepage", "936", "CP.COM"}, {});
+    EXPECT_NE(chinese.out.find("\xe4\xbd\xa0\xe5\xa5\xbd|"), std::string::npos) << chinese.out;
+    PtyResult pc = runInPty(dir, {"CP.COM"}, {});
+    EXPECT_NE(pc.out.find("|\xe2\x96\x91"), std::string::npos) << pc.out;
+    setenv("DOSRUN_CODEPAGE", "936", 1);
+    PtyResult fromEnvironment = runInPty(dir, {"CP.COM"}, {});
+    unsetenv("DOSRUN_CODEPAGE");
+    EXPECT_NE(fromEnvironment.out.find("\xe4\xbd\xa0\xe5\xa5\xbd"), std::string::npos);
+}
+
+} // namespace
