@@ -35,6 +35,8 @@ inline bool readOmf(const std::vector<uint8_t>& b, std::vector<OmfRecord>& out) 
     return true;
 }
 
-inline std::vector<uint8_t> toBytes(const std::string& s) { return {s.begin(), s.end()}; }
+inline std::vector<uint8_t> toBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 } // namespace asmtest

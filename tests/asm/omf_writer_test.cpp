@@ -82,7 +82,7 @@ TEST(OmfWriter, FixupsFollowTheirData) {
     ASSERT_EQ(fixupps.size(), 1u);
     // mov ax,data: segment base at offset 1, target DATA (segment 1), frame by target
     // mov dx,offset msg: offset at 6, target DATA
-    EXPECT_EQ(fixupps[0]->body, (std::vector<uint8_t>{0xC8, 0x01, 0x50, 0x01, 0x00, 0x00,  //
+    EXPECT_EQ(fixupps[0]->body, (std::vector<uint8_t>{0xC8, 0x01, 0x50, 0x01, 0x00, 0x00, //
                                                       0xC4, 0x06, 0x50, 0x01, 0x00, 0x00}));
 }
 
@@ -105,9 +105,9 @@ TEST(OmfWriter, LargeDataSplitsIntoBoundedRecords) {
 }
 
 TEST(OmfWriter, GroupsPublicsAndExternals) {
-    std::vector<OmfRecord> recs = objectOf(
-        ".model small\nextrn helper:near\npublic start\n.data\nv dw 1\n.code\n"
-        "start: call helper\nmov ax,v\nend start\n");
+    std::vector<OmfRecord> recs =
+        objectOf(".model small\nextrn helper:near\npublic start\n.data\nv dw 1\n.code\n"
+                 "start: call helper\nmov ax,v\nend start\n");
     auto grp = ofType(recs, 0x9A);
     ASSERT_EQ(grp.size(), 1u);
     EXPECT_EQ(grp[0]->body[1], 0xFF); // a segment index follows
@@ -123,8 +123,8 @@ TEST(OmfWriter, SegmentAtWritesItsFrame) {
     std::vector<OmfRecord> recs = objectOf("v segment at 0B800h\nscr db ?\nv ends\nend\n");
     auto segdefs = ofType(recs, 0x98);
     ASSERT_EQ(segdefs.size(), 1u);
-    EXPECT_EQ(segdefs[0]->body[0] >> 5, 0);  // absolute
-    EXPECT_EQ(segdefs[0]->body[1], 0x00);    // frame 0B800h
+    EXPECT_EQ(segdefs[0]->body[0] >> 5, 0); // absolute
+    EXPECT_EQ(segdefs[0]->body[1], 0x00);   // frame 0B800h
     EXPECT_EQ(segdefs[0]->body[2], 0xB8);
     EXPECT_TRUE(ofType(recs, 0xA0).empty()); // nothing initialised
 }

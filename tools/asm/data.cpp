@@ -273,8 +273,8 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
             for (size_t f = 0; f < st.fields.size(); ++f) {
                 const auto& fd = st.fields[f];
                 size_t begin = size_t(fd.offset);
-                size_t end = f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset)
-                                                      : st.bytes.size();
+                size_t end =
+                    f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset) : st.bytes.size();
                 if (begin > at) emitBytes(st.bytes.data() + at, begin - at);
                 if (f < in.values.size() && in.values[f].first) {
                     size_t width = end - begin;

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "omf_writer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -94,9 +95,16 @@ int main(int argc, char** argv) {
     std::string source = parts[0];
     if (!hasExtension(source) && !fileExists(source) && fileExists(source + ".asm"))
         source += ".asm";
+    // the object's extension follows the case of the source's (HELLO.ASM -> HELLO.OBJ)
+    std::string b = baseName(source);
+    size_t dot = b.rfind('.');
+    bool upperExt = dot != std::string::npos && dot + 1 < b.size();
+    for (size_t i = dot == std::string::npos ? b.size() : dot + 1; i < b.size(); ++i)
+        if (!std::isupper(static_cast<unsigned char>(b[i]))) upperExt = false;
+    const char* objExt = upperExt ? ".OBJ" : ".obj";
     std::string object =
-        parts.size() > 1 && !parts[1].empty() ? parts[1] : withoutExtension(source) + ".obj";
-    if (!hasExtension(object)) object += ".obj";
+        parts.size() > 1 && !parts[1].empty() ? parts[1] : withoutExtension(source) + objExt;
+    if (!hasExtension(object)) object += objExt;
 
     std::printf("Assembling file:   %s\n", source.c_str());
     AsmResult result = assembleFile(source, options);

@@ -1,0 +1,114 @@
+// tasm.exe as the relay starts it: output layout, message form, exit codes and
+// the object file left (or not left) in the working folder.
+#include "asm_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace asmtest;
+
+namespace {
+
+const std::string kTasm = std::string(QUILL_BIN_DIR) + "/tasm.exe";
+
+struct ToolRun {
+    std::string out;
+    int status = -1;
+};
+
+ToolRun tasm(const std::string& dir, const std::string& args) {
+    ToolRun r;
+    r.out = run("cd '" + dir + "' && '" + kTasm + "' " + args + " 2>/dev/null", &r.status);
+    return r;
+}
+
+std::string freshDir(const std::string& name) {
+    std::string d = scratch() + "/" + name;
+    run("rm -rf '" + d + "' && mkdir -p '" + d + "'");
+    return d;
+}
+
+const char* kGood =
+    "code segment\nassume cs:code\nstart: mov ax,4C00h\nint 21h\ncode ends\nend start\n";
+
+TEST(CommandLine, CleanRunPrintsTheSummaryAndLeavesTheObject) {
+    std::string d = freshDir("clean");
+    writeFile(d + "/hello.asm", kGood);
+    ToolRun r = tasm(d, "hello.asm");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.find("Quill Assembler"), 0u) << r.out;
+    EXPECT_NE(r.out.find("Assembling file:   hello.asm\n"), std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.find("Error messages:    None\nWarning messages:  None\nPasses:            1\n"),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(exists(d + "/hello.obj"));
+    EXPECT_LT(r.out.size(), 4095u);
+}
+
+TEST(CommandLine, ErrorsUseTheMarkedFormAndLeaveNoObject) {
+    std::string d = freshDir("errors");
+    writeFile(d + "/bad.asm", "code segment\nassume cs:code\nmov ax,FOO\nbogus\ncode ends\nend\n");
+    writeFile(d + "/bad.obj", "stale");
+    ToolRun r = tasm(d, "bad.asm");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("**Error** bad.asm(3) Undefined symbol: FOO\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("**Error** bad.asm(4) Illegal instruction: bogus\n"), std::string::npos);
+    EXPECT_NE(r.out.find("Error messages:    2\n"), std::string::npos);
+    EXPECT_FALSE(exists(d + "/bad.obj"));
+}
+
+TEST(CommandLine, MissingSourceIsFatal) {
+    std::string d = freshDir("missing");
+    ToolRun r = tasm(d, "nothere.asm");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("**Fatal** Cannot open source file: nothere.asm"), std::string::npos)
+        << r.out;
+    EXPECT_FALSE(exists(d + "/nothere.obj"));
+}
+
+TEST(CommandLine, ExtensionIsOptionalAndObjectCanBeNamed) {
+    std::string d = freshDir("names");
+    writeFile(d + "/prog.asm", kGood);
+    EXPECT_EQ(tasm(d, "prog").status, 0);
+    EXPECT_TRUE(exists(d + "/prog.obj"));
+    EXPECT_EQ(tasm(d, "prog.asm, other").status, 0);
+    EXPECT_TRUE(exists(d + "/other.obj"));
+}
+
+TEST(CommandLine, ObjectGoesToTheWorkingFolder) {
+    std::string d = freshDir("work");
+    run("mkdir -p '" + d + "/src'");
+    writeFile(d + "/src/p.asm", kGood);
+    EXPECT_EQ(tasm(d, "src/p.asm").status, 0);
+    EXPECT_TRUE(exists(d + "/p.obj"));
+}
+
+TEST(CommandLine, UnknownOptionWarnsAndCaseOptionWorks) {
+    std::string d = freshDir("options");
+    writeFile(d + "/c.asm", "code segment\nFoo: nop\nfoo: nop\ncode ends\nend\n");
+    ToolRun plain = tasm(d, "/zz c.asm");
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_NE(plain.out.find("*Warning* Unknown option ignored: /zz"), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("Warning messages:  1"), std::string::npos);
+    ToolRun ml = tasm(d, "/ml c.asm");
+    EXPECT_EQ(ml.status, 0) << ml.out;
+}
+
+TEST(CommandLine, ListsAtMostAHundredMessages) {
+    std::string d = freshDir("many");
+    std::string src = "code segment\n";
+    for (int i = 0; i < 150; ++i) src += "bogus" + std::to_string(i) + "\n";
+    src += "code ends\nend\n";
+    writeFile(d + "/many.asm", src);
+    ToolRun r = tasm(d, "many.asm");
+    EXPECT_EQ(r.status, 1);
+    size_t count = 0;
+    for (size_t at = 0; (at = r.out.find("**Error**", at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, 100u);
+    EXPECT_NE(r.out.find("Message limit reached"), std::string::npos);
+    EXPECT_NE(r.out.find("Error messages:    150\n"), std::string::npos);
+}
+
+} // namespace
