@@ -78,17 +78,20 @@ void nasmObject(const fs::path& dir, const std::string& name, const std::string&
 
 std::vector<std::string> runInDosbox(const fs::path& dir, const std::vector<std::string>& programs,
                                      const std::vector<std::string>& inputs) {
+    // One batch file for all programs: DOSBox takes only a few -c commands,
+    // and CALL brings control back for the final exit.
+    std::string batch;
+    for (size_t i = 0; i < programs.size(); ++i) {
+        std::string input = i < inputs.size() && !inputs[i].empty() ? " < " + inputs[i] : "";
+        batch += programs[i] + input + " > OUT" + std::to_string(i) + ".TXT\r\n";
+    }
+    writeText(dir / "RUNALL.BAT", batch);
     fs::path home = dir / ".dosbox-home";
     fs::create_directories(home);
     std::string command = "HOME='" + home.string() +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox "
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox "
                           "-c 'mount c \"" +
-                          dir.string() + "\"' -c c:";
-    for (size_t i = 0; i < programs.size(); ++i) {
-        std::string input = i < inputs.size() && !inputs[i].empty() ? " < " + inputs[i] : "";
-        command += " -c '" + programs[i] + input + " > OUT" + std::to_string(i) + ".TXT'";
-    }
-    command += " -c exit >/dev/null";
+                          dir.string() + "\"' -c c: -c 'CALL RUNALL.BAT' -c exit >/dev/null";
     runIn(dir, command);
     std::vector<std::string> outputs;
     for (size_t i = 0; i < programs.size(); ++i) {

@@ -63,8 +63,12 @@ TEST(ProgramSuite, EveryProgramLinksAndRunsWithTheExpectedOutput) {
     if (fs::exists(dosrun)) {
         for (const SuiteProgram& p : programs) {
             std::string input = p.hasInput ? " < " + p.dosName + ".in" : " < /dev/null";
-            ToolRun run = runIn(dir, "'" + dosrun.string() + "' " + p.dosName + ".exe" + input);
-            EXPECT_EQ(normalised(run.output), normalised(readBytes(suite / (p.name + ".out"))))
+            ToolRun run = runIn(dir, "( '" + dosrun.string() + "' --cpu 386 " + p.dosName + ".exe" +
+                                         input + " 2>/dev/null )");
+            // dosrun may add a picture of the text screen after the program's
+            // own output, so the expected text must begin its output.
+            std::string expected = normalised(readBytes(suite / (p.name + ".out")));
+            EXPECT_EQ(normalised(run.output).substr(0, expected.size()), expected)
                 << p.name << " in dosrun";
         }
     }
