@@ -1,0 +1,131 @@
+// Starting a program as the desktop shell would: hidden with no terminal, or shown in one.
+
+#include "platform/shell_execute.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void WriteScript(const QString& path, const QByteArray& body) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n" + body + "\n");
+    file.close();
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ShellExecuteTest : public QObject {
+    Q_OBJECT
+private slots:
+    void terminalCommands_data();
+    void terminalCommands();
+    void hiddenStartRunsInTheFolderWithoutWaiting();
+    void aProgramThatCannotStartFailsBeforeAnyTerminal();
+    void shownStartGoesToTheTerminal();
+    void shownStartWithoutAnyTerminalFails();
+
+private:
+    QTemporaryDir m_dir{qEnvironmentVariable("QUILL_TEST_SCRATCH", QDir::tempPath()) +
+                        QStringLiteral("/shell-XXXXXX")};
+};
+
+void ShellExecuteTest::terminalCommands_data() {
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("xterm") << "/usr/bin/xterm" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
+    QTest::newRow("debian default")
+        << "/usr/bin/x-terminal-emulator" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
+    QTest::newRow("gnome") << "/usr/bin/gnome-terminal"
+                           << QStringList{"--working-directory=/w/", "--", "/b/toolrelay",
+                                          "a b.exe"};
+    QTest::newRow("xfce") << "/usr/bin/xfce4-terminal"
+                          << QStringList{"--working-directory=/w/", "-x", "/b/toolrelay",
+                                         "a b.exe"};
+    QTest::newRow("konsole") << "/usr/bin/konsole"
+                             << QStringList{"--workdir", "/w/", "-e", "/b/toolrelay", "a b.exe"};
+    QTest::newRow("kitty") << "/usr/bin/kitty"
+                           << QStringList{"--directory", "/w/", "/b/toolrelay", "a b.exe"};
+}
+
+void ShellExecuteTest::terminalCommands() {
+    QFETCH(QString, terminal);
+    QFETCH(QStringList, command);
+    QCOMPARE(TerminalCommand(terminal, "/b/toolrelay", {"a b.exe"}, "/w/"), command);
+}
+
+void ShellExecuteTest::hiddenStartRunsInTheFolderWithoutWaiting() {
+    const QString program = m_dir.path() + "/probe";
+    const QString log = m_dir.path() + "/probe.log";
+    WriteScript(program, "echo \"$(pwd)|$#|$1|$(readlink /proc/$$/fd/0)|$(readlink "
+                         "/proc/$$/fd/1)\" > \"$(dirname \"$0\")/probe.log\"; sleep 2");
+    QDir().mkpath(m_dir.path() + "/work");
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(ShellExecute(program, "my prog.asm", m_dir.path() + "/work/", ShowCommand::Hide));
+    QVERIFY(timer.elapsed() < 1000);
+    QTRY_VERIFY(!ReadFile(log).isEmpty());
+    QCOMPARE(ReadFile(log), (m_dir.path() + "/work|1|my prog.asm|/dev/null|/dev/null\n").toUtf8());
+}
+
+void ShellExecuteTest::aProgramThatCannotStartFailsBeforeAnyTerminal() {
+    int launched = 0;
+    SetTerminalLauncher([&](const QString&, const QStringList&, const QString&) {
+        ++launched;
+        return true;
+    });
+    const QString plain = m_dir.path() + "/plain";
+    WriteScript(plain, "true");
+    QFile::setPermissions(plain, QFile::ReadOwner | QFile::WriteOwner);
+    for (const ShowCommand show : {ShowCommand::Hide, ShowCommand::Show}) {
+        QVERIFY(!ShellExecute(m_dir.path() + "/absent", "x.asm", m_dir.path(), show));
+        QVERIFY(!ShellExecute(plain, "x.asm", m_dir.path(), show));
+        QVERIFY(!ShellExecute(m_dir.path(), "x.asm", m_dir.path(), show)); // a folder
+    }
+    QCOMPARE(launched, 0);
+    SetTerminalLauncher({});
+}
+
+void ShellExecuteTest::shownStartGoesToTheTerminal() {
+    const QString program = m_dir.path() + "/shown";
+    WriteScript(program, "true");
+    QString terminal;
+    QStringList arguments;
+    QString directory;
+    SetTerminalLauncher([&](const QString& t, const QStringList& a, const QString& d) {
+        terminal = t;
+        arguments = a;
+        directory = d;
+        return true;
+    });
+    qputenv("TERMINAL", "xterm");
+    QVERIFY(ShellExecute(program, "hello.exe", "/w/", ShowCommand::Show));
+    QVERIFY(terminal.endsWith("/xterm"));
+    QCOMPARE(arguments, (QStringList{"-e", program, "hello.exe"}));
+    QCOMPARE(directory, QString("/w/"));
+    SetTerminalLauncher({});
+}
+
+void ShellExecuteTest::shownStartWithoutAnyTerminalFails() {
+    const QString program = m_dir.path() + "/lonely";
+    WriteScript(program, "true");
+    const QByteArray path = qgetenv("PATH");
+    qunsetenv("TERMINAL");
+    qputenv("PATH", m_dir.path().toUtf8() + "/nothing-here");
+    const bool started = ShellExecute(program, "hello.exe", m_dir.path(), ShowCommand::Show);
+    qputenv("PATH", path);
+    QVERIFY(!started);
+}
+
+QTEST_MAIN(ShellExecuteTest)
+#include "shell_execute_test.moc"
