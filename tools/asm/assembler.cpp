@@ -163,7 +163,7 @@ bool Assembler::nextLine(std::string& line) {
             }
         } else if (f.next < f.lines.size()) {
             line = f.lines[f.next++];
-            if (++expandedLines_ > 4000000) {
+            if (++expandedLines_ > 1000000) {
                 fatal("Macro expansion too large");
                 return false;
             }

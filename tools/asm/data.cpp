@@ -131,7 +131,8 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
     if (!expectEnd(t, p)) return;
     int length = items.size() == 1 && items[0].kind == DataItem::Dup ? int(items[0].count) : 1;
     if (name) defineVariable(*name, unit, length, -1);
-    if (listSize(items, unit) > kMaxData) {
+    int64_t bytes = listSize(items, unit);
+    if (bytes > kMaxData || (structActive_ < 0 && currentOffset() + bytes > kMaxData)) {
         error("Data too large for a segment");
         return;
     }

@@ -448,8 +448,7 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
         ++p;
     }
     defineLabel(name, type);
-    Symbol* s = symbols_.find(name.text);
-    procs_.push_back({s, type});
+    procs_.push_back({&symbols_.get(name.text), type});
 }
 
 void Assembler::dirEndp(const Token& name) {

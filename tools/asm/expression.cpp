@@ -72,6 +72,16 @@ private:
     const std::vector<Token>& t_;
     size_t& pos_;
     int depth_;
+    int nest_ = 0;
+    int unary_ = 0; // depth of prefix-operator recursion (- NOT OFFSET ...)
+
+    struct DepthGuard {
+        int& n;
+        explicit DepthGuard(int& counter) : n(++counter) {}
+        ~DepthGuard() { --n; }
+        bool tooDeep() const { return n > 400; }
+    };
+    static constexpr int kMaxNesting = 100;
     std::string up_;
 
     const Token& peek() const { return t_[pos_]; }
@@ -113,6 +123,8 @@ private:
         return a;
     }
     Value notExpr() {
+        DepthGuard guard(unary_);
+        if (guard.tooDeep()) return fail("Expression nested too deeply");
         if (isWord("NOT")) {
             ++pos_;
             Value v = notExpr();
@@ -208,6 +220,8 @@ private:
         }
     }
     Value unaryExpr() {
+        DepthGuard guard(unary_);
+        if (guard.tooDeep()) return fail("Expression nested too deeply");
         if (peek().is('-')) {
             ++pos_;
             Value v = unaryExpr();
@@ -231,6 +245,8 @@ private:
     }
 
     Value ptrExpr() {
+        DepthGuard guard(unary_);
+        if (guard.tooDeep()) return fail("Expression nested too deeply");
         if (peek().kind == Tok::Ident) {
             const std::string& u = upPeek();
             if (u == "OFFSET") {
@@ -574,14 +590,19 @@ private:
         case Tok::Punct:
             if (tk.is('(')) {
                 ++pos_;
+                if (++nest_ > kMaxNesting) return fail("Expression nested too deeply");
                 Value v = orExpr();
+                --nest_;
                 if (!peek().is(')')) return fail("Missing ')'");
                 ++pos_;
                 return v;
             }
             if (tk.is('[')) {
                 ++pos_;
-                return bracketBody();
+                if (++nest_ > kMaxNesting) return fail("Expression nested too deeply");
+                Value v = bracketBody();
+                --nest_;
+                return v;
             }
             if (tk.kind == Tok::Punct && (tk.is(',') || tk.is(')') || tk.is(']')))
                 return fail("Expression expected");

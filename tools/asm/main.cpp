@@ -45,7 +45,9 @@ int main(int argc, char** argv) {
     std::string files;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.size() > 1 && (a[0] == '/' || a[0] == '-') && files.empty()) {
+        // "/ml" is an option; "/home/x/p.asm" is a path
+        bool slashOption = a[0] == '/' && a.find('/', 1) == std::string::npos && !fileExists(a);
+        if (a.size() > 1 && (slashOption || a[0] == '-') && files.empty()) {
             std::string o = a.substr(1);
             for (char& c : o) c = char(std::tolower(static_cast<unsigned char>(c)));
             if (o == "ml")
