@@ -78,6 +78,34 @@ const char* kCom = R"(segment code
 msg db 'COM ok', 13, 10, '$'
 )";
 
+// A near call and a data word that hold addresses in the other module.
+const char* kNearMain = R"(extern nearproc, value
+segment code public class=CODE
+..start:
+    mov ax, seg value
+    mov ds, ax
+    call nearproc
+    mov dx, [value]
+    mov ah, 9
+    int 21h
+    mov ax, 4c00h
+    int 21h
+segment stack stack class=STACK
+    resb 128
+)";
+
+const char* kNearLib = R"(global nearproc, value
+segment code public class=CODE
+nearproc:
+    mov dl, 'N'
+    mov ah, 2
+    int 21h
+    ret
+segment data public class=DATA
+value dw text
+text db '-ok', 13, 10, '$'
+)";
+
 const char* kNoStack = R"(segment code
 ..start:
     mov ax, 4c00h
@@ -102,6 +130,10 @@ TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
     nasmObject(dir, "main", kMain);
     nasmObject(dir, "lib", kLib);
     nasmObject(dir, "com", kCom);
+    nasmObject(dir, "near", kNearMain);
+    nasmObject(dir, "nearlib", kNearLib);
+    ToolRun near = runLinker(dir, "/x near nearlib");
+    EXPECT_EQ(near.exitCode, 0) << near.output;
     ToolRun hello = runLinker(dir, "/x hello.obj");
     EXPECT_EQ(hello.exitCode, 0) << hello.output;
     EXPECT_EQ(hello.output.find("Warning"), std::string::npos) << hello.output;
@@ -128,10 +160,12 @@ TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
     EXPECT_EQ(readBytes(dir / "com.com").size(), 17u); // code from 100h on, nothing before
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    std::vector<std::string> out = runInDosbox(dir, {"HELLO.EXE", "MAIN.EXE", "COM.COM"});
+    std::vector<std::string> out =
+        runInDosbox(dir, {"HELLO.EXE", "MAIN.EXE", "COM.COM", "NEAR.EXE"});
     EXPECT_EQ(out[0], "Hello, world!\r\n");
     EXPECT_EQ(out[1], "Main here\r\n7\r\n");
     EXPECT_EQ(out[2], "COM ok\r\n");
+    EXPECT_EQ(out[3], "N-ok\r\n");
 }
 
 TEST_F(LinkProgramTest, MapFileListsSegmentsAndWithMThePublics) {
@@ -169,6 +203,9 @@ TEST_P(LinkFailureTest, ReportsOnStandardOutputAndLeavesNoProgram) {
     std::vector<uint8_t> bad = readBytes(dir / "dup1.obj");
     bad[5] ^= 0x20; // inside the module header's name
     writeBytes(dir / "bad.obj", bad);
+    std::vector<uint8_t> truncated = readBytes(dir / "dup1.obj");
+    truncated.resize(20); // inside the second record
+    writeBytes(dir / "trunc.obj", truncated);
     writeText(dir / (std::string(c.program)), "stale program from an earlier link");
     ToolRun run = runLinker(dir, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
@@ -188,7 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"/x nothere.obj", 2, "Fatal: Unable to open file 'nothere.obj'\n",
                     "nothere.exe"},
         FailureCase{"/x bad.obj", 2,
-                    "Fatal: Bad object file 'bad.obj' (bad checksum in record 1)\n", "bad.exe"}));
+                    "Fatal: Bad object file 'bad.obj' (bad checksum in record 1)\n", "bad.exe"},
+        FailureCase{"/x trunc.obj", 2,
+                    "Fatal: Bad object file 'trunc.obj' (truncated record in record 2)\n",
+                    "trunc.exe"}));
 
 TEST_F(LinkProgramTest, WarningsStillGiveAProgram) {
     fs::path dir = freshDir("warn");

@@ -84,4 +84,78 @@ TEST(ProgramSuite, EveryProgramLinksAndRunsWithTheExpectedOutput) {
             << programs[i].name << " in DOSBox";
 }
 
+const char* kSmallMain = R"(        .model small
+        .stack 200h
+        extrn PrintStr:far
+        .data
+Greeting db 'From main', 13, 10, '$'
+        .code
+start:  mov ax, @data
+        mov ds, ax
+        mov dx, offset Greeting
+        call PrintStr
+        mov dx, offset Tail
+        call PrintStr
+        mov ax, 4c00h
+        int 21h
+        .data
+Tail    db 'Tail', 13, 10, '$'
+Buffer  db 20000 dup (?)
+        end start
+)";
+
+const char* kFarUtil = R"(UCODE   segment para public 'CODE'
+        assume cs:UCODE
+        public PrintStr
+PrintStr proc far
+        mov ah, 9
+        int 21h
+        ret
+PrintStr endp
+UCODE   ends
+        end
+)";
+
+const char* kTiny = R"(code    segment
+        assume cs:code, ds:code
+        org 100h
+start:  mov dx, offset msg
+        mov ah, 9
+        int 21h
+        mov ax, 4c00h
+        int 21h
+msg     db 'Tiny', 13, 10, '$'
+tbl     dw 3 dup (1, 2)
+code    ends
+        end start
+)";
+
+TEST(OurAssembler, ModulesLinkWithFarCallsAUninitialisedTailAndAsCom) {
+    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
+    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    fs::path dir = freshDir("ours");
+    writeText(dir / "main.asm", kSmallMain);
+    writeText(dir / "util.asm", kFarUtil);
+    writeText(dir / "tiny.asm", kTiny);
+    for (const char* name : {"main", "util", "tiny"})
+        runIn(dir, "'" + tasm.string() + "' " + name + ".asm");
+    ToolRun exe = runLinker(dir, "/x main util");
+    ASSERT_EQ(exe.exitCode, 0) << exe.output;
+    ToolRun com = runLinker(dir, "/t /x tiny");
+    ASSERT_EQ(com.exitCode, 0) << com.output;
+
+    std::vector<uint8_t> file = readBytes(dir / "main.exe");
+    auto header = readMzFields(file);
+    ASSERT_TRUE(header);
+    EXPECT_LT(file.size(), 2000u);
+    EXPECT_GE(header->minAlloc * 16, 20000);
+    EXPECT_EQ(header->sp % 0x200, 0);                // SP at the end of the 200h-byte stack
+    EXPECT_EQ(readBytes(dir / "tiny.com")[0], 0xBA); // mov dx, first byte at 100h
+
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    std::vector<std::string> out = runInDosbox(dir, {"MAIN.EXE", "TINY.COM"});
+    EXPECT_EQ(out[0], "From main\r\nTail\r\n");
+    EXPECT_EQ(out[1], "Tiny\r\n");
+}
+
 } // namespace
