@@ -34,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, CommandLineTest,
     ::testing::Values(CommandCase{{"/x", "hello.obj"}, {"hello.obj"}, "hello.exe", "", {}},
                       CommandCase{{"hello"}, {"hello.obj"}, "hello.exe", "hello.map", {}},
+                      CommandCase{{"HELLO.OBJ"}, {"HELLO.OBJ"}, "HELLO.EXE", "HELLO.MAP", {}},
                       CommandCase{{"a+b", "c"}, {"a.obj", "b.obj", "c.obj"}, "a.exe", "a.map", {}},
                       CommandCase{{"a", "+", "b,", "prog,", "out,", "x", "y.lib"},
                                   {"a.obj", "b.obj"},

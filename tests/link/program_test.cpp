@@ -240,4 +240,12 @@ TEST_F(LinkProgramTest, WarningsStillGiveAProgram) {
     EXPECT_TRUE(fs::exists(dir / "nostack.exe"));
 }
 
+TEST_F(LinkProgramTest, ObjectNamesIgnoreCaseAsInDos) {
+    fs::path dir = freshDir("case");
+    nasmObject(dir, "nostack", kNoStack);
+    ToolRun run = runLinker(dir, "/x NOSTACK.OBJ");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(fs::exists(dir / "NOSTACK.EXE"));
+}
+
 } // namespace

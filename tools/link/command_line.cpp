@@ -60,6 +60,17 @@ void applyOptions(const std::string& word, Options& options, Messages& messages)
     }
 }
 
+// A name written in capitals (HELLO.OBJ) gives names in capitals (HELLO.EXE).
+std::string inCaseOf(const std::string& model, const std::string& ext) {
+    size_t dot = extensionDot(model);
+    if (dot == std::string::npos || dot + 1 == model.size()) return ext;
+    for (size_t i = dot + 1; i < model.size(); ++i)
+        if (std::islower(static_cast<unsigned char>(model[i]))) return ext;
+    std::string upper = ext;
+    for (char& ch : upper) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return upper;
+}
+
 } // namespace
 
 std::string replaceExtension(const std::string& path, const std::string& ext) {
@@ -109,12 +120,12 @@ LinkCommand parseCommandLine(const std::vector<std::string>& args, Messages& mes
     if (fields.size() > 1 && !fields[1].empty())
         cmd.programFile = withDefaultExtension(fields[1][0], programExt);
     else
-        cmd.programFile = replaceExtension(cmd.objects[0], programExt);
+        cmd.programFile = replaceExtension(cmd.objects[0], inCaseOf(cmd.objects[0], programExt));
     if (options.map) {
         if (fields.size() > 2 && !fields[2].empty())
             cmd.mapFile = withDefaultExtension(fields[2][0], ".map");
         else
-            cmd.mapFile = replaceExtension(cmd.programFile, ".map");
+            cmd.mapFile = replaceExtension(cmd.programFile, inCaseOf(cmd.programFile, ".map"));
     }
     for (size_t f = 3; f < fields.size(); ++f)
         for (const std::string& lib : fields[f])

@@ -10,6 +10,7 @@
 #include "program_writer.h"
 #include "symbols.h"
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,10 +28,28 @@ constexpr const char* kUsage =
     "  /t  make a .com file   /c  case-sensitive names\n"
     "  /3  /v  accepted\n";
 
-std::vector<uint8_t> readWholeFile(const std::string& path, Messages& messages) {
-    std::ifstream in(path, std::ios::binary);
+std::string lowered(std::string s) {
+    for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    return s;
+}
+
+// DOS names are not case-sensitive: HELLO.OBJ finds hello.obj when only that exists.
+std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
     std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec))
+    if (std::filesystem::exists(path, ec)) return path;
+    std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    std::string wanted = lowered(path.filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (lowered(entry.path().filename().string()) == wanted)
+            return path.has_parent_path() ? entry.path() : entry.path().filename();
+    return path;
+}
+
+std::vector<uint8_t> readWholeFile(const std::string& path, Messages& messages) {
+    std::filesystem::path found = findIgnoringCase(path);
+    std::ifstream in(found, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(found, ec))
         messages.fatal("Unable to open file '" + path + "'");
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
