@@ -20,6 +20,9 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
     SendScintilla(SCI_USEPOPUP, 0);
     SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    // A layout cache of the visible page: a whole-document cache makes every restyle cost
+    // a walk over all lines.
+    SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
     setMarginWidth(1, 0);
     setContextMenuPolicy(Qt::PreventContextMenu);
     RemoveClashingKeys();
@@ -81,6 +84,7 @@ void ClampRange(std::int32_t length, std::int32_t& start, std::int32_t& end) {
 } // namespace
 
 void CRichEditCtrl::SetSel(std::int32_t start, std::int32_t end) {
+    FlushStyles();
     ClampRange(GetTextLength(), start, end);
     SendScintilla(SCI_SETSEL, start, end);
 }
@@ -200,6 +204,7 @@ void CRichEditCtrl::EndUndoStep() {
 }
 
 void CRichEditCtrl::SetRedraw(bool on) {
+    if (on) FlushStyles();
     viewport()->setUpdatesEnabled(on);
     if (on) viewport()->update();
 }

@@ -87,14 +87,19 @@ public:
     std::int32_t GetTextRange(std::int32_t start, std::int32_t end, char* buffer,
                               std::int32_t capacity) const override;
     void ApplyCharFormat(std::int32_t start, std::int32_t end, const CHARFORMAT& format) override;
-    void SuspendUndo() override {}
-    void ResumeUndo() override {}
+    // Styling never enters the undo history; a pass's suspension brackets its styling,
+    // which is gathered and handed to Scintilla in one go.
+    void SuspendUndo() override { BeginStyleBatch(); }
+    void ResumeUndo() override { EndStyleBatch(); }
     std::uint32_t GetEventMask() const override { return m_eventMask; }
     void SetEventMask(std::uint32_t mask) override { m_eventMask = mask; }
     void SetRedraw(bool on) override;
     void RedrawNow() override;
     std::int32_t CaretLineIndex() const override { return LineIndex(-1); }
     std::int32_t CaretLineLength() const override { return LineLength(-1); }
+
+    void BeginStyleBatch();
+    void EndStyleBatch();
 
     // Finds `what` in [start, end) with FR_MATCHCASE / FR_WHOLEWORD; returns the start
     // of the match and its end in *matchEnd, or -1.
@@ -121,6 +126,13 @@ private:
 
     IRichEditSink* m_pSink = nullptr;
     int StyleFor(const CHARFORMAT& format);
+    void ApplyDirect(std::int32_t start, std::int32_t end, const CHARFORMAT& format);
+    void FlushStyles();
+
+    // Styles gathered during a pass: positions m_batchStart onwards.
+    int m_batchDepth = 0;
+    std::int32_t m_batchStart = 0;
+    std::vector<unsigned char> m_batch;
     void DefineStyle(int style, const CHARFORMAT& format);
 
     std::uint32_t m_eventMask = ENM_CHANGE;

@@ -4,6 +4,8 @@
 #include "platform/rich_edit.h"
 
 #include <QColor>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -93,6 +95,9 @@ void CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& format) {
 }
 
 CHARFORMAT CRichEditCtrl::GetCharFormatAt(std::int32_t pos) const {
+    if (!m_batch.empty() && pos >= m_batchStart &&
+        pos < m_batchStart + static_cast<std::int32_t>(m_batch.size()))
+        return m_styles[m_batch[static_cast<std::size_t>(pos - m_batchStart)]];
     const auto style =
         static_cast<std::size_t>(SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
     return style < m_styles.size() ? m_styles[style] : m_styles.front();
@@ -104,6 +109,64 @@ void CRichEditCtrl::ApplyCharFormat(std::int32_t start, std::int32_t end,
     if (end < 0 || end > length) end = length;
     if (start < 0) start = 0;
     if (start >= end) return;
+    if (m_batchDepth == 0) {
+        ApplyDirect(start, end, format);
+        return;
+    }
+    const bool replaces = (format.dwMask & kShownMask) == kShownMask;
+    if (m_batch.empty()) {
+        // The first application of a pass opens the gathered range.
+        m_batchStart = start;
+        m_batch.assign(static_cast<std::size_t>(end - start), 0);
+        if (!replaces)
+            for (std::int32_t i = start; i < end; ++i)
+                m_batch[static_cast<std::size_t>(i - start)] = static_cast<unsigned char>(
+                    SendScintilla(SCI_GETSTYLEAT, static_cast<unsigned long>(i)));
+    } else if (start < m_batchStart ||
+               end > m_batchStart + static_cast<std::int32_t>(m_batch.size())) {
+        FlushStyles();
+        ApplyDirect(start, end, format);
+        return;
+    }
+    unsigned char* styles = m_batch.data() + (start - m_batchStart);
+    const std::size_t count = static_cast<std::size_t>(end - start);
+    if (replaces) {
+        std::fill(styles, styles + count,
+                  static_cast<unsigned char>(StyleFor(Merge(m_styles.front(), format))));
+        return;
+    }
+    int mapped[256];
+    std::fill(std::begin(mapped), std::end(mapped), -1);
+    for (std::size_t i = 0; i < count; ++i) {
+        const unsigned char old = styles[i];
+        if (mapped[old] < 0) {
+            const CHARFORMAT& under = old < m_styles.size() ? m_styles[old] : m_styles.front();
+            mapped[old] = StyleFor(Merge(under, format));
+        }
+        styles[i] = static_cast<unsigned char>(mapped[old]);
+    }
+}
+
+void CRichEditCtrl::BeginStyleBatch() { ++m_batchDepth; }
+
+void CRichEditCtrl::EndStyleBatch() {
+    if (m_batchDepth > 0 && --m_batchDepth == 0) FlushStyles();
+}
+
+void CRichEditCtrl::FlushStyles() {
+    if (m_batch.empty()) return;
+    const std::int32_t length = GetTextLength();
+    const std::int32_t count =
+        std::min<std::int32_t>(static_cast<std::int32_t>(m_batch.size()), length - m_batchStart);
+    if (count > 0) {
+        SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(m_batchStart));
+        SendScintilla(SCI_SETSTYLINGEX, static_cast<unsigned long>(count),
+                      reinterpret_cast<const char*>(m_batch.data()));
+    }
+    m_batch.clear();
+}
+
+void CRichEditCtrl::ApplyDirect(std::int32_t start, std::int32_t end, const CHARFORMAT& format) {
     if ((format.dwMask & kShownMask) == kShownMask) {
         const int style = StyleFor(Merge(m_styles.front(), format));
         SendScintilla(SCI_STARTSTYLING, static_cast<unsigned long>(start));

@@ -1,0 +1,154 @@
+// Editor figures: opening and colouring a 10 MB source, the change handler while typing
+// into a 100,000-line source, and Scintilla's own assembly lexer on the same text.
+// Run offscreen: QT_QPA_PLATFORM=offscreen editor_bench
+
+#include "app/quill_app.h"
+#include "editor/quill_doc.h"
+#include "editor/quill_view.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QByteArray MakeSource(qsizetype bytes, int maxLines = -1) {
+    static const char* const lines[] = {
+        "start%d:\tmov\tax, @data\t; set up the data segment\r\n",
+        "\tmov\tds, ax\r\n",
+        "msg%d\tdb\t'Hello, world!', 0Dh, 0Ah, '$'\r\n",
+        "\tcall\tprint%d\t; \xE4\xB8\xAD\xE6\x96\x87 comment\r\n",
+        "\tcmp\tcx, 10\r\n\tjne\tstart%d\r\n",
+        "; a whole-line comment about line %d\r\n",
+    };
+    QByteArray text;
+    text.reserve(bytes + 100);
+    for (int i = 0; text.size() < bytes && (maxLines < 0 || i < maxLines); ++i)
+        text += QByteArray(lines[i % 6]).replace("%d", QByteArray::number(i));
+    return text;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Times the view's change handler as the widget calls it.
+class TimingSink : public IRichEditSink {
+public:
+    explicit TimingSink(CQuillView& view) : m_view(view) {}
+    void OnChange() override {
+        QElapsedTimer timer;
+        timer.start();
+        m_view.OnChange();
+        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    void PreKeyDown(QKeyEvent* event) override { m_view.PreKeyDown(event); }
+    void OnChar(int ch) override { m_view.OnChar(ch); }
+    std::vector<double> samples;
+
+private:
+    CQuillView& m_view;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    CQuillApp app;
+    QTemporaryDir dir;
+    const QString bigPath = dir.filePath("big.asm");
+    const QByteArray big = MakeSource(qgetenv("BENCH_BYTES").isEmpty() ? 10 * 1024 * 1024 : qgetenv("BENCH_BYTES").toLongLong());
+    {
+        QFile file(bigPath);
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        file.write(big);
+    }
+
+    CQuillDoc doc;
+    CQuillView view;
+    view.SetDocument(&doc);
+    doc.SetView(&view);
+    QMainWindow window;
+    window.setCentralWidget(view.GetWidget());
+    window.resize(800, 600);
+    window.show();
+    view.OnInitialUpdate();
+
+    std::vector<double> open, recolor;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        view.LoadFile(bigPath);
+        QApplication::processEvents();
+        open.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        view.RecolorAll();
+        QApplication::processEvents();
+        recolor.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::printf("10 MB source (%lld bytes, %d lines)\n", static_cast<long long>(big.size()),
+                int(view.GetRichEditCtrl().GetLineCount()));
+    std::printf("  open + RecolorAll          median %8.1f ms (target < 1000)\n", Median(open));
+    std::printf("  RecolorAll alone           median %8.1f ms\n", Median(recolor));
+
+    // Scintilla's own assembly lexer (QScintilla 2.13 has no QsciLexer class for it; the
+    // built-in "asm" lexer is set up through the Scintilla messages).
+    {
+        QsciScintilla lexed;
+        lexed.setUtf8(true);
+        lexed.setEolMode(QsciScintilla::EolMac);
+        lexed.resize(800, 600);
+        lexed.show();
+        std::vector<double> lex;
+        for (int run = 0; run < 5; ++run) {
+            lexed.SendScintilla(QsciScintillaBase::SCI_SETLEXER, 0UL);
+            lexed.SendScintilla(QsciScintillaBase::SCI_SETTEXT, big.constData());
+            QElapsedTimer timer;
+            timer.start();
+            lexed.SendScintilla(QsciScintillaBase::SCI_SETLEXER,
+                                static_cast<unsigned long>(QsciScintillaBase::SCLEX_ASM));
+            lexed.SendScintilla(QsciScintillaBase::SCI_SETKEYWORDS, 0UL,
+                                "mov call cmp jne int push pop ret add sub");
+            lexed.SendScintilla(QsciScintillaBase::SCI_SETKEYWORDS, 3UL, "db dw segment ends end");
+            lexed.SendScintilla(QsciScintillaBase::SCI_COLOURISE, 0UL, -1L);
+            QApplication::processEvents();
+            lex.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("  Scintilla asm lexer, whole text  median %8.1f ms\n", Median(lex));
+    }
+
+    // Typing into a 100,000-line source: the change handler per keystroke.
+    const QByteArray large = MakeSource(1LL << 30, 100000);
+    view.GetRichEditCtrl().SetWindowText(ToWidgetLineBreaks(large));
+    view.RecolorAll();
+    CRichEditCtrl& edit = view.GetRichEditCtrl();
+    edit.SetSel(edit.LineIndex(50000), edit.LineIndex(50000));
+    TimingSink sink(view);
+    edit.SetSink(&sink);
+    QElapsedTimer typing;
+    typing.start();
+    const char* keys = "mov ax, bx ; typed text 'quoted' ";
+    for (int i = 0; i < 1000; ++i) {
+        const char c = keys[i % 34];
+        if (i % 100 == 99)
+            QTest::keyClick(edit.viewport(), Qt::Key_Return);
+        else
+            QTest::keyClick(edit.viewport(), c);
+    }
+    const double typingMs = double(typing.nsecsElapsed()) / 1e6;
+    edit.SetSink(&view);
+    std::printf("100,000-line source (%d lines), 1,000 keystrokes\n", int(edit.GetLineCount()));
+    std::printf("  change handler             median %8.4f ms, max %8.4f ms (target < 1)\n",
+                Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
+    std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
+    view.SetDocument(nullptr);
+    return 0;
+}
