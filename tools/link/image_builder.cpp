@@ -15,7 +15,7 @@ ProgramImage buildImage(const std::vector<ObjectModule>& modules, const Layout& 
         for (const SegmentPiece& piece : s.pieces) {
             const SegmentDef& def = modules[size_t(piece.module)].segments[size_t(piece.segment)];
             uint32_t at = s.base + piece.offset;
-            for (uint32_t i = 0; i < def.length && at + i < image.bytes.size(); ++i) {
+            for (uint32_t i = 0; i < def.written.size() && at + i < image.bytes.size(); ++i) {
                 if (!def.written[i]) continue;
                 image.bytes[at + i] = def.bytes[i];
                 image.dataEnd = std::max(image.dataEnd, at + i + 1);

@@ -19,7 +19,7 @@ struct SegmentDef {
     Combine combine = Combine::Private;
     uint32_t length = 0;
     uint16_t absoluteFrame = 0;   // paragraph of a segment placed AT a fixed address
-    std::vector<uint8_t> bytes;   // length bytes
+    std::vector<uint8_t> bytes;   // length bytes once a data record names the segment, else empty
     std::vector<uint8_t> written; // 1 where bytes[i] was given by a data record
 };
 

@@ -389,8 +389,6 @@ private:
         s.name = nameAt(c, c.index(), false);
         s.className = nameAt(c, c.index(), true);
         nameAt(c, c.index(), true); // overlay name: not used
-        s.bytes.assign(length, 0);
-        s.written.assign(length, 0);
         m_module.segments.push_back(std::move(s));
     }
 
@@ -404,12 +402,21 @@ private:
         m_module.groups.push_back(std::move(g));
     }
 
+    // Storage comes with the first data record: segments without data (stacks,
+    // uninitialised buffers) cost nothing however long they are.
+    static void holdBytes(SegmentDef& s) {
+        if (s.bytes.size() == s.length) return;
+        s.bytes.assign(s.length, 0);
+        s.written.assign(s.length, 0);
+    }
+
     void readEnumeratedData(Cursor& c) {
         int segment = segmentAt(c, c.index());
         uint32_t offset = c.offset();
         size_t length = c.remaining();
         SegmentDef& s = m_module.segments[size_t(segment)];
         if (offset > s.length || length > s.length - offset) c.fail("data beyond segment end");
+        holdBytes(s);
         const uint8_t* data = c.take(length);
         for (size_t i = 0; i < length; ++i) {
             s.bytes[offset + i] = data[i];
@@ -474,6 +481,7 @@ private:
         }
         SegmentDef& s = m_module.segments[size_t(segment)];
         if (offset > s.length || total > s.length - offset) c.fail("data beyond segment end");
+        holdBytes(s);
         const uint8_t* recordData = m_bytes.data() + m_recordStart + 3;
         uint32_t out = offset;
         m_data = DataRecordState{};
