@@ -96,7 +96,7 @@ void Cpu::unsupported(uint16_t opcode) {
     faultCs_ = seg_[CS];
     faultIp_ = startIp_;
     ip_ = startIp_;
-    stop_ = Stop::Unsupported;
+    stop(Stop::Unsupported);
 }
 
 uint8_t Cpu::portIn(uint16_t) {
@@ -226,23 +226,25 @@ template <class T> T Cpu::incdec(T a, bool dec) {
     return r;
 }
 
+template <class T> T Cpu::shiftLeftOnce(T v) {
+    constexpr T sign = signBit<T>();
+    T r = T(v << 1);
+    uint32_t f = flags_ & ~flag::Arith;
+    if (v & sign) f |= flag::CF;
+    if ((r ^ v) & sign) f |= flag::OF;
+    f |= kParity[r & 0xFF];
+    if (r == 0) f |= flag::ZF;
+    if (r & sign) f |= flag::SF;
+    flags_ = f;
+    return r;
+}
+
 template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     if (model_ != CpuModel::I8086) count &= 31;
     if (count == 0) return v;
     constexpr unsigned msb = sizeof(T) * 8 - 1;
     constexpr T sign = signBit<T>();
-    if (count == 1 && (op == 4 || op == 6)) {
-        // The common single shift left, without the loop.
-        T r = T(v << 1);
-        uint32_t f = flags_ & ~flag::Arith;
-        if (v & sign) f |= flag::CF;
-        if ((r ^ v) & sign) f |= flag::OF;
-        f |= kParity[r & 0xFF];
-        if (r == 0) f |= flag::ZF;
-        if (r & sign) f |= flag::SF;
-        flags_ = f;
-        return r;
-    }
+    if (count == 1 && (op == 4 || op == 6)) return shiftLeftOnce<T>(v);
     bool cf = flags_ & flag::CF;
     T before = v;
     for (unsigned i = 0; i < count; ++i) {
@@ -718,7 +720,8 @@ template <class W> void Cpu::execute(uint8_t op) {
     switch (op) {
         ALU_GROUP(0)
         ALU_GROUP(1)
-        ALU_GROUP(2) ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6) ALU_GROUP(7) case 0x06
+        ALU_GROUP(2)
+        ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6) ALU_GROUP(7) case 0x06
             : pushW<W>(seg_[ES]);
         return;
     case 0x07:
@@ -1026,15 +1029,39 @@ template <class W> void Cpu::execute(uint8_t op) {
         wr<W>(dataSegBase(), fetch16(), reg<W>(AX));
         return;
     case 0xA4:
-    case 0xA6:
+        if (repPrefix_) return stringOp<uint8_t>(op);
+        wr8(base_[ES], reg16(DI), rd8(dataSegBase(), reg16(SI)));
+        advance(SI, 1), advance(DI, 1);
+        return;
+    case 0xA5:
+        if (repPrefix_) return stringOp<W>(op);
+        wr<W>(base_[ES], reg16(DI), rd<W>(dataSegBase(), reg16(SI)));
+        advance(SI, sizeof(W)), advance(DI, sizeof(W));
+        return;
     case 0xAA:
+        if (repPrefix_) return stringOp<uint8_t>(op);
+        wr8(base_[ES], reg16(DI), reg8(AL));
+        advance(DI, 1);
+        return;
+    case 0xAB:
+        if (repPrefix_) return stringOp<W>(op);
+        wr<W>(base_[ES], reg16(DI), reg<W>(AX));
+        advance(DI, sizeof(W));
+        return;
     case 0xAC:
+        if (repPrefix_) return stringOp<uint8_t>(op);
+        reg8(AL) = rd8(dataSegBase(), reg16(SI));
+        advance(SI, 1);
+        return;
+    case 0xAD:
+        if (repPrefix_) return stringOp<W>(op);
+        reg<W>(AX) = rd<W>(dataSegBase(), reg16(SI));
+        advance(SI, sizeof(W));
+        return;
+    case 0xA6:
     case 0xAE:
         return stringOp<uint8_t>(op);
-    case 0xA5:
     case 0xA7:
-    case 0xAB:
-    case 0xAD:
     case 0xAF:
         return stringOp<W>(op);
     case 0xA8:
@@ -1124,8 +1151,15 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xCF:
         farReturn(0, true);
         return;
-    case 0xD0:
     case 0xD1:
+        decodeModrm();
+        if (regField_ == 4 || regField_ == 6) {
+            writeRm<W>(shiftLeftOnce<W>(readRm<W>()));
+            return;
+        }
+        writeRm<W>(shiftGroup<W>(regField_, readRm<W>(), 1));
+        return;
+    case 0xD0:
     case 0xD2:
     case 0xD3: {
         decodeModrm();
@@ -1231,7 +1265,7 @@ template <class W> void Cpu::execute(uint8_t op) {
     }
     case 0xF4:
         if (!(flags_ & flag::IF)) {
-            stop_ = Stop::Halted;
+            stop(Stop::Halted);
             faultCs_ = seg_[CS];
             faultIp_ = startIp_;
         } else if (!irqPending_) {
@@ -1360,33 +1394,39 @@ uint8_t Cpu::prefixes(uint8_t op) {
 
 void Cpu::step() {
     startIp_ = ip_;
-    segOverride_ = -1;
-    repPrefix_ = 0;
-    op32_ = false;
     uint8_t op = fetch8();
     if (kIsPrefix[op]) [[unlikely]] {
+        // The prefix state is at rest between instructions, so only an instruction
+        // that had prefixes needs to put it back.
         op = prefixes(op);
-        if (op32_) return execute<uint32_t>(op);
+        if (op32_)
+            execute<uint32_t>(op);
+        else
+            execute<uint16_t>(op);
+        segOverride_ = -1;
+        repPrefix_ = 0;
+        op32_ = false;
+        return;
     }
     execute<uint16_t>(op);
 }
 
-uint64_t Cpu::run(uint64_t budget) {
+uint64_t Cpu::run(uint64_t budget) __restrict__ {
     uint64_t n = 0;
     while (n < budget) {
-        if (irqPending_) [[unlikely]] {
+        step();
+        ++n;
+        if (attention_) [[unlikely]] {
+            if (stop_ != Stop::Running) break;
             // An interrupt waits one instruction after a load of SS.
             if (inhibitIrq_) {
                 inhibitIrq_ = false;
-            } else if (flags_ & flag::IF) {
+            } else if (irqPending_ && (flags_ & flag::IF)) {
                 irqPending_ = false;
                 interrupt(pendingIrq_);
             }
+            attention_ = irqPending_;
         }
-        step();
-        ++n;
-        if (stop_ != Stop::Running) [[unlikely]]
-            break;
     }
     return n;
 }

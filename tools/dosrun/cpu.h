@@ -74,10 +74,16 @@ public:
 
     // Runs until the program stops or `budget` instructions have run (a REP string
     // instruction counts once); returns the number executed.
-    uint64_t run(uint64_t budget);
+    uint64_t run(uint64_t budget) __restrict__;
     Stop stopReason() const { return stop_; }
-    void stop(Stop reason) { stop_ = reason; }
-    void resume() { stop_ = Stop::Running; }
+    void stop(Stop reason) {
+        stop_ = reason;
+        attention_ = true;
+    }
+    void resume() {
+        stop_ = Stop::Running;
+        attention_ = irqPending_;
+    }
     // The unsupported opcode; two-byte opcodes as 0Fxxh.
     uint16_t faultOpcode() const { return faultOpcode_; }
     uint16_t faultCs() const { return faultCs_; }
@@ -90,6 +96,7 @@ public:
     void raiseIrq(uint8_t vector) {
         pendingIrq_ = vector;
         irqPending_ = true;
+        attention_ = true;
     }
 
     void push16(uint16_t value);
@@ -208,6 +215,10 @@ private:
         else
             return reg<T>(regField_);
     }
+    // Steps SI or DI by one element in the direction DF gives.
+    DOSRUN_INLINE void advance(int r, int size) {
+        reg16(r) = uint16_t(reg16(r) + ((flags_ & flag::DF) ? -size : size));
+    }
     uint32_t dataSegBase() const { return segOverride_ >= 0 ? base_[segOverride_] : base_[DS]; }
 
     DOSRUN_INLINE void step();
@@ -219,6 +230,7 @@ private:
     template <class T, int Op> DOSRUN_INLINE void aluRmReg();
     template <class T, int Op> DOSRUN_INLINE void aluRegRm();
     template <class T> T shiftGroup(int op, T v, unsigned count);
+    template <class T> DOSRUN_INLINE T shiftLeftOnce(T v);
     template <class T> void mulDivGroup(int op);
     template <class T> void stringOp(uint8_t op);
     template <class T> DOSRUN_INLINE void setSzp(T r);
@@ -244,6 +256,7 @@ private:
     uint32_t flags_ = 0;
     uint32_t fixedOn_ = 0; // FLAGS bits that always read as 1 on this model
     Stop stop_ = Stop::Running;
+    bool attention_ = false; // a stop or an interrupt request waits
 
     // Per-instruction decoding state.
     uint16_t startIp_ = 0;

@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@ const char kUsage[] =
     "  --codepage 437|936      character set of the program's output (default 437,\n"
     "                          or the DOSRUN_CODEPAGE environment variable)\n"
     "  --max-instructions N    stop the program after N instructions\n"
+    "  --stats                 report the instructions executed and their rate\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
 
 bool parseNumber(const char* text, uint64_t& out) {
@@ -68,6 +71,7 @@ bool findProgram(const std::string& name, fs::path& out) {
 
 int main(int argc, char** argv) {
     dosrun::RunOptions options;
+    bool stats = false;
     if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
         int n = std::atoi(cp);
         if (dosrun::Codepage::supported(n)) options.codepage = n;
@@ -105,6 +109,8 @@ int main(int argc, char** argv) {
             }
             options.codepage = n;
             ++i;
+        } else if (opt == "--stats") {
+            stats = true;
         } else if (opt == "--max-instructions") {
             if (!parseNumber(value, options.maxInstructions) || options.maxInstructions == 0) {
                 std::cerr << "dosrun: --max-instructions takes a positive number\n";
@@ -132,5 +138,14 @@ int main(int argc, char** argv) {
         std::cerr << "dosrun: " << program.filename().string() << ": " << error << "\n";
         return 255;
     }
-    return machine.run();
+    auto started = std::chrono::steady_clock::now();
+    int code = machine.run();
+    if (stats) {
+        double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        unsigned long long n = machine.instructionsExecuted();
+        std::fprintf(stderr, "dosrun: %llu instructions in %.3f s (%.1f million per second)\n", n,
+                     seconds, seconds > 0 ? double(n) / seconds / 1e6 : 0.0);
+    }
+    return code;
 }
