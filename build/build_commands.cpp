@@ -52,7 +52,7 @@ CLogEdit* OutputEditFor(CQuillView* view) {
     return nullptr;
 }
 
-CBuildCommands::CBuildCommands(CQuillView* view) : m_view(view), m_poster(new QObject) {}
+CBuildCommands::CBuildCommands(CQuillView* view) : m_view(view) {}
 
 CBuildCommands::~CBuildCommands() {
     m_workers.StopAndJoin();
@@ -189,11 +189,9 @@ std::string CBuildCommands::OutputSnapshot() {
 }
 
 void CBuildCommands::ResetLineShift() {
-    QMetaObject::invokeMethod(
-        m_poster.get(), [this] { m_view->m_lineShift = 0; }, Qt::QueuedConnection);
+    m_uiQueue.Post([this] { m_view->m_lineShift = 0; });
 }
 
 void CBuildCommands::PostBuildDone() {
-    QMetaObject::invokeMethod(
-        m_poster.get(), [this] { OnBuildDone(0, 0); }, Qt::QueuedConnection);
+    m_uiQueue.Post([this] { OnBuildDone(0, 0); });
 }

@@ -4,9 +4,9 @@
 // routes its commands to it; the worker threads it starts never outlive it.
 
 #include "build/core/build_workers.h"
+#include "build/ui_thread_queue.h"
 #include "platform/cmd_target.h"
 
-#include <QObject>
 #include <QString>
 #include <memory>
 
@@ -57,9 +57,9 @@ private:
     void StartSequence(const QString& path, bool runAfterBuild);
 
     CQuillView* m_view;
-    // Receives what the worker threads post to the view's thread; it goes away only after
-    // they have been joined, and posts still queued for it are dropped with it.
-    std::unique_ptr<QObject> m_poster;
+    // What the worker threads hand to the view's thread; it goes away only after they have
+    // been joined, and tasks still queued then are dropped with it.
+    CUiThreadQueue m_uiQueue;
     build::BuildWorkers m_workers{*this};
 };
 

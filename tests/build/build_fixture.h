@@ -60,6 +60,9 @@ public:
         QVERIFY(app->InitInstance({QStringLiteral("quill"), sourcePath}));
         frame = app->GetMainFrame();
         QVERIFY(frame);
+        // Small enough that the toolkit paints it on its own thread; large images would be
+        // painted by its worker pool, which ThreadSanitizer cannot see into.
+        frame->resize(240, 240);
         view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         QVERIFY(view);
         doc = view->GetDocument();
