@@ -118,8 +118,8 @@ void Assembler::runPass() {
     Frame f;
     f.file = mainFile_;
     frames_.push_back(std::move(f));
-    std::string line;
-    while (!endSeen_ && !fatal_ && nextLine(line)) processLine(line);
+    const std::string* line = nullptr;
+    while (!endSeen_ && !fatal_ && (line = nextLine()) != nullptr) processLine(*line);
     if (fatal_) return;
     if (collecting_ || commentDelim_ || !cond_.empty()) {
         curFile_ = mainFile_;
@@ -151,28 +151,29 @@ void Assembler::runPass() {
     }
 }
 
-bool Assembler::nextLine(std::string& line) {
+// The next line to assemble. Lines stay where their frame keeps them until the
+// frame is left, which happens only here, so the pointer holds while the line is
+// processed (EXITM only marks its frame as finished).
+const std::string* Assembler::nextLine() {
     while (!frames_.empty()) {
         Frame& f = frames_.back();
         if (f.file) {
             if (f.next < f.file->lines.size()) {
                 curFile_ = f.file;
                 curLine_ = int(++f.next);
-                line = f.file->lines[f.next - 1];
-                return true;
+                return &f.file->lines[f.next - 1];
             }
         } else if (f.next < f.lines.size()) {
-            line = f.lines[f.next++];
             if (++expandedLines_ > 1000000) {
                 fatal("Macro expansion too large");
-                return false;
+                return nullptr;
             }
-            return true;
+            return &f.lines[f.next++];
         }
         if (f.isMacro) --macroDepth_;
         frames_.pop_back();
     }
-    return false;
+    return nullptr;
 }
 
 std::string Assembler::here() const {
@@ -394,6 +395,10 @@ void Assembler::emitBytes(const uint8_t* b, size_t n) {
     }
     size_t at = size_t(s.pc);
     if (s.data.bytes.size() < at + n) {
+        if (s.data.bytes.capacity() < at + n) { // grow in large steps
+            s.data.bytes.reserve(std::max<size_t>(4096, 2 * (at + n)));
+            s.data.written.reserve(s.data.bytes.capacity());
+        }
         s.data.bytes.resize(at + n, 0);
         s.data.written.resize(at + n, 0);
     }
@@ -522,7 +527,7 @@ void Assembler::processLine(const std::string& line) {
         if (line.find(commentDelim_) != std::string::npos) commentDelim_ = 0;
         return;
     }
-    std::vector<Token> t;
+    std::vector<Token>& t = toks_; // reused: one line is handled at a time
     tokenize(line, t);
     if (collecting_) {
         collectLine(line, t);
@@ -560,19 +565,23 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         }
         up = upper(t[p].text);
     }
-    // name DIRECTIVE ...
-    if (t[p + 1].kind == Tok::Ident || t[p + 1].is('=')) {
+    // name DIRECTIVE ...  (a register in second place means an instruction's operand)
+    if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(',') &&
+                             (t[p + 1].text.size() > 3 ||
+                              lookupRegister(upper(t[p + 1].text)).kind == RegKind::None))) {
         std::string second = t[p + 1].is('=') ? std::string("=") : upper(t[p + 1].text);
-        if (namedDirective(second, line, t, p)) return;
+        if (isDirectiveWord(second) && namedDirective(second, line, t, p)) return;
         // name STRUCTYPE <...>
-        Symbol* st = t[p + 1].kind == Tok::Ident ? symbols_.find(t[p + 1].text) : nullptr;
-        if (st && st->kind == SymKind::Struct && !findMnemonic(up) && !isInstruction(up)) {
+        Symbol* st = (t[p + 1].kind == Tok::Ident && !structs_.empty())
+                         ? symbols_.find(t[p + 1].text)
+                         : nullptr;
+        if (st && st->kind == SymKind::Struct && !isInstruction(up)) {
             dirStructData(*st, &t[p], t, p + 2);
             return;
         }
     }
-    if (lineDirective(up, line, t, p)) return;
-    Symbol* s = symbols_.find(t[p].text);
+    if (isDirectiveWord(up) && lineDirective(up, line, t, p)) return;
+    Symbol* s = (macroCount_ > 0 || !structs_.empty()) ? symbols_.find(t[p].text) : nullptr;
     if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
         expandMacro(*s, line, t[p].pos + t[p].text.size());
         return;

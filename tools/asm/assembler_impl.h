@@ -74,6 +74,8 @@ struct Collecting {
 
 enum class Model { None, Tiny, Small, Medium, Compact, Large, Huge };
 
+bool isDirectiveWord(const std::string& upperName);
+
 class Assembler : public ExprContext {
 public:
     Assembler(const AsmOptions& options);
@@ -92,7 +94,7 @@ private:
     // ----- driver (assembler.cpp)
     void runPass();
     void resetPass();
-    bool nextLine(std::string& line);
+    const std::string* nextLine();
     void processLine(const std::string& line);
     void dispatch(const std::string& line, std::vector<Token>& t, size_t p);
     void warning(const std::string& message);
@@ -234,6 +236,7 @@ private:
     int codeSeg_ = -1; // simplified .CODE segment
     int startupSeen_ = false;
     std::vector<Token> toks_;
+    int macroCount_ = 0; // macros defined so far: lines need no macro lookup before the first
 };
 
 } // namespace quill::asm86

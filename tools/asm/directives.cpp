@@ -8,11 +8,21 @@
 namespace quill::asm86 {
 namespace {
 
+const std::pair<const char*, int> kData[] = {
+    {"DB", 1},     {"DW", 2},    {"DD", 4},    {"DF", 6},    {"DP", 6},    {"DQ", 8},
+    {"DT", 10},    {"BYTE", 1},  {"WORD", 2},  {"DWORD", 4}, {"SBYTE", 1}, {"SWORD", 2},
+    {"SDWORD", 4}, {"FWORD", 6}, {"QWORD", 8}, {"TBYTE", 10}};
+
+const char* const kIgnored[] = {
+    "TITLE",     "SUBTTL",  "PAGE",     "NAME",       "%OUT",          ".LIST",        ".XLIST",
+    ".LALL",     ".SALL",   ".XALL",    ".CREF",      ".XCREF",        ".LFCOND",      ".SFCOND",
+    ".TFCOND",   ".NOLIST", ".LISTALL", ".LISTMACRO", ".LISTMACROALL", ".NOLISTMACRO", ".LISTIF",
+    ".NOLISTIF", ".8087",   ".287",     ".387",       ".NO87",         "MASM",         "JUMPS",
+    "NOJUMPS",   "LOCALS",  "NOLOCALS", "OPTION",     "SMART",         "NOSMART",      ".NOCREF",
+    "%BIN",      "%NOLIST", "%LIST",    "P8086",      "P186",          "P286",         "P386"};
+
 bool isDataDirective(const std::string& up, int& unit) {
-    static const std::pair<const char*, int> kData[] = {
-        {"DB", 1},     {"DW", 2},    {"DD", 4},    {"DF", 6},    {"DP", 6},    {"DQ", 8},
-        {"DT", 10},    {"BYTE", 1},  {"WORD", 2},  {"DWORD", 4}, {"SBYTE", 1}, {"SWORD", 2},
-        {"SDWORD", 4}, {"FWORD", 6}, {"QWORD", 8}, {"TBYTE", 10}};
+
     for (const auto& [name, size] : kData)
         if (up == name) {
             unit = size;
@@ -22,20 +32,33 @@ bool isDataDirective(const std::string& up, int& unit) {
 }
 
 bool ignoredDirective(const std::string& up) {
-    static const char* const kIgnored[] = {
-        "TITLE",         "SUBTTL",       "PAGE",    "NAME",      "%OUT",     ".LIST",
-        ".XLIST",        ".LALL",        ".SALL",   ".XALL",     ".CREF",    ".XCREF",
-        ".LFCOND",       ".SFCOND",      ".TFCOND", ".NOLIST",   ".LISTALL", ".LISTMACRO",
-        ".LISTMACROALL", ".NOLISTMACRO", ".LISTIF", ".NOLISTIF", ".8087",    ".287",
-        ".387",          ".NO87",        "MASM",    "JUMPS",     "NOJUMPS",  "LOCALS",
-        "NOLOCALS",      "OPTION",       "SMART",   "NOSMART",   ".NOCREF",  "%BIN",
-        "%NOLIST",       "%LIST",        "P8086",   "P186",      "P286",     "P386"};
+
     for (const char* n : kIgnored)
         if (up == n) return true;
     return false;
 }
 
 } // namespace
+
+// Every word that namedDirective or lineDirective handles: one lookup keeps the
+// instruction lines away from the chains of comparisons below.
+bool isDirectiveWord(const std::string& up) {
+    static const NameIndex kWords = [] {
+        NameIndex w;
+        for (const char* n :
+             {"=",      "EQU",       "TEXTEQU", "SEGMENT", "ENDS",   "PROC",   "ENDP",
+              "LABEL",  "GROUP",     "MACRO",   "STRUC",   "STRUCT", "ASSUME", "PUBLIC",
+              "GLOBAL", "PUBLICDLL", "EXTRN",   "EXTERN",  "ORG",    "EVEN",   "ALIGN",
+              "END",    "INCLUDE",   "COMMENT", "REPT",    "REPEAT", "IRP",    "FOR",
+              "IRPC",   "FORC",      "EXITM",   "ENDM",    "LOCAL",  "PURGE"})
+            w.insert(n, 1);
+        for (const auto& d : kData) w.insert(d.first, 1);
+        for (const char* n : kIgnored)
+            if (w.find(n) < 0) w.insert(n, 1);
+        return w;
+    }();
+    return (up.size() > 1 && up[0] == '.') || kWords.find(up) >= 0;
+}
 
 bool Assembler::namedDirective(const std::string& up, const std::string& line,
                                std::vector<Token>& t, size_t p) {

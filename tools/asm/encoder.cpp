@@ -3,6 +3,7 @@
 // and string instructions.
 #include "assembler_impl.h"
 
+#include "name_index.h"
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +41,6 @@ int prefixByte(const std::string& up) {
     if (up == "REPNE" || up == "REPNZ") return 0xF2;
     if (up == "LOCK") return 0xF0;
     return -1;
-}
-
-bool isStringOp(const std::string& up) {
-    return up == "MOVS" || up == "CMPS" || up == "LODS" || up == "STOS" || up == "SCAS" ||
-           up == "INS" || up == "OUTS" || up == "XLAT";
 }
 
 bool fitsSigned8(int64_t n, int opsize) {
@@ -198,10 +194,34 @@ int regSize(const Value& v) {
 
 } // namespace
 
+namespace {
+
+enum class InsKind : uint8_t { None, Table, Jump, Ret, String, Prefix };
+
+// One hash lookup tells what kind of instruction a mnemonic is.
+InsKind instructionKind(const std::string& up) {
+    static const NameIndex kKinds = [] {
+        NameIndex m;
+        for (const auto& c : kJcc) m.insert(c.name, int(InsKind::Jump));
+        for (const char* n :
+             {"LOOP", "LOOPE", "LOOPZ", "LOOPNE", "LOOPNZ", "JCXZ", "JECXZ", "JMP", "CALL"})
+            m.insert(n, int(InsKind::Jump));
+        for (const char* n : {"RET", "RETN", "RETF"}) m.insert(n, int(InsKind::Ret));
+        for (const char* n : {"MOVS", "CMPS", "LODS", "STOS", "SCAS", "INS", "OUTS", "XLAT"})
+            m.insert(n, int(InsKind::String));
+        for (const char* n : {"REP", "REPE", "REPZ", "REPNE", "REPNZ", "LOCK"})
+            m.insert(n, int(InsKind::Prefix));
+        return m;
+    }();
+    int k = kKinds.find(up);
+    if (k >= 0) return InsKind(k);
+    return findMnemonic(up) ? InsKind::Table : InsKind::None;
+}
+
+} // namespace
+
 bool Assembler::isInstruction(const std::string& up) const {
-    return findMnemonic(up) || condCode(up) >= 0 || loopOpcode(up) >= 0 || prefixByte(up) >= 0 ||
-           isStringOp(up) || up == "JMP" || up == "CALL" || up == "RET" || up == "RETN" ||
-           up == "RETF" || up == "JECXZ";
+    return instructionKind(up) != InsKind::None;
 }
 
 bool Assembler::requireCpu(Cpu cpu, const std::string& up) {
@@ -218,7 +238,8 @@ void Assembler::instruction(const std::string& mnemonic, std::vector<Token>& t, 
     if (!requireSegment()) return;
     std::string up = mnemonic;
     ++p;
-    while (prefixByte(up) >= 0) {
+    InsKind kind = instructionKind(up);
+    while (kind == InsKind::Prefix) {
         emitByte(uint8_t(prefixByte(up)));
         if (t[p].kind == Tok::End) return;
         if (t[p].kind != Tok::Ident || !isInstruction(upper(t[p].text))) {
@@ -226,24 +247,27 @@ void Assembler::instruction(const std::string& mnemonic, std::vector<Token>& t, 
             return;
         }
         up = upper(t[p].text);
+        kind = instructionKind(up);
         ++p;
     }
     std::vector<Value> ops;
+    ops.reserve(3);
     if (!parseOperands(t, p, ops)) return;
     for (const auto& v : ops)
         if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS))
             if (!requireCpu(Cpu::I386, up)) return;
-    if (condCode(up) >= 0 || loopOpcode(up) >= 0 || up == "JMP" || up == "CALL" || up == "JECXZ") {
+    switch (kind) {
+    case InsKind::Jump:
         encodeJump(up, ops);
         return;
-    }
-    if (up == "RET" || up == "RETN" || up == "RETF") {
+    case InsKind::Ret:
         encodeRet(up, ops);
         return;
-    }
-    if (isStringOp(up)) {
+    case InsKind::String:
         encodeString(up, ops);
         return;
+    default:
+        break;
     }
     const Mnemonic* mn = findMnemonic(up);
     if (mn) encodeTable(*mn, ops);

@@ -1,5 +1,6 @@
 #include "expression.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace quill::asm86 {
@@ -66,6 +67,7 @@ public:
         : ctx_(ctx), t_(toks), pos_(pos), depth_(depth) {}
 
     Value parse() { return orExpr(); }
+    Value single() { return primary(); }
 
 private:
     ExprContext& ctx_;
@@ -247,7 +249,10 @@ private:
     Value ptrExpr() {
         DepthGuard guard(unary_);
         if (guard.tooDeep()) return fail("Expression nested too deeply");
-        if (peek().kind == Tok::Ident) {
+        size_t n = peek().text.size();
+        bool maybeKeyword = (n >= 3 && n <= 6) || (t_[pos_ + 1].kind == Tok::Ident &&
+                                                   equalsNoCase(t_[pos_ + 1].text, "PTR"));
+        if (peek().kind == Tok::Ident && maybeKeyword) {
             const std::string& u = upPeek();
             if (u == "OFFSET") {
                 ++pos_;
@@ -614,8 +619,13 @@ private:
             break;
         }
         ++pos_;
-        std::string u = upper(tk.text);
-        if (u == "$") {
+        // registers, "$" and "?" are short: compare them without allocating
+        char u[4] = {0, 0, 0, 0};
+        if (tk.text.size() <= 3)
+            for (size_t i = 0; i < tk.text.size(); ++i)
+                u[i] = char(std::toupper(static_cast<unsigned char>(tk.text[i])));
+        std::string_view uv(u, tk.text.size() <= 3 ? tk.text.size() : 0);
+        if (uv == "$") {
             Value v;
             v.num = ctx_.currentOffset();
             v.rel = Value::Rel::Segment;
@@ -626,14 +636,14 @@ private:
             v.size = kTypeNear;
             return v;
         }
-        RegInfo ri = lookupRegister(u);
+        RegInfo ri = uv.empty() ? RegInfo{} : lookupRegister(uv);
         if (ri.kind != RegKind::None) {
             Value v;
             v.regKind = ri.kind;
             v.reg = ri.number;
             return v;
         }
-        if (u == "?") return fail("'?' is allowed only in data definitions");
+        if (uv == "?") return fail("'?' is allowed only in data definitions");
         bool forward = false, unknown = false;
         Symbol* s = ctx_.reference(tk.text, forward, unknown);
         Value v;
@@ -706,6 +716,11 @@ private:
 
 Value parseExpression(ExprContext& ctx, const std::vector<Token>& tokens, size_t& pos) {
     Parser p(ctx, tokens, pos, 0);
+    // a lone register, number or name needs none of the operator levels
+    const Token& next = tokens[pos + 1 < tokens.size() ? pos + 1 : pos];
+    if ((tokens[pos].kind == Tok::Ident || tokens[pos].kind == Tok::Number) &&
+        (next.kind == Tok::End || next.is(',')) && tokens[pos].text[0] != '.')
+        return p.single();
     return p.parse();
 }
 

@@ -1,6 +1,7 @@
 #include "instruction_table.h"
 
 #include "lexer.h"
+#include "name_index.h"
 
 #include <cstdio>
 #include <cstring>
@@ -366,15 +367,26 @@ public:
         alias("SETNL", "SETGE");
         alias("SETNG", "SETLE");
         alias("SETNLE", "SETG");
+        freeze();
     }
 
     const Mnemonic* find(std::string_view name) const {
-        auto it = map_.find(std::string(name));
-        return it == map_.end() ? nullptr : &it->second;
+        int i = index_.find(name);
+        return i < 0 ? nullptr : &list_[size_t(i)];
     }
 
 private:
-    std::unordered_map<std::string, Mnemonic> map_;
+    std::unordered_map<std::string, Mnemonic> map_; // while building
+    std::vector<Mnemonic> list_;
+    NameIndex index_;
+
+    void freeze() {
+        for (auto& [name, m] : map_) {
+            index_.insert(name, int(list_.size()));
+            list_.push_back(std::move(m));
+        }
+        map_.clear();
+    }
 
     void add(const std::string& m, const std::string& ops, const std::string& enc, Cpu cpu) {
         Mnemonic& mn = map_[m];

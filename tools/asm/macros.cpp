@@ -259,6 +259,7 @@ void Assembler::finishBlock() {
             return;
         }
         s.kind = SymKind::Macro;
+        ++macroCount_;
         c->macro->body = std::move(c->lines);
         s.macro = c->macro;
         s.definedPass = pass_;
@@ -385,12 +386,14 @@ void Assembler::expandMacro(Symbol& macro, const std::string& line, size_t argSt
     frames_.push_back(std::move(f));
 }
 
+// Marks the innermost macro frame (and the repeat frames inside it) as finished;
+// nextLine leaves them, so the line being processed stays valid.
 void Assembler::exitMacro() {
-    while (!frames_.empty() && !frames_.back().file) {
-        bool wasMacro = frames_.back().isMacro;
-        if (wasMacro) --macroDepth_;
-        frames_.pop_back();
-        if (wasMacro) return;
+    for (size_t i = frames_.size(); i-- > 0 && !frames_[i].file;) {
+        if (frames_[i].isMacro) {
+            for (size_t k = i; k < frames_.size(); ++k) frames_[k].next = frames_[k].lines.size();
+            return;
+        }
     }
     error("EXITM outside a macro");
 }

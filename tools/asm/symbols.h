@@ -2,12 +2,13 @@
 // structures and macros, looked up case-insensitively unless told otherwise.
 #pragma once
 
+#include "name_index.h"
+
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quill::asm86 {
@@ -55,19 +56,19 @@ struct Symbol {
 
 class SymbolTable {
 public:
-    explicit SymbolTable(bool caseSensitive = false) : caseSensitive_(caseSensitive) {}
+    explicit SymbolTable(bool caseSensitive = false)
+        : caseSensitive_(caseSensitive), index_(caseSensitive) {}
 
     Symbol* find(std::string_view name) {
-        auto it = map_.find(key(name));
-        return it == map_.end() ? nullptr : &symbols_[it->second];
+        int i = index_.find(name);
+        return i < 0 ? nullptr : &symbols_[size_t(i)];
     }
     Symbol& get(std::string_view name) {
-        std::string k = key(name);
-        auto it = map_.find(k);
-        if (it != map_.end()) return symbols_[it->second];
+        int i = index_.find(name);
+        if (i >= 0) return symbols_[size_t(i)];
         symbols_.push_back(Symbol{});
         symbols_.back().name = std::string(name);
-        map_.emplace(std::move(k), symbols_.size() - 1);
+        index_.insert(name, int(symbols_.size() - 1));
         return symbols_.back();
     }
     bool caseSensitive() const { return caseSensitive_; }
@@ -77,7 +78,7 @@ public:
 
 private:
     bool caseSensitive_;
-    std::unordered_map<std::string, size_t> map_;
+    NameIndex index_;
     std::deque<Symbol> symbols_;
 };
 

@@ -1,0 +1,82 @@
+// An open-addressing hash index from names to small integers that hashes and
+// compares without building an upper-case copy of the name: lookups of every
+// identifier on every line stay allocation-free.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quill::asm86 {
+
+class NameIndex {
+public:
+    explicit NameIndex(bool caseSensitive = false) : caseSensitive_(caseSensitive) {
+        slots_.assign(64, Slot{});
+    }
+
+    // -1 when absent
+    int find(std::string_view name) const {
+        uint32_t h = hash(name);
+        size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots_[i];
+            if (s.value < 0) return -1;
+            if (s.hash == h && same(keys_[size_t(s.value)], name)) return values_[size_t(s.value)];
+        }
+    }
+
+    // Adds `name` (which must be absent) with `value`.
+    void insert(std::string_view name, int value) {
+        if ((keys_.size() + 1) * 2 > slots_.size()) grow();
+        uint32_t h = hash(name);
+        place(h, int(keys_.size()));
+        keys_.emplace_back(name);
+        values_.push_back(value);
+    }
+
+    size_t size() const { return keys_.size(); }
+
+private:
+    struct Slot {
+        uint32_t hash = 0;
+        int value = -1; // index into keys_
+    };
+    bool caseSensitive_;
+    std::vector<Slot> slots_;
+    std::vector<std::string> keys_;
+    std::vector<int> values_;
+
+    static char fold(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+    uint32_t hash(std::string_view s) const {
+        uint32_t h = 2166136261u;
+        for (char c : s) {
+            h ^= uint8_t(caseSensitive_ ? c : fold(c));
+            h *= 16777619u;
+        }
+        return h;
+    }
+    bool same(const std::string& a, std::string_view b) const {
+        if (a.size() != b.size()) return false;
+        if (caseSensitive_) return a == b;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (fold(a[i]) != fold(b[i])) return false;
+        return true;
+    }
+    void place(uint32_t h, int keyIndex) {
+        size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i].value >= 0) i = (i + 1) & mask;
+        slots_[i] = {h, keyIndex};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.size() * 2, Slot{});
+        for (const Slot& s : old)
+            if (s.value >= 0) place(s.hash, s.value);
+    }
+};
+
+} // namespace quill::asm86
