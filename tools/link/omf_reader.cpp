@@ -1,5 +1,7 @@
 #include "omf_reader.h"
 
+#include "omf_record.h"
+
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -58,78 +60,6 @@ constexpr int kMaxRepeatDepth = 32;
 constexpr uint32_t kMaxSegmentLength = 0x10000;
 constexpr uint32_t kMaxCommunalSize = 0x100000;
 
-// Reads the fields of one record's contents (checksum excluded).
-class Cursor {
-public:
-    Cursor(const uint8_t* data, size_t size, int record, bool wide)
-        : m_data(data), m_size(size), m_record(record), m_wide(wide) {}
-
-    bool atEnd() const { return m_pos == m_size; }
-    size_t position() const { return m_pos; }
-    size_t remaining() const { return m_size - m_pos; }
-    bool wide() const { return m_wide; }
-    int record() const { return m_record; }
-
-    uint8_t byte() {
-        need(1);
-        return m_data[m_pos++];
-    }
-    uint16_t word() {
-        need(2);
-        uint16_t v = uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-        m_pos += 2;
-        return v;
-    }
-    uint32_t dword() {
-        uint32_t low = word();
-        return low | (uint32_t(word()) << 16);
-    }
-    uint32_t offset() { return m_wide ? dword() : word(); }
-    uint32_t index() {
-        uint8_t b = byte();
-        if (b & 0x80) return (uint32_t(b & 0x7F) << 8) | byte();
-        return b;
-    }
-    std::string name() {
-        uint8_t len = byte();
-        need(len);
-        std::string s(reinterpret_cast<const char*>(m_data + m_pos), len);
-        m_pos += len;
-        return s;
-    }
-    const uint8_t* take(size_t n) {
-        need(n);
-        const uint8_t* p = m_data + m_pos;
-        m_pos += n;
-        return p;
-    }
-    // Variable-length number of communal definitions.
-    uint32_t communalLength() {
-        uint8_t b = byte();
-        if (b <= 0x80) return b;
-        if (b == 0x81) return word();
-        if (b == 0x84) {
-            uint32_t low = word();
-            return low | (uint32_t(byte()) << 16);
-        }
-        if (b == 0x88) return dword();
-        fail("bad communal length");
-    }
-
-    [[noreturn]] void fail(const std::string& why) const { throw BadObject(why, m_record); }
-
-private:
-    void need(size_t n) const {
-        if (m_size - m_pos < n) fail("record too short");
-    }
-
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    int m_record;
-    bool m_wide;
-};
-
 // A nested repeat block of an iterated data record.
 struct RepeatBlock {
     uint32_t count = 0;
@@ -158,7 +88,7 @@ public:
         for (;;) {
             if (m_pos >= m_bytes.size()) throw BadObject("missing module end", m_recordNumber);
             ++m_recordNumber;
-            Cursor c = nextRecord();
+            RecordCursor c = nextRecord();
             uint8_t type = m_bytes[m_recordStart];
             if (first && type != THEADR && type != LHEADR) c.fail("missing module header");
             first = false;
@@ -170,7 +100,7 @@ public:
     int recordNumber() const { return m_recordNumber; }
 
 private:
-    Cursor nextRecord() {
+    RecordCursor nextRecord() {
         m_recordStart = m_pos;
         if (m_bytes.size() - m_pos < 3) throw BadObject("truncated record", m_recordNumber);
         uint8_t type = m_bytes[m_pos];
@@ -184,11 +114,12 @@ private:
         if (sum != 0 && m_bytes[m_pos + 2 + length] != 0)
             throw BadObject("bad checksum", m_recordNumber);
         m_pos += 3 + length;
-        return Cursor(m_bytes.data() + m_recordStart + 3, length - 1, m_recordNumber, type & 1);
+        return RecordCursor(m_bytes.data() + m_recordStart + 3, length - 1, m_recordNumber,
+                            type & 1);
     }
 
     // Returns true at the end of the module.
-    bool dispatch(uint8_t type, Cursor& c) {
+    bool dispatch(uint8_t type, RecordCursor& c) {
         switch (type & 0xFE) {
         case THEADR:
         case LHEADR:
@@ -261,31 +192,31 @@ private:
         c.fail(text);
     }
 
-    std::string nameAt(const Cursor& c, uint32_t index, bool optional) const {
+    std::string nameAt(const RecordCursor& c, uint32_t index, bool optional) const {
         if (index == 0 && optional) return {};
         if (index == 0 || index > m_names.size()) c.fail("bad name index");
         return m_names[index - 1];
     }
-    int segmentAt(const Cursor& c, uint32_t index) const {
+    int segmentAt(const RecordCursor& c, uint32_t index) const {
         if (index == 0 || index > m_module.segments.size()) c.fail("bad segment index");
         return int(index - 1);
     }
-    int groupAt(const Cursor& c, uint32_t index) const {
+    int groupAt(const RecordCursor& c, uint32_t index) const {
         if (index == 0 || index > m_module.groups.size()) c.fail("bad group index");
         return int(index - 1);
     }
-    int externAt(const Cursor& c, uint32_t index) const {
+    int externAt(const RecordCursor& c, uint32_t index) const {
         if (index == 0 || index > m_module.externs.size()) c.fail("bad external index");
         return int(index - 1);
     }
 
-    void readComment(Cursor& c) {
+    void readComment(RecordCursor& c) {
         if (c.remaining() < 2) c.fail("record too short");
         c.byte(); // attributes
         if (c.byte() == kDossegClass) m_module.dosseg = true;
     }
 
-    void readExterns(Cursor& c, bool local) {
+    void readExterns(RecordCursor& c, bool local) {
         while (!c.atEnd()) {
             ExternDef e;
             e.name = c.name();
@@ -296,7 +227,7 @@ private:
         }
     }
 
-    void readCommunals(Cursor& c, bool local) {
+    void readCommunals(RecordCursor& c, bool local) {
         while (!c.atEnd()) {
             ExternDef e;
             e.name = c.name();
@@ -318,7 +249,7 @@ private:
         }
     }
 
-    void readPublics(Cursor& c, bool local) {
+    void readPublics(RecordCursor& c, bool local) {
         uint32_t group = c.index();
         uint32_t segment = c.index();
         PublicDef base;
@@ -338,7 +269,7 @@ private:
         }
     }
 
-    void readSegment(Cursor& c) {
+    void readSegment(RecordCursor& c) {
         uint8_t acbp = c.byte();
         SegmentDef s;
         switch (acbp >> 5) {
@@ -392,7 +323,7 @@ private:
         m_module.segments.push_back(std::move(s));
     }
 
-    void readGroup(Cursor& c) {
+    void readGroup(RecordCursor& c) {
         GroupDef g;
         g.name = nameAt(c, c.index(), false);
         while (!c.atEnd()) {
@@ -410,7 +341,7 @@ private:
         s.written.assign(s.length, 0);
     }
 
-    void readEnumeratedData(Cursor& c) {
+    void readEnumeratedData(RecordCursor& c) {
         int segment = segmentAt(c, c.index());
         uint32_t offset = c.offset();
         size_t length = c.remaining();
@@ -429,7 +360,7 @@ private:
         m_data.length = length;
     }
 
-    RepeatBlock readBlock(Cursor& c, int depth) {
+    RepeatBlock readBlock(RecordCursor& c, int depth) {
         if (depth > kMaxRepeatDepth) c.fail("repeat blocks nested too deeply");
         RepeatBlock b;
         b.count = c.wide() ? c.dword() : c.word();
@@ -469,7 +400,7 @@ private:
         }
     }
 
-    void readIteratedData(Cursor& c) {
+    void readIteratedData(RecordCursor& c) {
         int segment = segmentAt(c, c.index());
         uint32_t offset = c.offset();
         size_t dataStart = c.position();
@@ -494,7 +425,7 @@ private:
     }
 
     // Decodes the frame and target of a fixup or start address.
-    Reference readReference(Cursor& c, uint8_t fixData, bool allowLocationFrame) {
+    Reference readReference(RecordCursor& c, uint8_t fixData, bool allowLocationFrame) {
         Reference r;
         uint8_t frameMethod;
         uint32_t frameIndex = 0;
@@ -569,13 +500,13 @@ private:
         return r;
     }
 
-    uint32_t readFrameDatum(Cursor& c, uint8_t method) {
+    uint32_t readFrameDatum(RecordCursor& c, uint8_t method) {
         if (method < 3) return c.index();
         if (method == 3) return c.word();
         return 0;
     }
 
-    void readFixups(Cursor& c) {
+    void readFixups(RecordCursor& c) {
         while (!c.atEnd()) {
             uint8_t first = c.byte();
             if (!(first & 0x80)) {
@@ -630,8 +561,8 @@ private:
         }
     }
 
-    void addFixup(const Cursor& c, uint32_t recordOffset, LocationKind location, bool selfRelative,
-                  const Reference& ref) {
+    void addFixup(const RecordCursor& c, uint32_t recordOffset, LocationKind location,
+                  bool selfRelative, const Reference& ref) {
         uint32_t size = uint32_t(locationSize(location));
         FixupDef f;
         f.segment = m_data.segment;
@@ -658,7 +589,7 @@ private:
         if (!found) c.fail("fixup outside its data record");
     }
 
-    void readModuleEnd(Cursor& c) {
+    void readModuleEnd(RecordCursor& c) {
         uint8_t type = c.byte();
         if (type & 0x40) {
             m_module.start.present = true;
