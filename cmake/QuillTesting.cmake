@@ -13,9 +13,12 @@ function(quill_add_gtest)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)
-  if(T_TIMEOUT)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A test that hangs (a modal dialog nobody answers) fails after its time-out
+  # instead of holding up the whole run.
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
   endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
 
 # quill_add_qtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds]): a Qt Test program.
@@ -28,7 +31,10 @@ function(quill_add_qtest)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)
-  if(T_TIMEOUT)
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  # A test that hangs (a modal dialog nobody answers) fails after its time-out
+  # instead of holding up the whole run.
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 180)
   endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
