@@ -23,6 +23,9 @@ CQuillApp* AfxGetApp() {
 CQuillApp::CQuillApp() {
     g_pApp = this;
     AfxAppCommandTarget() = this;
+    // Made now, so that the toolkit's own settings caches, made on the way, outlive the
+    // store even when the application object is a static destroyed at exit.
+    Settings();
 }
 
 CQuillApp::~CQuillApp() {
