@@ -130,6 +130,21 @@ TEST_F(CpuRun, Registers32BitOn386) {
     EXPECT_EQ(cpu.ip(), 0x100 + 26);
 }
 
+TEST_F(CpuRun, Addressing32BitOn386) {
+    // MOV EAX,[EBX+ESI*4+8]; then MOV AL,[EBX+10000h], which is beyond 64K
+    load({0x66, 0x67, 0x8B, 0x44, 0xB3, 0x08, 0x67, 0x8A, 0x83, 0x00, 0x00, 0x01, 0x00});
+    mem.writeAt(0x1000, 0x110, 0x78);
+    mem.writeAt(0x1000, 0x113, 0x12);
+    Cpu cpu = make(CpuModel::I386);
+    cpu.reg32(BX) = 0x100, cpu.reg32(SI) = 2;
+    cpu.run(1);
+    EXPECT_EQ(cpu.reg32(AX), 0x12000078u);
+    EXPECT_EQ(cpu.stopReason(), Stop::Running);
+    cpu.run(1);
+    EXPECT_EQ(cpu.stopReason(), Stop::Fault);
+    EXPECT_NE(cpu.faultText.find("beyond 64K"), std::string::npos);
+}
+
 TEST_F(CpuRun, UnsupportedOpcodesStopWithTheirAddress) {
     struct Case {
         CpuModel model;

@@ -140,6 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "BIOS\r\n",
                     "",
                     0},
+        // The timer interrupt reaches a program's INT 1Ch handler.
+        FixtureCase{"timer",
+                    "mov ax, 251Ch\nmov dx, tick\nint 21h\nspin: cmp word [count], 3\njb spin\n"
+                    "mov dl, 'T'\nmov ah, 2\nint 21h\nint 20h\n"
+                    "tick: inc word [cs:count]\niret\ncount dw 0\n",
+                    {},
+                    "T",
+                    "",
+                    0},
+        // A vector set through AH=25h reads back through AH=35h and is called by INT.
+        FixtureCase{"vectors",
+                    "mov ax, 2560h\nmov dx, handler\nint 21h\nmov ax, 3560h\nint 21h\n"
+                    "cmp bx, handler\njne done\nmov ax, es\nmov cx, cs\ncmp ax, cx\njne done\n"
+                    "int 60h\ndone: int 20h\nhandler: mov dl, 'V'\nmov ah, 2\nint 21h\niret\n",
+                    {},
+                    "V",
+                    "",
+                    0},
         FixtureCase{"vram",
                     "mov ax, 0B800h\nmov es, ax\nmov word [es:0], 1F48h\nmov word [es:2], 1F69h\n"
                     "mov word [es:320], 0741h\nint 20h\n",

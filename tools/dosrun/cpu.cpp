@@ -21,7 +21,7 @@ constexpr std::array<uint8_t, 256> kParity = makeParity();
 
 constexpr std::array<bool, 256> makePrefixTable() {
     std::array<bool, 256> t{};
-    for (int op : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0xF0, 0xF2, 0xF3}) t[op] = true;
+    for (int op : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3}) t[op] = true;
     return t;
 }
 constexpr std::array<bool, 256> kIsPrefix = makePrefixTable();
@@ -109,6 +109,8 @@ void Cpu::decodeModrm() {
     regField_ = (b >> 3) & 7;
     rm_ = b & 7;
     if (mod_ == 3) return;
+    if (addr32_) [[unlikely]]
+        return decodeModrm32();
     uint16_t off = 0;
     int defSeg = DS;
     switch (rm_) {
@@ -148,6 +150,44 @@ void Cpu::decodeModrm() {
         off = uint16_t(off + fetch16());
     eaOff_ = off;
     eaBase_ = segOverride_ >= 0 ? base_[segOverride_] : base_[defSeg];
+}
+
+void Cpu::decodeModrm32() {
+    uint32_t off = 0;
+    int defSeg = DS;
+    if (rm_ == 4) {
+        uint8_t sib = fetch8();
+        int scale = sib >> 6, index = (sib >> 3) & 7, base = sib & 7;
+        if (base == 5 && mod_ == 0) {
+            off = fetch32();
+        } else {
+            off = reg32(base);
+            if (base == SP || base == BP) defSeg = SS;
+        }
+        if (index != 4) off += reg32(index) << scale;
+    } else if (rm_ == 5 && mod_ == 0) {
+        off = fetch32();
+    } else {
+        off = reg32(rm_);
+        if (rm_ == BP) defSeg = SS;
+    }
+    if (mod_ == 1)
+        off += uint32_t(int32_t(int8_t(fetch8())));
+    else if (mod_ == 2)
+        off += fetch32();
+    eaOff_ = realModeOffset(off);
+    eaBase_ = segOverride_ >= 0 ? base_[segOverride_] : base_[defSeg];
+}
+
+uint16_t Cpu::realModeOffset(uint32_t off) {
+    if (off > 0xFFFF) {
+        // Real mode has 64K segments: the processor would raise a protection fault.
+        faultText = "memory offset beyond 64K in real mode";
+        faultCs_ = seg_[CS];
+        faultIp_ = startIp_;
+        stop(Stop::Fault);
+    }
+    return uint16_t(off);
 }
 
 template <class T> void Cpu::setSzp(T r) {
@@ -721,8 +761,8 @@ template <class W> void Cpu::execute(uint8_t op) {
         ALU_GROUP(0)
         ALU_GROUP(1)
         ALU_GROUP(2)
-        ALU_GROUP(3) ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6) ALU_GROUP(7) case 0x06
-            : pushW<W>(seg_[ES]);
+        ALU_GROUP(3)
+        ALU_GROUP(4) ALU_GROUP(5) ALU_GROUP(6) ALU_GROUP(7) case 0x06 : pushW<W>(seg_[ES]);
         return;
     case 0x07:
         setSeg(ES, uint16_t(popW<W>()));
@@ -1017,16 +1057,16 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg8(AH) = uint8_t(flags_);
         return;
     case 0xA0:
-        reg8(AL) = rd8(dataSegBase(), fetch16());
+        reg8(AL) = rd8(dataSegBase(), moffs());
         return;
     case 0xA1:
-        reg<W>(AX) = rd<W>(dataSegBase(), fetch16());
+        reg<W>(AX) = rd<W>(dataSegBase(), moffs());
         return;
     case 0xA2:
-        wr8(dataSegBase(), fetch16(), reg8(AL));
+        wr8(dataSegBase(), moffs(), reg8(AL));
         return;
     case 0xA3:
-        wr<W>(dataSegBase(), fetch16(), reg<W>(AX));
+        wr<W>(dataSegBase(), moffs(), reg<W>(AX));
         return;
     case 0xA4:
         if (repPrefix_) return stringOp<uint8_t>(op);
@@ -1380,6 +1420,10 @@ uint8_t Cpu::prefixes(uint8_t op) {
             if (!has386) return op;
             op32_ = true;
             break;
+        case 0x67:
+            if (!has386) return op;
+            addr32_ = true;
+            break;
         case 0xF0:
             break; // LOCK: one processor, nothing to lock
         case 0xF2:
@@ -1406,6 +1450,7 @@ void Cpu::step() {
         segOverride_ = -1;
         repPrefix_ = 0;
         op32_ = false;
+        addr32_ = false;
         return;
     }
     execute<uint16_t>(op);

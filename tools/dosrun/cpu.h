@@ -190,6 +190,10 @@ private:
 
     // ModRM decoding: fills mod_, regField_, rm_ and, for memory operands, eaBase_/eaOff_.
     DOSRUN_INLINE void decodeModrm();
+    void decodeModrm32();
+    uint16_t realModeOffset(uint32_t off);
+    // The direct memory offset of MOV AL/AX to and from memory.
+    uint16_t moffs() { return addr32_ ? realModeOffset(fetch32()) : fetch16(); }
     template <class T> DOSRUN_INLINE T readRm() {
         if (mod_ == 3) {
             if constexpr (sizeof(T) == 1)
@@ -263,6 +267,7 @@ private:
     int segOverride_ = -1;
     int repPrefix_ = 0; // 0, 0xF2 or 0xF3
     bool op32_ = false;
+    bool addr32_ = false;
     uint8_t mod_ = 0, regField_ = 0, rm_ = 0;
     uint32_t eaBase_ = 0;
     uint16_t eaOff_ = 0;
