@@ -2,10 +2,12 @@
 // programs it writes run in DOSBox with the expected output, and the command
 // contract (file names, messages, exit codes) holds.
 #include "link_harness.h"
+#include "omf_builder.h"
 
 #include <gtest/gtest.h>
 
 using namespace quill::link::test;
+using quill::link::test::OmfBuilder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -238,6 +240,36 @@ TEST_F(LinkProgramTest, WarningsStillGiveAProgram) {
     EXPECT_NE(run.output.find("Warning: Unknown option /q\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Warning: No stack\n"), std::string::npos) << run.output;
     EXPECT_TRUE(fs::exists(dir / "nostack.exe"));
+}
+
+// A hand-made object: its string comes from repeat blocks, and the segment
+// of its data from a fixup whose target is given by a thread.
+TEST(LinkHandMadeProgram, IteratedDataAndThreadsRunInDos) {
+    OmfBuilder b;
+    b.theadr("lid.asm").lnames({"", "CODE", "_TEXT", "DATA", "_DATA", "STACK"});
+    b.segdef(0x68, 17, 3, 2).segdef(0x68, 9, 5, 4).segdef(0x74, 0x100, 6, 6);
+    b.ledata(1, 0,
+             {0xB8, 0x00, 0x00, 0x8E, 0xD8, 0xBA, 0x00, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x00,
+              0x4C, 0xCD, 0x21});
+    b.fixupp({0x00, 0x02, 0xC8, 0x01, 0x5C}); // target thread 0 = _DATA; its segment at 1
+    b.lidata(2, 0,
+             OmfBuilder::cat({OmfBuilder::word(3),
+                              OmfBuilder::word(0),
+                              {2, 'a', 'b'},
+                              OmfBuilder::word(1),
+                              OmfBuilder::word(0),
+                              {3, '\r', '\n', '$'}}));
+    fs::path dir = freshDir("lidata");
+    writeBytes(dir / "lid.obj", b.modendStart(1, 0).bytes());
+    ToolRun run = runLinker(dir, "/x lid.obj");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    auto header = readMzFields(readBytes(dir / "lid.exe"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->relocations, 1);
+    EXPECT_EQ(header->ss, 3); // STACK at 30h, after _TEXT (11h bytes) and _DATA (at 20h)
+    EXPECT_EQ(header->sp, 0x100);
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    EXPECT_EQ(runInDosbox(dir, {"LID.EXE"})[0], "ababab\r\n");
 }
 
 TEST_F(LinkProgramTest, ObjectNamesIgnoreCaseAsInDos) {
