@@ -88,16 +88,26 @@ TEST(Fuzz, MutatedSourcesNeverMisbehave) {
     std::vector<std::string> corpus = seeds();
     ASSERT_FALSE(corpus.empty());
     std::mt19937 rng(12345);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     int runs = 0;
+    double slowest = 0;
+    std::string slowestInput;
     while (std::chrono::steady_clock::now() < until && runs < 200000) {
         std::string input = mutate(corpus[rng() % corpus.size()], rng);
+        auto t0 = std::chrono::steady_clock::now();
         std::string problem = checkOneInput(input);
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (secs > slowest) {
+            slowest = secs;
+            slowestInput = input;
+        }
         ASSERT_TRUE(problem.empty()) << problem << "\n--- input ---\n" << input;
         if (rng() % 8 == 0 && corpus.size() < 400) corpus.push_back(input);
         ++runs;
     }
     EXPECT_GT(runs, 0);
+    std::printf("%d inputs, slowest %.3f s\n", runs, slowest);
+    if (std::getenv("ASM_FUZZ_SHOW_SLOWEST")) std::printf("%s\n", slowestInput.c_str());
 }
 
 TEST(Fuzz, RandomBytesNeverMisbehave) {

@@ -13,6 +13,9 @@
 namespace quill::asm86 {
 namespace {
 constexpr int kMaxPasses = 12;
+// Bounds that keep runaway macros and error floods cheap.
+constexpr long kMaxExpandedLines = 300000; // per pass
+constexpr size_t kMaxKeptMessages = 1000;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -76,6 +79,8 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
             ++result.errors;
         if (m.severity == Severity::Fatal) result.fatal = true;
     }
+    result.errors += droppedErrors_;
+    result.warnings += droppedWarnings_;
     if (!result.fatal) buildModule(result);
     return result;
 }
@@ -84,6 +89,7 @@ void Assembler::resetPass() {
     frames_.clear();
     messages_.clear();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
+    droppedErrors_ = droppedWarnings_ = 0;
     curSeg_ = -1;
     segStack_.clear();
     procs_.clear();
@@ -164,7 +170,7 @@ const std::string* Assembler::nextLine() {
                 return &f.file->lines[f.next - 1];
             }
         } else if (f.next < f.lines.size()) {
-            if (++expandedLines_ > 1000000) {
+            if (++expandedLines_ > kMaxExpandedLines) {
                 fatal("Macro expansion too large");
                 return nullptr;
             }
@@ -183,10 +189,18 @@ std::string Assembler::here() const {
 void Assembler::error(const std::string& message) {
     if (lineHadError_) return; // one error per line keeps follow-on noise out
     lineHadError_ = true;
+    if (messages_.size() >= kMaxKeptMessages) { // counted, not kept
+        ++droppedErrors_;
+        return;
+    }
     messages_.push_back({Severity::Error, curFile_ ? curFile_->name : "", curLine_, message});
 }
 
 void Assembler::warning(const std::string& message) {
+    if (messages_.size() >= kMaxKeptMessages) {
+        ++droppedWarnings_;
+        return;
+    }
     messages_.push_back({Severity::Warning, curFile_ ? curFile_->name : "", curLine_, message});
 }
 

@@ -207,6 +207,7 @@ private:
     const SourceFile* curFile_ = nullptr;
     int curLine_ = 0;
     std::vector<Message> messages_;
+    int droppedErrors_ = 0, droppedWarnings_ = 0;
     bool lineHadError_ = false;
     bool fatal_ = false;
     bool changed_ = false;

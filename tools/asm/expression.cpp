@@ -249,10 +249,13 @@ private:
     Value ptrExpr() {
         DepthGuard guard(unary_);
         if (guard.tooDeep()) return fail("Expression nested too deeply");
+        // an identifier is never the last token (End is), so pos_ + 1 is valid here
+        bool ident = peek().kind == Tok::Ident;
         size_t n = peek().text.size();
-        bool maybeKeyword = (n >= 3 && n <= 6) || (t_[pos_ + 1].kind == Tok::Ident &&
-                                                   equalsNoCase(t_[pos_ + 1].text, "PTR"));
-        if (peek().kind == Tok::Ident && maybeKeyword) {
+        bool maybeKeyword =
+            ident && ((n >= 3 && n <= 6) ||
+                      (t_[pos_ + 1].kind == Tok::Ident && equalsNoCase(t_[pos_ + 1].text, "PTR")));
+        if (maybeKeyword) {
             const std::string& u = upPeek();
             if (u == "OFFSET") {
                 ++pos_;
