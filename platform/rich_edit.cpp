@@ -145,7 +145,13 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     BeginEdit();
+    // With wrapping on, Scintilla lays out every line of inserted text before it returns
+    // (seconds for a large file); with wrapping switched on afterwards it wraps the visible
+    // lines when it paints and the rest in idle time.
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
     SendScintilla(SCI_SETTEXT, text.constData());
+    if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, wrap);
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
