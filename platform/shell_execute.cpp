@@ -75,7 +75,7 @@ bool IsStartable(const QString& program) {
 QStringList TerminalCommand(const QString& terminal, const QString& program,
                             const QStringList& arguments, const QString& directory) {
     const QString name = QFileInfo(terminal).fileName();
-    QStringList command;
+    QStringList command = TerminalFontArguments(terminal);
     if (name == QLatin1String("gnome-terminal")) {
         command << QStringLiteral("--working-directory=") + directory << QStringLiteral("--");
     } else if (name == QLatin1String("xfce4-terminal") || name == QLatin1String("mate-terminal")) {

@@ -1,5 +1,6 @@
 #include "platform/terminal.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -10,7 +11,7 @@ TerminalStarter& Starter() {
 }
 
 bool StartDetached(const QString& program, const QString& folder) {
-    return QProcess::startDetached(program, {}, folder);
+    return QProcess::startDetached(program, TerminalFontArguments(program), folder);
 }
 } // namespace
 
@@ -27,6 +28,20 @@ QString FindTerminalProgram() {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty()) return found;
     }
+    return {};
+}
+
+QStringList TerminalFontArguments(const QString& terminal) {
+    // xterm's default bitmap font has no Chinese glyphs, so the pause prompt and Chinese
+    // file names would show as blanks; its FreeType fonts fall back to one that has them.
+    static const char* const xterms[] = {"xterm", "uxterm", "lxterm", "koi8rxterm"};
+    const QFileInfo info(terminal);
+    const QString canonical =
+        info.exists() ? QFileInfo(info.canonicalFilePath()).fileName() : QString();
+    for (const char* name : xterms)
+        if (info.fileName() == QLatin1String(name) || canonical == QLatin1String(name))
+            return {QStringLiteral("-fa"), QStringLiteral("Monospace"), QStringLiteral("-fs"),
+                    QStringLiteral("11")};
     return {};
 }
 

@@ -98,7 +98,8 @@ void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
     const auto starts = fixture.Terminals();
     QCOMPARE(starts.size(), std::size_t(1));
     QVERIFY(starts[0].terminal.endsWith("/xterm"));
-    QCOMPARE(starts[0].arguments, (QStringList{"-e", fixture.bin + "/toolrelay", "hello.exe"}));
+    QCOMPARE(starts[0].arguments, (QStringList{"-fa", "Monospace", "-fs", "11", "-e",
+                                               fixture.bin + "/toolrelay", "hello.exe"}));
     QCOMPARE(starts[0].directory, fixture.work + "/");
     QVERIFY(fixture.doc->IsModified()); // Run saves nothing
     QVERIFY(fixture.Messages().isEmpty());

@@ -43,9 +43,14 @@ private:
 void ShellExecuteTest::terminalCommands_data() {
     QTest::addColumn<QString>("terminal");
     QTest::addColumn<QStringList>("command");
-    QTest::newRow("xterm") << "/usr/bin/xterm" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
+    const QStringList xtermFont = {"-fa", "Monospace", "-fs", "11"};
+    QTest::newRow("xterm") << "/usr/bin/xterm"
+                           << xtermFont + QStringList{"-e", "/b/toolrelay", "a b.exe"};
+    QTest::newRow("uxterm") << "/opt/none/uxterm"
+                            << xtermFont + QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("debian default")
-        << "/usr/bin/x-terminal-emulator" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
+        << "/opt/none/x-terminal-emulator" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
+    QTest::newRow("urxvt") << "/usr/bin/urxvt" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("gnome") << "/usr/bin/gnome-terminal"
                            << QStringList{"--working-directory=/w/", "--", "/b/toolrelay",
                                           "a b.exe"};
@@ -111,7 +116,7 @@ void ShellExecuteTest::shownStartGoesToTheTerminal() {
     qputenv("TERMINAL", "xterm");
     QVERIFY(ShellExecute(program, "hello.exe", "/w/", ShowCommand::Show));
     QVERIFY(terminal.endsWith("/xterm"));
-    QCOMPARE(arguments, (QStringList{"-e", program, "hello.exe"}));
+    QCOMPARE(arguments, (QStringList{"-fa", "Monospace", "-fs", "11", "-e", program, "hello.exe"}));
     QCOMPARE(directory, QString("/w/"));
     SetTerminalLauncher({});
 }
