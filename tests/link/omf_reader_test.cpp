@@ -158,7 +158,7 @@ class BadObjectTest : public ::testing::TestWithParam<BadCase> {};
 TEST_P(BadObjectTest, IsRejectedWithReasonAndRecordNumber) {
     const BadCase& c = GetParam();
     try {
-        readObjectModule(c.make(), "t.obj");
+        readObjectFile(c.make(), "t.obj");
         ADD_FAILURE() << c.what << ": accepted";
     } catch (const BadObject& bad) {
         EXPECT_EQ(bad.what(), c.reason) << c.what;
@@ -177,6 +177,23 @@ Bytes nested(int depth) {
         blocks = OmfBuilder::cat({blocks, OmfBuilder::word(1), OmfBuilder::word(1)});
     blocks = OmfBuilder::cat({blocks, OmfBuilder::word(1), OmfBuilder::word(0), {1, 'x'}});
     return goodStart().lidata(1, 0, blocks).modend().bytes();
+}
+
+// A word repeated twice by a repeat block, and a fixup at `at` in its block.
+Bytes repeatedWordFixup(uint8_t at) {
+    Bytes blocks = OmfBuilder::cat({OmfBuilder::word(2), OmfBuilder::word(0), {2, 0, 0}});
+    return goodStart().lidata(1, 0, blocks).fixupp({0xC4, at, 0x54, 0x01}).modend().bytes();
+}
+
+// A library of 16-byte pages holding the good module, with or without its end record.
+Bytes library(uint8_t pageLength, bool withEnd) {
+    Bytes lib{0xF0, pageLength, 0};
+    lib.resize(16, 0);
+    Bytes m = goodModule();
+    lib.insert(lib.end(), m.begin(), m.end());
+    lib.resize((lib.size() + 15) / 16 * 16, 0);
+    if (withEnd) lib.insert(lib.end(), {0xF1, 1, 0, 0});
+    return lib;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,6 +298,108 @@ INSTANTIATE_TEST_SUITE_P(
                     b.insert(b.end(), {0x96, 0, 0});
                     return b;
                 },
-                "bad record length", 2}));
+                "bad record length", 2},
+        BadCase{"empty file", [] { return Bytes{}; }, "empty file", 1},
+        BadCase{
+            "alignment",
+            [] {
+                return OmfBuilder().theadr("t").lnames({"S", "C"}).segdef(0xC8, 1, 1, 2).bytes();
+            },
+            "bad segment alignment", 3},
+        BadCase{"64K bit with a length",
+                [] {
+                    return OmfBuilder()
+                        .theadr("t")
+                        .lnames({"S", "C"})
+                        .record(0x98, {0x6A, 0x01, 0x00, 1, 2, 1})
+                        .bytes();
+                },
+                "bad segment length", 3},
+        BadCase{"32-bit segment over 64K",
+                [] {
+                    return OmfBuilder()
+                        .theadr("t")
+                        .lnames({"S", "C"})
+                        .record(0x99, {0x68, 0x01, 0x00, 0x01, 0x00, 1, 2, 1})
+                        .bytes();
+                },
+                "segment longer than 64K", 3},
+        BadCase{"group member kind",
+                [] {
+                    return goodStart().record(0x9A, {4, 0xFE, 1}).modend().bytes();
+                },
+                "unsupported group member", 5},
+        BadCase{"group segment index", [] { return goodStart().grpdef(4, {2}).modend().bytes(); },
+                "bad segment index", 5},
+        BadCase{"public segment index",
+                [] {
+                    return goodStart().pubdef(0, 2, {{"X", 0}}).modend().bytes();
+                },
+                "bad segment index", 5},
+        BadCase{"public group index",
+                [] {
+                    return goodStart().pubdef(1, 1, {{"X", 0}}).modend().bytes();
+                },
+                "bad group index", 5},
+        BadCase{"public without a name",
+                [] {
+                    return goodStart().pubdef(0, 1, {{"", 0}}).modend().bytes();
+                },
+                "empty public name", 5},
+        BadCase{"external without a name", [] { return goodStart().extdef({""}).modend().bytes(); },
+                "empty external name", 5},
+        BadCase{"name beyond its record",
+                [] {
+                    return OmfBuilder().theadr("t").record(0x96, {5, 'a'}).bytes();
+                },
+                "record too short", 2},
+        BadCase{"communal of no size",
+                [] {
+                    return goodStart()
+                        .record(0xB0, OmfBuilder::cat({OmfBuilder::name("C"), {0, 0x62, 0}}))
+                        .modend()
+                        .bytes();
+                },
+                "bad communal length", 5},
+        BadCase{"communal length form",
+                [] {
+                    return goodStart()
+                        .record(0xB0, OmfBuilder::cat({OmfBuilder::name("C"), {0, 0x62, 0x85}}))
+                        .modend()
+                        .bytes();
+                },
+                "bad communal length", 5},
+        BadCase{"frame method",
+                [] {
+                    return goodStart()
+                        .ledata(1, 0, {0, 0})
+                        .fixupp({0xC4, 0x00, 0x66, 0x01})
+                        .modend()
+                        .bytes();
+                },
+                "bad fixup frame", 6},
+        BadCase{"frame thread method", [] { return goodStart().fixupp({0x58}).modend().bytes(); },
+                "bad fixup frame", 5},
+        BadCase{"location frame for the start",
+                [] {
+                    return goodStart().record(0x8A, {0xC1, 0x44, 0x01}).bytes();
+                },
+                "bad fixup frame", 5},
+        BadCase{"start at an unknown external",
+                [] {
+                    return goodStart().record(0x8A, {0xC1, 0x56, 0x02}).bytes();
+                },
+                "bad external index", 5},
+        BadCase{"fixup on a repeat count", [] { return repeatedWordFixup(0); },
+                "fixup outside its data record", 6},
+        BadCase{"fixup across repeated copies", [] { return repeatedWordFixup(6); },
+                "fixup outside its data record", 6},
+        BadCase{"library page size", [] { return library(4, true); }, "bad library page size", 1},
+        BadCase{"library without its end", [] { return library(13, false); }, "missing library end",
+                8}));
+
+TEST(OmfReader, LibraryGivesEachMember) {
+    EXPECT_EQ(readObjectFile(library(13, true), "x.lib").size(), 1u);
+}
 
 } // namespace
