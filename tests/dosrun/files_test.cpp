@@ -103,6 +103,25 @@ TEST_F(DriveC, FilesAreWrittenReadAndFound) {
     EXPECT_EQ(files.changeDirectory(".."), doserr::PathNotFound);
 }
 
+TEST_F(DriveC, SearchesLookInTheFolderTheyName) {
+    DosFiles files(root);
+    ASSERT_EQ(files.changeDirectory("SUB"), 0);
+    struct Case {
+        const char* pattern;
+        const char* first; // "" when nothing is found
+    };
+    const Case cases[] = {
+        {"*.*", "INNER.DAT"},      {"C:*.*", "INNER.DAT"},        {"\\*.TXT", "DATA.TXT"},
+        {"C:\\*.TXT", "DATA.TXT"}, {"C:\\SUB\\*.*", "INNER.DAT"}, {"..\\D*.*", "DATA.TXT"},
+        {"C:\\SUB\\*.TXT", ""},
+    };
+    for (const Case& c : cases) {
+        FoundFile found;
+        uint16_t e = files.findFirst(7, c.pattern, 0, found);
+        EXPECT_EQ(e == 0 ? found.dosName : "", c.first) << c.pattern;
+    }
+}
+
 TEST(DosPattern, WildcardsMatchNameAndExtensionApart) {
     struct Case {
         const char* name;

@@ -108,6 +108,13 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{
             "garbage", "jmp junk\njunk: db 0FEh, 0FFh\n", {}, "", "opcode FE at 0180:0102", 255},
         FixtureCase{"new186", "pusha\nint 20h\n", {}, "", "try --cpu 186", 255},
+        // A two-byte 386 opcode on the 8086 stops where it stands.
+        FixtureCase{"movzx8086",
+                    "mov bl, 5\nmovzx ax, bl\nint 20h\n",
+                    {},
+                    "",
+                    "opcode 0F at 0180:0102 (8086); it is an 80386 instruction: try --cpu 386",
+                    255},
         FixtureCase{"cpu186",
                     "pusha\npopa\nmov ax, 1\nshl ax, 3\npush 'A'\npop dx\nadd dl, al\n"
                     "imul cx, ax, 3\ncmp cx, 24\njne bad\nmov ah, 2\nint 21h\nbad: int 20h\n",

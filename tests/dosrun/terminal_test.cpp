@@ -138,6 +138,15 @@ TEST_F(Terminal, KeysArriveWithTheirScanCodes) {
     EXPECT_TRUE(r.echoAfter);
 }
 
+TEST_F(Terminal, CtrlZAndCtrlBackslashAreKeys) {
+    ASSERT_TRUE(assemble(kScanCodes, dir, "KEYS.COM"));
+    PtyResult r =
+        runInPty(dir, {"KEYS.COM"}, {{">", "\x1a"}, {"2C\r\n", "\x1c"}, {"2B\r\n", "\t"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("2C\r\n2B\r\n0F\r\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
 TEST_F(Terminal, VideoMemoryIsDrawnInColour) {
     ASSERT_TRUE(assemble(R"(org 100h
         mov ax, 0B800h
@@ -154,6 +163,30 @@ TEST_F(Terminal, VideoMemoryIsDrawnInColour) {
     // Row 1, column 1, bright yellow on blue, then the two characters.
     EXPECT_NE(r.out.find("\x1b[1;1H\x1b[0;93;44mHi"), std::string::npos) << r.out;
     EXPECT_TRUE(r.canonicalAfter);
+}
+
+TEST_F(Terminal, PollingTheKeyboardSendsOnlyChanges) {
+    // Takes over the screen, then asks 20000 times whether a key is waiting.
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov ah, 2
+        mov bh, 0
+        mov dx, 0505h
+        int 10h
+        mov dl, '*'
+        mov ah, 2
+        int 21h
+        mov cx, 20000
+poll:   mov ah, 0Bh
+        int 21h
+        loop poll
+        int 20h
+)",
+                         dir, "POLL.COM"));
+    PtyResult r = runInPty(dir, {"POLL.COM"}, {});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.out.find("*"), std::string::npos) << r.out;
+    // One drawing of the screen is a few kilobytes; one per poll would be hundreds.
+    EXPECT_LT(r.out.size(), 8000u);
 }
 
 TEST_F(Terminal, CtrlCEndsARunawayProgram) {

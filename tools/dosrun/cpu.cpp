@@ -771,7 +771,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         pushW<W>(seg_[CS]);
         return;
     case 0x0F:
-        if (is8086) return setSeg(CS, pop16());
+        if (is8086 && popCs_) return setSeg(CS, pop16());
         if (has386) return execute0F<W>();
         return unsupported(op);
     case 0x16:

@@ -50,6 +50,10 @@ public:
 
     CpuModel model() const { return model_; }
     void setHost(HostServices* host) { host_ = host; }
+    // The 8086 runs opcode 0Fh as POP CS. Assemblers refuse to emit that instruction,
+    // so in a program 0Fh is the first byte of a later processor's two-byte opcode;
+    // with POP CS off, the 8086 stops there as at any other unsupported opcode.
+    void setPopCs(bool on) { popCs_ = on; }
 
     // Registers: 16-bit by the Reg numbering, 8-bit by the Reg8 numbering.
     uint16_t& reg16(int r) { return regs_.w[r << 1]; }
@@ -275,6 +279,7 @@ private:
     bool irqPending_ = false;
     uint8_t pendingIrq_ = 0;
     bool inhibitIrq_ = false; // one instruction after MOV SS / POP SS
+    bool popCs_ = true;
 
     uint16_t faultOpcode_ = 0;
     uint16_t faultCs_ = 0, faultIp_ = 0;

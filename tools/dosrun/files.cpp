@@ -334,7 +334,9 @@ uint16_t DosFiles::findFirst(uint32_t search, const std::string& pattern, uint8_
     if (cut != std::string::npos) {
         dirPart = pattern.substr(0, cut + 1);
         filePart = pattern.substr(cut + 1);
-        if (dirPart.size() > 1 && dirPart.back() != ':') dirPart.pop_back();
+        // "SUB\" names the folder SUB; "\" and "C:\" stay the root.
+        const bool root = dirPart.size() == 1 || (dirPart.size() == 3 && dirPart[1] == ':');
+        if (dirPart.back() != ':' && !root) dirPart.pop_back();
     }
     fs::path dir;
     if (uint16_t e = resolve(dirPart.empty() ? "." : dirPart, true, dir))

@@ -19,6 +19,8 @@ uint8_t scanForChar(uint8_t c) {
     if (c == 0x08) return 0x0E;
     if (c == '\t') return 0x0F;
     if (c >= 1 && c <= 26) c = uint8_t('a' + c - 1); // Ctrl+letter
+    if (c == 0x1C) c = '\\';                         // Ctrl+backslash
+    if (c == 0x1D) c = ']';                          // Ctrl+]
     for (int row = 0; row < 4; ++row) {
         if (const char* p = std::strchr(kRows[row], c); p && c)
             return uint8_t(kFirst[row] + (p - kRows[row]));

@@ -34,6 +34,7 @@ Machine::Machine(const RunOptions& options)
     : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
       codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_) {
     cpu_.setHost(this);
+    cpu_.setPopCs(false);
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();

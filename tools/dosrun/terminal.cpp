@@ -51,7 +51,7 @@ Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, onFatal);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) std::signal(sig, onFatal);
     if (outputTty_) g_restoreOutputFd = out_;
 }
 
@@ -67,6 +67,10 @@ void Terminal::enterRawMode() {
     raw.c_lflag &= ~tcflag_t(ICANON | ECHO | IEXTEN);
     raw.c_oflag &= ~tcflag_t(OPOST); // a DOS line feed only moves down
     raw.c_lflag |= ISIG;
+    // Only Ctrl+C stays a signal; Ctrl+Z and Ctrl+\ are keys for the program, as they
+    // are under DOS (and a quit signal would leave the terminal raw).
+    raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+    raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(in_, TCSAFLUSH, &raw) == 0) g_rawFd = in_;

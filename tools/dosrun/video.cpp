@@ -166,6 +166,11 @@ void Video::render() {
     drawnValid_ = true;
     uint16_t shape = mem_.read16(kCursorShape);
     bool hidden = (shape & 0x2000) != 0 || (shape >> 8 & 0x1F) > (shape & 0x1F);
+    // Programs that poll the keyboard refresh the screen on every poll: when nothing
+    // changed, nothing is sent.
+    const int cursor = (hidden ? -1 : 1) * (cursorRow() * kColumns + cursorCol() + 1);
+    if (out.empty() && cursor == shownCursor_) return;
+    shownCursor_ = cursor;
     out += "\x1b[0m\x1b[" + std::to_string(cursorRow() + 1) + ";" +
            std::to_string(cursorCol() + 1) + "H";
     out += hidden ? "\x1b[?25l" : "\x1b[?25h";

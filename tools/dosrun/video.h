@@ -62,6 +62,7 @@ private:
     std::array<uint8_t, kColumns * kRows * 2> shadow_{}; // video memory as we last knew it
     std::array<uint16_t, kColumns * kRows> drawn_{};     // what the terminal shows
     bool drawnValid_ = false;
+    int shownCursor_ = 0; // the cursor the terminal shows: ±(cell + 1), negative hidden
 };
 
 } // namespace dosrun
