@@ -8,7 +8,10 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QUILL"));
     QApplication::setApplicationName(QStringLiteral("Quill"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quill"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    // No display name of its own: the platform would append it to every window's title,
+    // and each window carries its full title already (message boxes take the application
+    // name as their caption).
     QApplication::setQuitOnLastWindowClosed(false);
 
     CQuillApp app;
