@@ -119,6 +119,41 @@ segment code
 shared: ret
 )";
 
+// Data before and after the code, all segments byte-aligned (nasm's
+// default): the entry point lies inside a paragraph, repeated data comes
+// from times, and a far procedure loads the segment of the last data.
+const char* kDataFirst = R"(segment data
+msg db 'Data first', 13, 10, '$'
+tbl times 3 db 'xy'
+    db 13, 10, '$'
+segment code
+..start:
+    mov ax, data
+    mov ds, ax
+    mov dx, msg
+    mov ah, 9
+    int 21h
+    mov dx, tbl
+    int 21h
+    call far farproc
+    mov ax, 4c00h
+    int 21h
+segment farcode
+farproc:
+    push ds
+    mov ax, after
+    mov ds, ax
+    mov dx, text
+    mov ah, 9
+    int 21h
+    pop ds
+    retf
+segment after
+text db 'after', 13, 10, '$'
+segment stack stack
+    resb 64
+)";
+
 class LinkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,6 +203,38 @@ TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
     EXPECT_EQ(out[1], "Main here\r\n7\r\n");
     EXPECT_EQ(out[2], "COM ok\r\n");
     EXPECT_EQ(out[3], "N-ok\r\n");
+}
+
+TEST_F(LinkProgramTest, HeaderFramesEntryAndStackAndItsRelocationsNameSegmentWords) {
+    fs::path dir = freshDir("first");
+    nasmObject(dir, "first", kDataFirst);
+    ToolRun run = runLinker(dir, "/x first");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<uint8_t> file = readBytes(dir / "first.exe");
+    auto h = readMzFields(file);
+    ASSERT_TRUE(h);
+    // data 0-15h, code 16h-30h, farcode 31h, after 40h, stack 48h-87h.
+    EXPECT_EQ(h->cs, 1);
+    EXPECT_EQ(h->ip, 6);
+    EXPECT_EQ(h->ss, 4);
+    EXPECT_EQ(h->sp, 0x48);
+    EXPECT_EQ(h->relocationTable, 0x1C);
+    EXPECT_EQ(h->headerParagraphs, 3); // 1Ch bytes and three entries, in paragraphs
+    EXPECT_EQ(h->minAlloc, 9 - 5);     // the stack's paragraphs beyond the stored 48h bytes
+    EXPECT_EQ(file.size(), 0x30u + 0x48u);
+    ASSERT_EQ(h->relocations, 3);
+    std::vector<unsigned> paragraphs; // the words the loader adds the load segment to
+    for (size_t i = 0; i < 3; ++i) {
+        size_t entry = h->relocationTable + 4 * i;
+        size_t at = size_t(file[entry + 2] | (file[entry + 3] << 8)) * 16 +
+                    size_t(file[entry] | (file[entry + 1] << 8)) + h->headerParagraphs * 16u;
+        ASSERT_LT(at + 1, file.size());
+        paragraphs.push_back(unsigned(file[at] | (file[at + 1] << 8)));
+    }
+    EXPECT_EQ(paragraphs, (std::vector<unsigned>{0, 3, 4})); // data, farcode, after
+
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    EXPECT_EQ(runInDosbox(dir, {"FIRST.EXE"})[0], "Data first\r\nxyxyxy\r\nafter\r\n");
 }
 
 TEST_F(LinkProgramTest, MapFileListsSegmentsAndWithMThePublics) {

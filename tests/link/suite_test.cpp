@@ -130,6 +130,67 @@ code    ends
         end start
 )";
 
+// Data before the code: nested DUP blocks, a DUP of offsets (one fixup per
+// copy) and an uninitialised block that code follows, so it is stored.
+const char* kDupFirst = R"(data    segment para public 'DATA'
+pattern db 2 dup (3 dup ('ab'), '-'), 13, 10, '$'
+ptrs    dw 3 dup (offset word1)
+word1   db 'W$'
+buf     db 300 dup (?)
+data    ends
+code    segment para public 'CODE'
+        assume cs:code, ds:data
+start:  mov ax, data
+        mov ds, ax
+        mov dx, offset pattern
+        mov ah, 9
+        int 21h
+        mov si, offset ptrs
+        mov cx, 3
+next:   mov dx, [si]
+        mov ah, 9
+        int 21h
+        add si, 2
+        loop next
+        mov ax, 4c00h
+        int 21h
+code    ends
+stk     segment para stack 'STACK'
+        db 100h dup (?)
+stk     ends
+        end start
+)";
+
+TEST(OurAssembler, DupBlocksAndDataBeforeCode) {
+    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
+    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    fs::path dir = freshDir("dup");
+    writeText(dir / "dup.asm", kDupFirst);
+    runIn(dir, "'" + tasm.string() + "' dup.asm");
+    ToolRun ln = runLinker(dir, "dup");
+    ASSERT_EQ(ln.exitCode, 0) << ln.output;
+
+    std::vector<uint8_t> file = readBytes(dir / "dup.exe");
+    auto h = readMzFields(file);
+    ASSERT_TRUE(h);
+    // data 0-144h, code at 150h, stack 180h-27Fh.
+    EXPECT_EQ(h->cs, 0x15);
+    EXPECT_EQ(h->ip, 0);
+    EXPECT_EQ(h->ss, 0x18);
+    EXPECT_EQ(h->sp, 0x100);
+    EXPECT_EQ(h->relocations, 1);
+    EXPECT_EQ(h->minAlloc, 0x28 - 0x18); // code ends at 172h; the stack is not stored
+    std::string image(file.begin() + h->headerParagraphs * 16, file.end());
+    EXPECT_EQ(image.substr(0, 24), std::string("ababab-ababab-\r\n$\x17\0\x17\0\x17\0", 23) + 'W');
+    std::vector<uint8_t> mapBytes = readBytes(dir / "dup.map");
+    std::string map(mapBytes.begin(), mapBytes.end());
+    EXPECT_NE(map.find(" 00150H 00171H 00022H CODE               CODE"), std::string::npos) << map;
+    EXPECT_NE(map.find("entry point at 0015:0000"), std::string::npos) << map;
+
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    EXPECT_EQ(runInDosbox(dir, {"DUP.EXE"})[0], "ababab-ababab-\r\nWWW");
+}
+
 TEST(OurAssembler, ModulesLinkWithFarCallsAUninitialisedTailAndAsCom) {
     fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
     if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
