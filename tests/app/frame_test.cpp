@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -65,8 +66,8 @@ private slots:
     }
 
     void menusMatchTheCommandTable_data() {
-        QTest::addColumn<QString>("popup");
-        QTest::addColumn<int>("position"); // in the popup, separators counted
+        QTest::addColumn<QString>("popup"); // empty: the toolbar
+        QTest::addColumn<int>("position");  // in the popup, separators counted
         QTest::addColumn<unsigned>("id");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("keys"); // the action's accelerators, portable text
@@ -111,6 +112,8 @@ private slots:
             {"查看(&V)", 4, 59393, "状态栏(&S)", "", "显示或隐藏状态栏", "显隐状态栏"},
             {"查看(&V)", 5, 32790, "输出栏(&I)", "Ctrl+I", "显示或隐藏输出窗口", "输出栏"},
             {"帮助(&H)", 0, 57664, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权", "关于"},
+            // On the toolbar only (position among its buttons and separators).
+            {"", 11, 32788, "", "", "建立并连接当前程序", "建立"},
         };
         for (const Row& row : rows)
             QTest::newRow(qPrintable(QString::number(row.id)))
@@ -130,7 +133,8 @@ private slots:
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);
         QVERIFY(frame);
-        QMenu* menu = ShellFixture::PopupOf(frame, popup);
+        QWidget* menu = popup.isEmpty() ? static_cast<QWidget*>(frame->m_wndToolBar)
+                                        : ShellFixture::PopupOf(frame, popup);
         QVERIFY2(menu, qPrintable(popup));
         QVERIFY(position < menu->actions().size());
         QAction* action = menu->actions().at(position);
@@ -264,6 +268,89 @@ private slots:
         QCOMPARE(triggered.count(), 1);
     }
 
+    // Every key of the accelerator table, pressed in the editor, reaches its own command
+    // (and no other): the editor's own bindings never take it first. The shortcut events
+    // are caught at the actions, so the commands (dialogs, builds) do not run.
+    void everyAcceleratorReachesItsCommand_data() {
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<unsigned>("id");
+        const struct {
+            const char* key;
+            unsigned id;
+        } rows[] = {
+            {"Ctrl+C", 57634},        {"Ctrl+D", 57644},    {"Ctrl+F", 57636}, {"Ctrl+I", 32790},
+            {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+R", 57641}, {"Ctrl+S", 57603},
+            {"Ctrl+U", 57643},        {"Ctrl+V", 57637},    {"Ctrl+W", 32781}, {"Ctrl+X", 57635},
+            {"Alt+Backspace", 57643}, {"Shift+Del", 57635}, {"F7", 32775},     {"Ctrl+Ins", 57634},
+            {"Shift+Ins", 57637},
+        };
+        for (const auto& row : rows)
+            QTest::newRow(row.key) << QKeySequence(QString::fromLatin1(row.key)) << row.id;
+    }
+
+    void everyAcceleratorReachesItsCommand() {
+        QFETCH(QKeySequence, key);
+        QFETCH(unsigned, id);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        auto& edit = view->GetRichEditCtrl();
+        edit.setFocus();
+        // Something to undo, redo, cut, copy and paste, so that every command is enabled.
+        QApplication::clipboard()->setText("db 1");
+        QTest::keyClicks(edit.viewport(), "ab");
+        QTest::keyClick(edit.viewport(), Qt::Key_Backspace);
+        view->OnEditUndo();
+        QTest::keyClick(edit.viewport(), Qt::Key_Left, Qt::ShiftModifier);
+        frame->OnIdleUpdateCmdUI();
+        QVERIFY2(frame->CommandAction(id)->isEnabled(), "the command is enabled");
+        const QString text = edit.text();
+
+        struct Catcher : QObject {
+            CMainFrame* frame = nullptr;
+            QList<unsigned> ids;
+            bool eventFilter(QObject* watched, QEvent* event) override {
+                if (event->type() != QEvent::Shortcut) return false;
+                ids << frame->CommandIdOf(qobject_cast<QAction*>(watched));
+                return true;
+            }
+        } catcher;
+        catcher.frame = frame;
+        for (QAction* action : frame->actions()) action->installEventFilter(&catcher);
+        QTest::keySequence(edit.viewport(), key);
+        QCOMPARE(catcher.ids, QList<unsigned>{id});
+        QCOMPARE(edit.text(), text);
+    }
+
+    // A key whose command is disabled does nothing in the editor either.
+    void aDisabledCommandsKeyLeavesTheTextAlone_data() {
+        QTest::addColumn<QKeySequence>("key");
+        for (const char* key : {"Ctrl+U", "Alt+Backspace", "Ctrl+D", "Ctrl+X", "Shift+Del"})
+            QTest::newRow(key) << QKeySequence(QString::fromLatin1(key));
+    }
+
+    void aDisabledCommandsKeyLeavesTheTextAlone() {
+        QFETCH(QKeySequence, key);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        auto& edit = view->GetRichEditCtrl();
+        edit.setFocus();
+        QTest::keyClick(edit.viewport(), Qt::Key_End); // caret after "mov ax, bx", nothing selected
+        frame->OnIdleUpdateCmdUI();
+        for (unsigned id : {57643u, 57644u, 57635u})
+            QVERIFY(!frame->CommandAction(id)->isEnabled());
+        const QString text = edit.text();
+        QTest::keySequence(edit.viewport(), key);
+        QCOMPARE(edit.text(), text);
+    }
+
     void commandStatesFollowTheEditorWhenIdle() {
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);
@@ -315,6 +402,33 @@ private slots:
         edit->setFocus();
         QTest::keyClicks(edit, "typed");
         QCOMPARE(edit->GetWindowText(), QString("prog.asm(3) **Error** x\n"));
+    }
+
+    void theOutputEditFollowsTheBarsSize() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        CLogBar* bar = frame->m_wndLogBar;
+        CLogEdit* edit = bar->m_wndEdit;
+        QTRY_VERIFY(edit->isVisible());
+        const QSize margin = bar->size() - edit->size();
+        QVERIFY(edit->width() > frame->width() / 2);
+
+        // Re-docked at the side and widened: the edit goes along.
+        frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
+        frame->resizeDocks({bar}, {260}, Qt::Horizontal);
+        QTRY_COMPARE(bar->width(), 260);
+        QTRY_COMPARE(bar->size() - edit->size(), margin);
+        QVERIFY(edit->height() > edit->width());
+
+        // Floating and resized.
+        bar->setFloating(true);
+        bar->resize(320, 180);
+        QTRY_COMPARE(bar->size(), QSize(320, 180));
+        const QSize floatingMargin = bar->size() - edit->size();
+        bar->resize(400, 250);
+        QTRY_COMPARE(bar->size() - edit->size(), floatingMargin);
+        QCOMPARE(edit->size(), QSize(400, 250) - floatingMargin);
     }
 
     void recentFilesOnTheFileMenuAreCappedAtFive() {
