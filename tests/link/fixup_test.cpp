@@ -86,6 +86,54 @@ TEST(Fixups, FrameAndTargetMethodsGiveTheAddressesTheLoaderNeeds) {
     EXPECT_EQ(exe[image + 0x40], 0xEE); // _DATA
 }
 
+// One fixup at _TEXT:0 of module a, linked with module b: _TEXT 0-23h
+// (NEAR_FN at 21h), FARCODE at 30h (FAR_FN at 33h), _DATA in DGROUP at 40h.
+struct MethodCase {
+    const char* what;
+    Bytes fixup;
+    int size;          // bytes patched
+    uint32_t expected; // their value
+    int relocations;
+};
+
+class FixupMethodTest : public ::testing::TestWithParam<MethodCase> {};
+
+TEST_P(FixupMethodTest, PatchesTheTargetAsSeenFromItsFrame) {
+    const MethodCase& c = GetParam();
+    Linked r = linkAll({moduleA(c.fixup), moduleB("b.asm")});
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.messages;
+    const Bytes& exe = r.output.program;
+    size_t image = size_t(wordAt(exe, 8)) * 16;
+    uint32_t value = c.size == 1 ? exe[image] : wordAt(exe, image);
+    EXPECT_EQ(value, c.expected) << c.what;
+    EXPECT_EQ(wordAt(exe, 6), c.relocations) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, FixupMethodTest,
+    ::testing::Values(
+        MethodCase{"frame: segment, target: segment and displacement",
+                   {0xC4, 0x00, 0x00, 0x02, 0x02, 0x04, 0x00},
+                   2,
+                   4,
+                   0},
+        MethodCase{"frame: another segment", {0xC4, 0x00, 0x04, 0x01, 0x02}, 2, 0x40, 0},
+        MethodCase{"frame: group", {0xC4, 0x00, 0x10, 0x01, 0x02, 0x04, 0x00}, 2, 4, 0},
+        MethodCase{"frame: external's", {0xC4, 0x00, 0x26, 0x01, 0x01}, 2, 3, 0},
+        MethodCase{"frame: paragraph number", {0xC4, 0x00, 0x34, 0x02, 0x00, 0x02}, 2, 0x20, 0},
+        MethodCase{"frame: location's segment", {0xC4, 0x00, 0x46, 0x02}, 2, 0x21, 0},
+        MethodCase{"frame: target's, target: external", {0xC4, 0x00, 0x56, 0x02}, 2, 0x21, 0},
+        MethodCase{"target: paragraph number, in another frame",
+                   {0xC4, 0x00, 0x33, 0x04, 0x00, 0x05, 0x00, 0x03, 0x00},
+                   2,
+                   0x13,
+                   0},
+        MethodCase{"segment of a group", {0xC8, 0x00, 0x55, 0x01}, 2, 4, 1},
+        MethodCase{"segment of a fixed paragraph", {0xC8, 0x00, 0x57, 0x34, 0x12}, 2, 0x1234, 0},
+        MethodCase{"low byte of an offset", {0xC0, 0x00, 0x10, 0x01, 0x02, 0x34, 0x12}, 1, 0x34, 0},
+        MethodCase{
+            "high byte of an offset", {0xD0, 0x00, 0x10, 0x01, 0x02, 0x34, 0x12}, 1, 0x12, 0}));
+
 TEST(Fixups, UndefinedNamesAreReportedOnceWithTheirModuleAndNoProgramComesOut) {
     Bytes twice = kFixups;
     twice.insert(twice.end(), {0xCC, 0x10, 0x56, 0x01}); // FAR_FN again

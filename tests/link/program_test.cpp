@@ -267,6 +267,7 @@ TEST_P(LinkFailureTest, ReportsOnStandardOutputAndLeavesNoProgram) {
     const FailureCase& c = GetParam();
     fs::path dir = freshDir("fail");
     nasmObject(dir, "main", kMain);
+    nasmObject(dir, "lib", kLib);
     nasmObject(dir, "dup1", kDup);
     nasmObject(dir, "dup2", kDup);
     std::vector<uint8_t> bad = readBytes(dir / "dup1.obj");
@@ -295,6 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "nothere.exe"},
         FailureCase{"/x bad.obj", 2,
                     "Fatal: Bad object file 'bad.obj' (bad checksum in record 1)\n", "bad.exe"},
+        FailureCase{"/t /x main lib", 1,
+                    "Error: Cannot make a .com program: it has segment relocations\n", "main.com"},
         FailureCase{"/x trunc.obj", 2,
                     "Fatal: Bad object file 'trunc.obj' (truncated record in record 2)\n",
                     "trunc.exe"}));
