@@ -1,5 +1,6 @@
-// Runs the CPU-bound loop program with dosrun and with DOSBox (normal core, cycles=max)
-// and prints the instructions per second of each and their ratio (medians of a few runs).
+// Runs the CPU-bound loop program with dosrun and with DOSBox (cycles=max, its normal
+// and its dynamic core) and prints the instructions per second of each and their
+// ratios (medians of a few runs).
 //
 // usage: dosrun_bench [runs]
 
@@ -78,31 +79,35 @@ int main(int argc, char** argv) {
         std::printf("dosbox:  not installed\n");
         return 0;
     }
-    {
-        std::ofstream conf(dir / "bench.conf");
-        conf << "[cpu]\ncore=normal\ncycles=max\n";
-    }
     fs::path home = dir / "home";
     fs::create_directories(home);
-    auto dosbox = [&](const char* program) {
-        return "cd '" + dir.string() + "' && HOME='" + home.string() +
-               "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf bench.conf "
-               "-c 'mount c " +
-               dir.string() + "' -c 'c:' -c '" + program +
-               " > DBOUT.TXT' -c 'exit' >/dev/null 2>&1";
-    };
-    std::vector<double> theirs, startup;
-    for (int i = 0; i < runs; ++i) {
-        startup.push_back(secondsOf(dosbox("EMPTY.COM")));
-        theirs.push_back(secondsOf(dosbox("LOOP.COM")));
+    // The interpreting core is the fair comparison; the recompiling core is the one
+    // to beat.
+    for (const char* core : {"normal", "dynamic"}) {
+        {
+            std::ofstream conf(dir / "bench.conf");
+            conf << "[cpu]\ncore=" << core << "\ncycles=max\n";
+        }
+        auto dosbox = [&](const char* program) {
+            return "cd '" + dir.string() + "' && HOME='" + home.string() +
+                   "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf bench.conf "
+                   "-c 'mount c " +
+                   dir.string() + "' -c 'c:' -c '" + program +
+                   " > DBOUT.TXT' -c 'exit' >/dev/null 2>&1";
+        };
+        std::vector<double> theirs, startup;
+        for (int i = 0; i < runs; ++i) {
+            startup.push_back(secondsOf(dosbox("EMPTY.COM")));
+            theirs.push_back(secondsOf(dosbox("LOOP.COM")));
+        }
+        double start = median(startup);
+        double theirSeconds = median(theirs) - start;
+        std::printf("dosbox %s core: %.3f s median of %d (%.3f s of start-up taken off), %.1f "
+                    "million instructions per second\n",
+                    core, theirSeconds, runs, start, double(instructions) / theirSeconds / 1e6);
+        std::printf("ratio:   dosrun is %.2f times as fast as DOSBox's %s core\n",
+                    theirSeconds / oursSeconds, core);
     }
-    double start = median(startup);
-    double theirSeconds = median(theirs) - start;
-    std::printf("dosbox:  %.3f s median of %d (%.3f s of start-up taken off), %.1f million "
-                "instructions per second\n",
-                theirSeconds, runs, start, double(instructions) / theirSeconds / 1e6);
-    std::printf("ratio:   dosrun is %.2f times as fast as DOSBox's normal core\n",
-                theirSeconds / oursSeconds);
     if (readFile(dir / "DBOUT.TXT") != readFile(dir / "out.txt"))
         std::printf("warning: the two runs printed different output\n");
     fs::remove_all(dir);

@@ -22,14 +22,19 @@ struct PtyResult {
 };
 
 // Runs dosrun on `file` in `dir` under a new pseudo-terminal. `inputs` are written
-// one after another, each once the output contains its `after` text.
+// one after another, each once the output contains its `after` text. With
+// `closedOutput` standard output is a pipe that nobody reads.
 PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
-                   const std::vector<std::pair<std::string, std::string>>& inputs) {
+                   const std::vector<std::pair<std::string, std::string>>& inputs,
+                   bool closedOutput = false) {
     PtyResult result;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        int ends[2];
+        if (closedOutput && (pipe(ends) != 0 || dup2(ends[1], 1) < 0 || close(ends[0]) != 0))
+            _exit(125);
         std::vector<std::string> argv = {dosrunPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> raw;
@@ -206,6 +211,15 @@ TEST_F(Terminal, FaultsLeaveTheTerminalUsable) {
     PtyResult r = runInPty(dir, {"BAD.COM"}, {{">", "k"}});
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_NE(r.out.find("unsupported instruction: opcode FE"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+    EXPECT_TRUE(r.echoAfter);
+}
+
+TEST_F(Terminal, AClosedOutputPipeLeavesTheTerminalUsable) {
+    ASSERT_TRUE(assemble("org 100h\nagain: mov dl, 'x'\nmov ah, 2\nint 21h\njmp again\n", dir,
+                         "FLOOD.COM"));
+    PtyResult r = runInPty(dir, {"FLOOD.COM"}, {}, true);
+    EXPECT_EQ(r.exitCode, 1000 + SIGPIPE);
     EXPECT_TRUE(r.canonicalAfter);
     EXPECT_TRUE(r.echoAfter);
 }
