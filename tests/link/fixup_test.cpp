@@ -223,6 +223,34 @@ TEST(Fixups, ComProgramStartsAt100hAndRefusesRelocations) {
                             "Error: Cannot make a .com program: it does not start at 100h\n");
 }
 
+// Two full 64K segments whose words are all segment values of the first:
+// `count` relocations.
+ObjectModule relocatedWords(int count) {
+    OmfBuilder b;
+    b.theadr("words.asm").lnames({"", "DATA", "A", "B"});
+    b.record(0x98, {0x62, 0, 0, 3, 2, 1}).record(0x98, {0x62, 0, 0, 4, 2, 1});
+    for (int done = 0; done < count;) {
+        int segment = done < 0x8000 ? 1 : 2;
+        uint16_t offset = uint16_t((done % 0x8000) * 2);
+        b.ledata(uint8_t(segment), offset, Bytes(1024, 0));
+        Bytes fixups;
+        for (int k = 0; k < 512 && done < count; ++k, ++done)
+            fixups.insert(fixups.end(), {uint8_t(0xC8 | (k * 2) >> 8), uint8_t(k * 2), 0x54, 1});
+        b.fixupp(fixups);
+    }
+    return readObjectModule(b.modend().bytes(), "words.obj");
+}
+
+TEST(Fixups, MoreRelocationsThanTheHeaderCountsIsAnError) {
+    Linked most = linkAll({relocatedWords(0xFFFF)});
+    ASSERT_TRUE(most.ok) << most.messages;
+    EXPECT_EQ(wordAt(most.output.program, 6), 0xFFFF);
+    Linked over = linkAll({relocatedWords(0x10000)});
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.messages, "Error: Too many segment relocations (65536, at most 65535)\n");
+    EXPECT_TRUE(over.output.program.empty());
+}
+
 TEST(Fixups, LibraryMembersJoinOnlyWhenNeeded) {
     auto member = [](const std::string& name, const std::string& symbol) {
         OmfBuilder b;

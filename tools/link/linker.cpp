@@ -121,6 +121,9 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
 
     if (options.comProgram) {
         output.program = writeComProgram(image, messages);
+    } else if (image.relocations.size() > kMaxMzRelocations) {
+        messages.error("Too many segment relocations (" + std::to_string(image.relocations.size()) +
+                       ", at most " + std::to_string(kMaxMzRelocations) + ")");
     } else if (messages.errorCount() == 0) {
         if (!image.hasStack) messages.warning("No stack");
         if (!image.hasStart) messages.warning("No program entry point");

@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "program_image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct MzHeader {
     uint16_t relocationTableOffset = 0x1C;
     uint16_t overlay = 0;
 };
+
+// The header counts relocations in one word.
+constexpr size_t kMaxMzRelocations = 0xFFFF;
 
 MzHeader mzHeaderFor(const ProgramImage& image);
 std::vector<uint8_t> writeMzProgram(const ProgramImage& image);
