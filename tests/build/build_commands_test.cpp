@@ -6,8 +6,13 @@
 #include "build/core/build_sequence.h"
 #include "build_fixture.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <vector>
 
 using namespace build_ids;
 
@@ -33,6 +38,10 @@ private slots:
     void buildNeverRuns();
     void aMissingRelayIsReportedByCompileAndLinkOnly();
     void aLateOutputIsShownByTheNextWait();
+    void theRealMessageBoxes_data();
+    void theRealMessageBoxes();
+    void theReceiptNeverReadsPastItsLimits_data();
+    void theReceiptNeverReadsPastItsLimits();
     void closingTheProgramDuringABuildIsSafe();
 };
 
@@ -226,6 +235,96 @@ void BuildCommandsTest::aLateOutputIsShownByTheNextWait() {
     QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
     QCOMPARE(fixture.StoredOutput(), QByteArray("late\r\n")); // the tool is still running
     QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
+}
+
+struct ShownBox {
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Waits for the next modal message box, notes what it shows and clicks `answer` on it.
+void AnswerNextMessageBox(ShownBox& shown, QMessageBox::StandardButton answer) {
+    auto* poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, &shown, answer] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        shown = {box->windowTitle(), box->text(), box->icon(), box->standardButtons()};
+        if (QAbstractButton* button = box->button(answer))
+            QTest::mouseClick(button, Qt::LeftButton);
+        else
+            box->done(QMessageBox::Cancel); // the test fails on the buttons, not on a hang
+    });
+    poll->start();
+}
+
+void BuildCommandsTest::theRealMessageBoxes_data() {
+    QTest::addColumn<bool>("relayPresent");
+    QTest::addColumn<unsigned>("command");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("icon"); // -1: not fixed
+    QTest::addColumn<int>("answer");
+    QTest::newRow("rebuild question after a save")
+        << true << ID_BUILD_ALL << kRebuild << int(QMessageBox::Yes | QMessageBox::No)
+        << int(QMessageBox::Warning) << int(QMessageBox::No);
+    QTest::newRow("compiler start failed") << false << ID_BUILD_COMPILE << kStartFailed
+                                           << int(QMessageBox::Ok) << -1 << int(QMessageBox::Ok);
+}
+
+void BuildCommandsTest::theRealMessageBoxes() {
+    QFETCH(bool, relayPresent);
+    QFETCH(unsigned, command);
+    QFETCH(QString, text);
+    QFETCH(int, buttons);
+    QFETCH(int, icon);
+    QFETCH(int, answer);
+    BuildFixture fixture;
+    TheDocumentPrompts().messageBox = nullptr; // the boxes the user sees
+    if (!relayPresent) QFile::remove(fixture.bin + "/toolrelay");
+    fixture.view->GetRichEditCtrl().SetSel(0, 0);
+    fixture.view->GetRichEditCtrl().ReplaceSel("; edited\r");
+    QVERIFY(fixture.doc->OnSaveDocument(fixture.sourcePath)); // a save since the last build
+
+    ShownBox shown;
+    AnswerNextMessageBox(shown, QMessageBox::StandardButton(answer));
+    fixture.Command(command); // returns once the box has been answered
+    QCOMPARE(shown.text, text);
+    QCOMPARE(shown.title, QApplication::applicationDisplayName());
+    QCOMPARE(int(shown.buttons), buttons);
+    if (icon >= 0) QCOMPARE(int(shown.icon), icon);
+    QTest::qWait(300);
+    QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
+    if (command == ID_BUILD_ALL) { // No: the existing program runs, nothing is built
+        QCOMPARE(fixture.Terminals().size(), std::size_t(1));
+        QCOMPARE(fixture.Terminals()[0].arguments.last(), QString("hello.exe"));
+    }
+}
+
+void BuildCommandsTest::theReceiptNeverReadsPastItsLimits_data() {
+    QTest::addColumn<QByteArray>("block"); // exactly cbData bytes
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("no NUL within cbData") << QByteArray("abc") << QByteArray("abc");
+    QTest::newRow("an empty block") << QByteArray() << QByteArray();
+    QTest::newRow("the first NUL ends the text") << QByteArray("ab\0cd", 5) << QByteArray("ab");
+    QTest::newRow("4096 bytes without NUL") << QByteArray(4096, 'A') << QByteArray(4095, 'A');
+    QTest::newRow("a longer block still gives 4095")
+        << QByteArray(5000, 'B') << QByteArray(4095, 'B');
+}
+
+void BuildCommandsTest::theReceiptNeverReadsPastItsLimits() {
+    QFETCH(QByteArray, block);
+    QFETCH(QByteArray, stored);
+    BuildFixture fixture;
+    // A heap block of exactly cbData bytes, so that a read beyond it is a sanitizer finding.
+    std::vector<unsigned char> exact(block.begin(), block.end());
+    fixture.frame->OnCopyData(1000, 1, exact.data(), exact.size());
+    QCOMPARE(fixture.StoredOutput(), stored);
+    QVERIFY(build::OutputEvent().Wait(std::chrono::milliseconds(0))); // and the event is set
 }
 
 void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {

@@ -23,19 +23,22 @@ struct Start {
 };
 
 // Plays the relay and the view: a hidden start "runs the tool" at once, stores its
-// output as the frame would and sets the event.
+// output as the frame would and sets the event, after letting go of its lock as the
+// frame does.
 class FakeHost : public BuildHost {
 public:
     bool StartRelay(const std::string& argument, const std::string& directory,
                     bool shown) override {
-        std::lock_guard lock(mutex);
-        starts.push_back({argument, directory, shown, g_replaceOutput.load()});
-        if (!relayPresent) return false;
-        const auto tool = outputs.find(argument);
-        if (!shown && tool != outputs.end()) {
+        {
+            std::lock_guard lock(mutex);
+            starts.push_back({argument, directory, shown, g_replaceOutput.load()});
+            startTimes.push_back(std::chrono::steady_clock::now());
+            if (!relayPresent) return false;
+            const auto tool = outputs.find(argument);
+            if (shown || tool == outputs.end()) return true;
             output = tool->second;
-            OutputEvent().Set();
         }
+        OutputEvent().Set();
         return true;
     }
     std::string OutputSnapshot() override {
@@ -55,6 +58,7 @@ public:
     std::map<std::string, std::string> outputs; // tool output by relay argument
     std::string output;
     std::vector<Start> starts;
+    std::vector<std::chrono::steady_clock::time_point> startTimes;
     std::atomic<int> lineShiftResets{0};
     std::atomic<int> buildDone{0};
 };
@@ -83,6 +87,9 @@ TEST_F(BuildSequence, CompileLinkAndRunInTheSourceFolder) {
     EXPECT_EQ(host.Starts(), expected);
     EXPECT_EQ(host.buildDone, 2);
     EXPECT_EQ(host.lineShiftResets, 1);
+    // The compile output came at once; the link waits out the pause after it.
+    ASSERT_EQ(host.startTimes.size(), 3u);
+    EXPECT_GE(host.startTimes[1] - host.startTimes[0], kPauseAfterCompile);
 }
 
 TEST_F(BuildSequence, AnErrorInTheCompileOutputStopsBeforeTheLink) {
