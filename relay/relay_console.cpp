@@ -34,10 +34,12 @@ bool HasDisplay() {
 std::vector<std::string> DialogCommand() {
     const std::string caption = kRefusalCaption;
     const std::string text = kRefusalText;
-    if (FindProgram("zenity"))
-        return {"zenity", "--warning", "--title=" + caption, "--text=" + text};
-    if (FindProgram("kdialog")) return {"kdialog", "--title", caption, "--sorry", text};
-    if (FindProgram("xmessage")) return {"xmessage", "-title", caption, "-buttons", "OK:0", text};
+    if (const auto zenity = FindOnPath("zenity"))
+        return {*zenity, "--warning", "--title=" + caption, "--text=" + text};
+    if (const auto kdialog = FindOnPath("kdialog"))
+        return {*kdialog, "--title", caption, "--sorry", text};
+    if (const auto xmessage = FindOnPath("xmessage"))
+        return {*xmessage, "-title", caption, "-buttons", "OK:0", text};
     return {};
 }
 
@@ -58,15 +60,21 @@ void PauseForKey() {
     if (isatty(STDIN_FILENO)) {
         termios saved{};
         if (tcgetattr(STDIN_FILENO, &saved) == 0) {
+            // Raw input: every key counts, Ctrl+C, Ctrl+Z and Ctrl+S included, and none is
+            // echoed. Output processing stays as it is.
             termios raw = saved;
-            raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+            raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                                  IGNCR | ICRNL | IXON);
+            raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
             raw.c_cc[VMIN] = 1;
             raw.c_cc[VTIME] = 0;
             tcsetattr(STDIN_FILENO, TCSANOW, &raw);
             char key = 0;
             while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
             }
-            tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+            // A key that sends several bytes (arrows, function keys, a Chinese character)
+            // is one key press: the rest of it is dropped, not left for the next reader.
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
         }
     }
     WriteAll(STDOUT_FILENO, "\n");

@@ -81,13 +81,18 @@ void RestoreStandardHandles() {
 
 // Reads the pipe while the tool runs, so a tool that writes more than the pipe holds is
 // never left blocked: the first 4095 bytes are kept, the rest is read and dropped. Ends
-// at the pipe's end, or once the tool has ended and nothing more is buffered (a process
-// the tool left behind may still hold the pipe open).
+// at the pipe's end, or once the tool has ended and either nothing more is buffered or the
+// text is complete (a process the tool left behind may still hold the pipe open, and may
+// even go on writing).
 void DrainToolOutput(pid_t tool) {
     std::size_t held = 0;
     unsigned char discard[4096];
     bool ended = false;
     for (;;) {
+        int status = 0;
+        if (!ended) ended = waitpid(tool, &status, WNOHANG) == tool;
+        const std::size_t room = relay::kMaxTextSize - held;
+        if (ended && room == 0) break;
         pollfd ready{g_outputRead, POLLIN, 0};
         const int events = poll(&ready, 1, ended ? 0 : 100);
         if (events < 0) {
@@ -96,11 +101,8 @@ void DrainToolOutput(pid_t tool) {
         }
         if (events == 0) {
             if (ended) break;
-            int status = 0;
-            ended = waitpid(tool, &status, WNOHANG) == tool;
             continue;
         }
-        const std::size_t room = relay::kMaxTextSize - held;
         unsigned char* target = room > 0 ? g_outputText.data() + held : discard;
         const ssize_t got = read(g_outputRead, target, room > 0 ? room : sizeof discard);
         if (got < 0 && errno == EINTR) continue;
@@ -113,6 +115,12 @@ void DrainToolOutput(pid_t tool) {
 
 bool RunCommand(bool pause) {
     const bool toolMode = !pause;
+    if (!toolMode) {
+        // Ctrl+C in the terminal is meant for the program (which gets the default handling
+        // back); the relay still pauses after it.
+        std::signal(SIGINT, SIG_IGN);
+        std::signal(SIGQUIT, SIG_IGN);
+    }
     const auto pid = relay::StartProcess(g_argv, {.defaultInterrupts = pause});
     if (!pid) return false;
     if (toolMode) {
@@ -127,9 +135,6 @@ bool RunCommand(bool pause) {
     if (toolMode) {
         DrainToolOutput(*pid);
     } else {
-        // Ctrl+C in the terminal is meant for the program; the relay still pauses after it.
-        std::signal(SIGINT, SIG_IGN);
-        std::signal(SIGQUIT, SIG_IGN);
         relay::WaitForProcess(*pid);
         relay::PauseForKey();
     }

@@ -33,19 +33,15 @@ bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     return true;
 }
 
-} // namespace
-
-std::optional<std::string> FindFile(const std::string& name, bool executable) {
-    if (name.empty()) return std::nullopt;
-    if (name.find('/') != std::string::npos) return name;
-    if (IsRegularFile("./" + name, executable)) return "./" + name;
+// The folders of PATH in their order; without PATH, the usual system folders.
+std::optional<std::string> SearchPath(const std::string& name, bool executable) {
     const char* path = std::getenv("PATH");
     const std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t at = 0;
     while (at <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', at), folders.size());
         const std::string_view folder = folders.substr(at, end - at);
-        // An empty entry means the working directory, which was tried already.
+        // An empty entry means the working directory, which FindFile tries first anyway.
         if (!folder.empty()) {
             std::string candidate = std::string(folder) + "/" + name;
             if (IsRegularFile(candidate, executable)) return candidate;
@@ -53,6 +49,20 @@ std::optional<std::string> FindFile(const std::string& name, bool executable) {
         at = end + 1;
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> FindFile(const std::string& name, bool executable) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    if (IsRegularFile("./" + name, executable)) return "./" + name;
+    return SearchPath(name, executable);
+}
+
+std::optional<std::string> FindOnPath(const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    return SearchPath(name, true);
 }
 
 std::optional<std::string> FindProgram(const std::string& name) {

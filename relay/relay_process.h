@@ -14,6 +14,9 @@ namespace relay {
 std::optional<std::string> FindProgram(const std::string& name);
 // The same search for any regular file, executable or not when `executable` is false.
 std::optional<std::string> FindFile(const std::string& name, bool executable);
+// The folders of PATH only, for the desktop's helper programs: a file that happens to lie
+// in the working directory is never taken for one of them.
+std::optional<std::string> FindOnPath(const std::string& name);
 
 // A DOS program: a ".com" file (any case), or a file that starts with an "MZ"/"ZM" header.
 bool IsDosProgram(const std::string& path);

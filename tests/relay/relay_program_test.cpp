@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <signal.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -163,6 +164,67 @@ TEST_F(RelayProgram, FileNamesWithABlank) {
     EXPECT_EQ(BlockText(run.blocks[0]), "tasm|my|prog.asm|");
 }
 
+TEST_F(RelayProgram, TheArgumentNeverMeetsAShell) {
+    harness.WriteTool("tasm.exe", "printf '%s|' \"$@\"");
+    harness.WriteTool("tlink.exe", "printf '%s|' \"$@\"");
+    std::ofstream(harness.workFolder() + "/x.asm") << "";
+    struct Case {
+        const char* argument;
+        std::string passed;
+    };
+    const Case cases[] = {
+        {"$(touch sub).asm", "$(touch|sub).asm|"},
+        {"a.asm;touch semi", "a.asm;touch|semi|"},
+        {"`touch tick`.asm", "`touch|tick`.asm|"},
+        {"*.asm", "*.asm|"},
+        {"$HOME.asm", "$HOME.asm|"},
+        {"'q r'.asm", "'q|r'.asm|"},
+        {"a.obj>out|tee pipe&&touch and", "/x|a.obj>out|tee|pipe&&touch|and|"},
+    };
+    for (const Case& c : cases) {
+        const RelayRun run = harness.Run({c.argument});
+        ASSERT_EQ(run.blocks.size(), 1u) << c.argument;
+        EXPECT_EQ(BlockText(run.blocks[0]), c.passed) << c.argument;
+    }
+    for (const char* name : {"sub", "semi", "tick", "out", "pipe", "and"})
+        EXPECT_NE(access((harness.workFolder() + "/" + name).c_str(), F_OK), 0) << name;
+
+    harness.WriteScript(harness.workFolder() + "/show.exe", "printf '[%s]' \"$@\"");
+    const RelayRun run = harness.Run({"show.exe $HOME \"a b\" * ;x"});
+    EXPECT_EQ(run.out, "[$HOME][\"a][b\"][*][;x]请按任意键继续. . .\n");
+}
+
+TEST_F(RelayProgram, ProcessesTheToolLeavesBehindDoNotHoldTheRelay) {
+    // Once the tool has ended the relay keeps what is there and goes; a leftover that
+    // still writes may add some of its text, never more than the block holds.
+    struct Case {
+        const char* name;
+        const char* leftover;
+        std::string writes; // what the leftover writes, over and over
+    };
+    const Case cases[] = {
+        {"quiet", "sleep 60", ""},
+        {"chatty", "while :; do echo more; done", "more\n"},
+    };
+    for (const Case& c : cases) {
+        harness.WriteTool("tasm.exe",
+                          std::string("echo first; (") + c.leftover + ") & echo $! > leftover.pid");
+        const RelayRun run = harness.Run({"l.asm"});
+        const std::string pid = harness.ReadFile(harness.workFolder() + "/leftover.pid");
+        if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        ASSERT_EQ(run.blocks.size(), 1u) << c.name;
+        const std::string text = BlockText(run.blocks[0]);
+        ASSERT_TRUE(text.starts_with("first\n")) << c.name;
+        const std::string rest = text.substr(6);
+        if (c.writes.empty()) {
+            EXPECT_EQ(rest, "") << c.name;
+        }
+        for (std::size_t i = 0; i < rest.size() && !c.writes.empty(); ++i)
+            ASSERT_EQ(rest[i], c.writes[i % c.writes.size()]) << c.name << " at " << i;
+    }
+}
+
 TEST_F(RelayProgram, ABareRelayNameFindsTheToolInTheWorkingFolderFirst) {
     harness.WriteScript(harness.workFolder() + "/tasm.exe", "echo from-work");
     harness.WriteTool("tasm.exe", "echo from-tools");
@@ -185,6 +247,14 @@ TEST_F(RelayProgram, RunModeRunsTheProgramThenPausesAndSendsNothing) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.blocks.empty());
     EXPECT_EQ(run.out, "hello []\n请按任意键继续. . .\n");
+}
+
+TEST_F(RelayProgram, RunModePausesEvenWhenTheProgramInterruptsIt) {
+    // Ctrl+C in the terminal reaches the relay as well as the program.
+    harness.WriteScript(harness.workFolder() + "/stop.exe", "kill -INT $PPID; echo after");
+    const RelayRun run = harness.Run({"stop.exe"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "after\n请按任意键继续. . .\n");
 }
 
 TEST_F(RelayProgram, RunModeWithAMissingProgramEndsAtOnceWithoutAPause) {
@@ -241,48 +311,125 @@ TEST_F(RelayProgram, FailedPipeStepsReportAndEndWithZero) {
     EXPECT_TRUE(harness.ReadFile(harness.workFolder() + "/ran").empty());
 }
 
-TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const std::string terminal = ptsname(master);
-    harness.WriteScript(harness.workFolder() + "/hello.exe", "echo hello-run");
-
-    RelayHarness::Options options;
-    options.terminal = terminal;
-    RelayRun run;
-    std::thread relay([&] { run = harness.Run({"hello.exe"}, options); });
-
-    std::string screen;
-    auto readUntil = [&](const std::string& wanted) {
-        for (int i = 0; i < 1000 && screen.find(wanted) == std::string::npos; ++i) {
-            pollfd ready{master, POLLIN, 0};
-            if (poll(&ready, 1, 10) <= 0) continue;
-            char buffer[256];
-            const ssize_t got = read(master, buffer, sizeof buffer);
-            if (got > 0) screen.append(buffer, static_cast<std::size_t>(got));
-        }
+// A pseudo-terminal for the relay's three standard streams; the test plays the terminal.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        m_master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(m_master, 0);
+        EXPECT_EQ(grantpt(m_master), 0);
+        EXPECT_EQ(unlockpt(m_master), 0);
+        name = ptsname(m_master);
+        m_slave = open(name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~PseudoTerminal() {
+        close(m_slave);
+        close(m_master);
+    }
+    // Collects what the relay shows until `wanted` appears (or about ten seconds pass).
+    bool ShowsSoon(const std::string& wanted) {
+        for (int i = 0; i < 1000 && screen.find(wanted) == std::string::npos; ++i) Collect(10);
         return screen.find(wanted) != std::string::npos;
-    };
-    EXPECT_TRUE(readUntil("请按任意键继续. . ."));
+    }
+    void Collect(int timeoutMs) {
+        pollfd ready{m_master, POLLIN, 0};
+        if (poll(&ready, 1, timeoutMs) <= 0) return;
+        char buffer[256];
+        const ssize_t got = read(m_master, buffer, sizeof buffer);
+        if (got > 0) screen.append(buffer, static_cast<std::size_t>(got));
+    }
+    void Type(const std::string& keys) {
+        ASSERT_EQ(write(m_master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    termios Settings() const {
+        termios settings{};
+        tcgetattr(m_slave, &settings);
+        return settings;
+    }
+    // Input typed but never read by anyone (seen once the line discipline hands out
+    // partial lines).
+    std::string UnreadInput() {
+        termios raw = Settings();
+        raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(m_slave, TCSANOW, &raw);
+        char buffer[64];
+        const ssize_t got = read(m_slave, buffer, sizeof buffer);
+        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+    }
+
+    std::string name;
+    std::string screen;
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+};
+
+RelayHarness::Options OnTerminal(const PseudoTerminal& terminal) {
+    RelayHarness::Options options;
+    options.terminal = terminal.name;
+    return options;
+}
+
+TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
+    PseudoTerminal terminal;
+    harness.WriteScript(harness.workFolder() + "/hello.exe", "echo hello-run");
+    RelayRun run;
+    std::thread relay([&] { run = harness.Run({"hello.exe"}, OnTerminal(terminal)); });
+
+    EXPECT_TRUE(terminal.ShowsSoon("请按任意键继续. . ."));
     // The relay waits for the key, in raw mode without echo.
-    const int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
-    termios during{};
-    tcgetattr(slave, &during);
-    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    const termios during = terminal.Settings();
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(screen.find("请按任意键继续. . .\r\n"), std::string::npos);
-    ASSERT_EQ(write(master, "k", 1), 1);
+    terminal.Collect(0);
+    EXPECT_EQ(terminal.screen.find("请按任意键继续. . .\r\n"), std::string::npos);
+    terminal.Type("k");
     relay.join();
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_NE(screen.find("\033]0;hello.exe\a"), std::string::npos);
-    termios after{};
-    tcgetattr(slave, &after);
+    EXPECT_NE(terminal.screen.find("hello-run\r\n"), std::string::npos);
+    EXPECT_NE(terminal.screen.find("\033]0;hello.exe\a"), std::string::npos);
+    const termios after = terminal.Settings();
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
-    close(slave);
-    close(master);
+    EXPECT_NE(after.c_lflag & ISIG, 0u);
+}
+
+TEST_F(RelayProgram, AnyKeyEndsThePauseAndNothingOfItIsLeftBehind) {
+    harness.WriteScript(harness.workFolder() + "/hello.exe", "true");
+    struct Case {
+        const char* name;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"letter", "k"},    {"Enter", "\r"},        {"Ctrl+C", "\x03"}, {"Ctrl+Z", "\x1a"},
+        {"Ctrl+S", "\x13"}, {"Up arrow", "\033[A"}, {"F5", "\033[15~"}, {"Chinese", "\xe4\xb8\xad"},
+    };
+    for (const Case& c : cases) {
+        PseudoTerminal terminal;
+        RelayRun run;
+        std::thread relay([&] { run = harness.Run({"hello.exe"}, OnTerminal(terminal)); });
+        EXPECT_TRUE(terminal.ShowsSoon("请按任意键继续. . .")) << c.name;
+        terminal.Type(c.keys);
+        relay.join();
+        EXPECT_EQ(run.exitCode, 0) << c.name;
+        EXPECT_EQ(terminal.UnreadInput(), "") << c.name;
+    }
+}
+
+TEST_F(RelayProgram, OnATerminalAToolRunKeepsTheTitleOutOfTheBlock) {
+    PseudoTerminal terminal;
+    harness.WriteTool("tasm.exe", "echo assembled");
+    RelayRun run;
+    std::thread relay([&] { run = harness.Run({"t.asm"}, OnTerminal(terminal)); });
+    relay.join();
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "assembled\n");
+    EXPECT_TRUE(terminal.ShowsSoon("\033]0;" + harness.toolFolder() + "/tasm.exe t.asm\a"));
+    EXPECT_EQ(terminal.screen.find("assembled"), std::string::npos);
 }
 
 TEST_F(RelayProgram, WithADisplayTheRefusalAlsoShowsADialog) {
@@ -293,6 +440,16 @@ TEST_F(RelayProgram, WithADisplayTheRefusalAlsoShowsADialog) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(harness.ReadFile(log),
               "--warning|--title=警告|--text=请不要单独运行本程序,本程序是Quill的一部分。|");
+}
+
+TEST_F(RelayProgram, TheDialogProgramIsTakenFromPathNeverFromTheWorkingFolder) {
+    const std::string log = harness.workFolder() + "/dialog";
+    harness.WriteScript(harness.workFolder() + "/zenity", "echo work-folder >> \"$DIALOG_LOG\"");
+    harness.WriteTool("kdialog", "echo path >> \"$DIALOG_LOG\"");
+    const RelayRun run = harness.Run({}, AfterShell("export DISPLAY=:99 DIALOG_LOG='" + log +
+                                                    "' PATH='" + harness.toolFolder() + "'"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(harness.ReadFile(log), "path\n");
 }
 
 TEST_F(RelayProgram, TheIdeThatStartedTheRelayIsPreferred) {
