@@ -7,6 +7,7 @@ ReceiverLoop::ReceiverLoop()
           [this](const unsigned char* data, std::size_t size, unsigned long wParam,
                  unsigned long dwData) {
               blocks.push_back({std::vector<unsigned char>(data, data + size), wParam, dwData});
+              if (whileHandling) whileHandling();
           },
           [this](int fd, bool watch) {
               if (watch)

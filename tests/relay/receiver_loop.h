@@ -29,6 +29,8 @@ public:
 
     std::vector<ReceivedBlock> blocks;
     std::set<int> watched;
+    // Runs inside the receiver's handler, after the block has been recorded.
+    std::function<void()> whileHandling;
 
 private:
     void PollOnce(int timeoutMs);

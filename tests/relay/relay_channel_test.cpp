@@ -8,10 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <poll.h>
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -60,6 +63,24 @@ private:
 
 std::string Text(const ReceivedBlock& block) {
     return std::string(reinterpret_cast<const char*>(block.data.data()));
+}
+
+// Another user for the cases that need one; only root can act as someone else.
+constexpr uid_t kOtherUser = 65534;
+#define REQUIRE_ROOT()                                                                             \
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user"
+
+sockaddr_un AddressOf(const std::string& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    return address;
+}
+
+int ExitCodeOf(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -269,4 +290,97 @@ TEST(RelayChannel, TwoSendersAtOnceBothArrive) {
     EXPECT_EQ(second.get(), relay::SendResult::Delivered);
     std::set<std::string> texts{Text(loop.blocks[0]), Text(loop.blocks[1])};
     EXPECT_EQ(texts, (std::set<std::string>{"one", "two"}));
+}
+
+TEST(RelayChannel, AcknowledgedOnlyAfterTheHandlerHasReturned) {
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    std::atomic<bool> sent{false};
+    std::vector<bool> sentWhileHandling;
+    loop.whileHandling = [&] {
+        std::this_thread::sleep_for(200ms);
+        sentWhileHandling.push_back(sent.load());
+    };
+    std::thread sender([&] {
+        relay::SendBlock(relay::MakeBlock("x", 1));
+        sent = true;
+    });
+    EXPECT_TRUE(loop.RunUntil([&] { return sent.load(); }));
+    sender.join();
+    EXPECT_EQ(sentWhileHandling, std::vector<bool>{false});
+}
+
+TEST(RelayEndpoint, FolderOfAnotherUserIsRefused) {
+    REQUIRE_ROOT();
+    const std::string scratch = std::getenv("QUILL_TEST_SCRATCH");
+    const std::string foreign = scratch + "/foreign";
+    ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
+    ASSERT_EQ(chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(relay::IsPrivateFolder(foreign));
+
+    // The endpoint folder inside the runtime folder, taken over by someone else.
+    const std::string endpoints = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quill";
+    ASSERT_TRUE(relay::EndpointFolder(true).has_value());
+    ASSERT_EQ(chown(endpoints.c_str(), kOtherUser, kOtherUser), 0);
+    EXPECT_FALSE(relay::EndpointFolder(true).has_value());
+    ReceiverLoop loop;
+    EXPECT_FALSE(loop.Register());
+    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+    ASSERT_EQ(chown(endpoints.c_str(), getuid(), getgid()), 0);
+}
+
+TEST(RelayChannel, APeerOfAnotherUserIsNotServed) {
+    REQUIRE_ROOT();
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    const sockaddr_un address = AddressOf(loop.EndpointPath());
+    const pid_t child = fork();
+    if (child == 0) {
+        // Someone else (keeping root's file access, so the private folder can be reached)
+        // sends a well-formed block. 0: closed without an acknowledgement.
+        if (seteuid(kOtherUser) != 0) _exit(3);
+        setfsuid(0);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(2);
+        const auto header = relay::EncodeHeader({});
+        const relay::Block block = relay::MakeBlock("intruder", 8);
+        (void)send(fd, header.data(), header.size(), MSG_NOSIGNAL);
+        (void)send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+        unsigned char ack = 0;
+        _exit(recv(fd, &ack, 1, 0) == 1 ? 1 : 0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    EXPECT_TRUE(loop.RunUntil([&] { return waitpid(child, &status, WNOHANG) == child; }, 10s));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(loop.blocks.empty());
+    EXPECT_EQ(loop.watched.size(), 1u);
+}
+
+TEST(RelayChannel, AnEndpointOfAnotherUserNeverGetsTheText) {
+    REQUIRE_ROOT();
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    const std::string path = relay::EndpointPath(*folder, 2);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = AddressOf(path);
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // The listening socket carries the credentials of whoever called listen().
+    const pid_t child = fork();
+    if (child == 0) _exit(seteuid(kOtherUser) == 0 && listen(listener, 4) == 0 ? 0 : 1);
+    ASSERT_EQ(ExitCodeOf(child), 0);
+
+    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("secret", 6)), relay::SendResult::NoWindow);
+    // The relay knocked, saw a stranger and left without a byte; the endpoint stays.
+    const int accepted = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+    ASSERT_GE(accepted, 0);
+    pollfd ready{accepted, POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    char byte = 0;
+    EXPECT_EQ(recv(accepted, &byte, 1, 0), 0);
+    EXPECT_EQ(access(path.c_str(), F_OK), 0);
+    close(accepted);
+    close(listener);
+    unlink(path.c_str());
 }
