@@ -29,8 +29,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     m_baseY = metrics.height();
 
     auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(MainIconPixmap(32));
-    icon->setGeometry(MapDialogRect(11, 10, 20, 20));
+    // An icon static takes the size of its icon; the template gives only its place.
+    icon->setGeometry(QRect(MapDialogRect(11, 10, 20, 20).topLeft(), QSize(32, 32)));
     AddStatic(QStringLiteral("Quill 1.01 版"), 40, 10, 54, 8);
     AddStatic(QString::fromUtf8(kNotice), 99, 10, 69, 8);
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
@@ -55,8 +57,22 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     OnInitDialog();
 }
 
+namespace {
+// a * b / c, rounded to the nearest integer with halves away from zero.
+int MulDiv(int a, int b, int c) {
+    const long long product = static_cast<long long>(a) * b;
+    const long long half = c / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
+}
+} // namespace
+
+QRect MapDialogUnits(const QRect& units, int baseX, int baseY) {
+    return QRect(MulDiv(units.x(), baseX, 4), MulDiv(units.y(), baseY, 8),
+                 MulDiv(units.width(), baseX, 4), MulDiv(units.height(), baseY, 8));
+}
+
 QRect CAboutDlg::MapDialogRect(int x, int y, int width, int height) const {
-    return QRect(x * m_baseX / 4, y * m_baseY / 8, width * m_baseX / 4, height * m_baseY / 8);
+    return MapDialogUnits(QRect(x, y, width, height), m_baseX, m_baseY);
 }
 
 QLabel* CAboutDlg::AddStatic(const QString& text, int x, int y, int width, int height) {

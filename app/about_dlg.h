@@ -4,6 +4,10 @@
 #include <QDialog>
 
 class CHyperLink;
+
+// Dialog units to pixels for dialog base units baseX and baseY: x and width in quarters of
+// baseX, y and height in eighths of baseY, each rounded to the nearest pixel.
+QRect MapDialogUnits(const QRect& units, int baseX, int baseY);
 class QLabel;
 class QPushButton;
 

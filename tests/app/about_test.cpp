@@ -5,6 +5,7 @@
 #include "app/hyperlink.h"
 #include "platform/desktop_open.h"
 
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -41,8 +42,38 @@ private slots:
         // Laid out from dialog units: the OK button at (65, 68), 50 x 14.
         QCOMPARE(dialog.m_okButton->geometry(), dialog.MapDialogRect(65, 68, 50, 14));
         QCOMPARE(dialog.size(), dialog.MapDialogRect(0, 0, 192, 89).size());
+        // The icon at (11, 10) in the size of icon 128 itself, whatever the font.
+        auto* icon = dialog.findChild<QLabel*>("icon");
+        QVERIFY(icon);
+        QCOMPARE(icon->geometry(),
+                 QRect(dialog.MapDialogRect(11, 10, 0, 0).topLeft(), QSize(32, 32)));
+        QCOMPARE(icon->pixmap().toImage(), MainIconPixmap(32).toImage());
         QTest::keyClick(&dialog, Qt::Key_Return);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void dialogUnitsRoundToTheNearestPixel_data() {
+        QTest::addColumn<QRect>("units");
+        QTest::addColumn<int>("baseX");
+        QTest::addColumn<int>("baseY");
+        QTest::addColumn<QRect>("pixels");
+        // The OK button (65, 68, 50, 14): 113.75, 119, 87.5 and 24.5 pixels.
+        QTest::newRow("OK, base 7 x 14")
+            << QRect(65, 68, 50, 14) << 7 << 14 << QRect(114, 119, 88, 25);
+        QTest::newRow("OK, base 6 x 13")
+            << QRect(65, 68, 50, 14) << 6 << 13 << QRect(98, 111, 75, 23);
+        QTest::newRow("icon, base 8 x 16")
+            << QRect(11, 10, 20, 20) << 8 << 16 << QRect(22, 20, 40, 40);
+        QTest::newRow("whole dialog, base 7 x 14")
+            << QRect(0, 0, 192, 89) << 7 << 14 << QRect(0, 0, 336, 156);
+    }
+
+    void dialogUnitsRoundToTheNearestPixel() {
+        QFETCH(QRect, units);
+        QFETCH(int, baseX);
+        QFETCH(int, baseY);
+        QFETCH(QRect, pixels);
+        QCOMPARE(MapDialogUnits(units, baseX, baseY), pixels);
     }
 
     void linksOpenTheirTargetsThroughTheDesktop() {
@@ -88,6 +119,12 @@ private slots:
             QVERIFY(link->IsLinkEnabled());
             QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0, 0, 255));
             QVERIFY(link->font().underline());
+            // The default GUI font, not the dialog's; over the 3-D face colour.
+            QCOMPARE(link->font().family(),
+                     QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+            QVERIFY(link->autoFillBackground());
+            QCOMPARE(link->palette().color(QPalette::Window),
+                     dialog.palette().color(QPalette::Button));
             QCOMPARE(link->cursor().hotSpot(), QPoint(6, 0));
             QCOMPARE(link->cursor().pixmap().size(), QSize(32, 32));
             QCOMPARE(link->cursor().pixmap().toImage(), HandCursorPixmap().toImage());
@@ -95,6 +132,7 @@ private slots:
         QLabel* plain = StaticWithText(dialog, "网站:");
         QCOMPARE(plain->cursor().shape(), Qt::ArrowCursor);
         QVERIFY(!plain->font().underline());
+        QCOMPARE(plain->font(), dialog.font());
     }
 };
 
