@@ -34,14 +34,17 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         const char* program;
         const char* file;
         const char* input;
+        std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"hello", "HELLO.COM", ""},
-        {"readchar", "READCHAR.COM", "xyz"},
-        {"readline", "READLINE.COM", "Ada\r\n"},
-        {"mzreloc", "MZRELOC.EXE", ""},
-        {"files", "FILES.COM", ""},
-        {"arith", "ARITH.COM", ""},
+        {"hello", "HELLO.COM", "", {}},
+        {"readchar", "READCHAR.COM", "xyz", {}},
+        {"readline", "READLINE.COM", "Ada\r\n", {}},
+        {"mzreloc", "MZRELOC.EXE", "", {}},
+        {"files", "FILES.COM", "", {}},
+        {"arith", "ARITH.COM", "", {}},
+        // Results and defined flags of the 386 instructions, step by step.
+        {"ops386", "OPS386.COM", "", {"--cpu", "386"}},
     };
     for (const Case& c : cases) {
         fs::path dir = scratch() / "agree" / c.program;
@@ -49,7 +52,11 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
                                       (std::string(c.program) + ".asm"));
         ASSERT_TRUE(assemble(source, dir, c.file)) << c.program;
         std::string expected = runInDosbox(dir, c.file, c.input);
-        Result ours = runProgram({dosrunPath(), c.file}, c.input, dir);
+        std::vector<std::string> argv = {dosrunPath()};
+        argv.insert(argv.end(), c.options.begin(), c.options.end());
+        argv.push_back(c.file);
+        Result ours = runProgram(argv, c.input, dir);
+        EXPECT_EQ(ours.err, "") << c.program;
         EXPECT_EQ(ours.out, expected) << c.program;
     }
 }
