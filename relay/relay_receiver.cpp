@@ -40,11 +40,11 @@ bool Receiver::Register() {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     unlink(path.c_str()); // a leftover of an earlier process with our id
-    // The folder is private already; the socket itself is for its owner only as well.
-    const mode_t oldMask = umask(0177);
+    // The folder is private already; the socket itself is for its owner only as well. (The
+    // mode is set after binding: a narrower umask would hold for every thread of the IDE.)
     const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    umask(oldMask);
-    if (!bound || listen(fd, static_cast<int>(kMaxPending)) != 0) {
+    if (!bound || chmod(path.c_str(), 0600) != 0 ||
+        listen(fd, static_cast<int>(kMaxPending)) != 0) {
         close(fd);
         if (bound) unlink(path.c_str());
         return false;
