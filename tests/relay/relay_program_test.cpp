@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -77,6 +78,17 @@ TEST_F(RelayProgram, LinkPassesTheOptionAndTheArgument) {
     EXPECT_EQ(BlockText(run.blocks[0]), "/x|hello.obj|");
 }
 
+// "0000|0001|...": every position of the text can be told apart.
+std::string NumberedText(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        char field[16];
+        std::snprintf(field, sizeof field, "%04d|", i);
+        text += field;
+    }
+    return text;
+}
+
 TEST_F(RelayProgram, CapturedOutputSizes) {
     struct Case {
         const char* script;
@@ -85,7 +97,9 @@ TEST_F(RelayProgram, CapturedOutputSizes) {
     const Case cases[] = {
         {"true", ""},
         {"printf ab; sleep 0.05; printf cde; sleep 0.05; printf f; printf 'ghij'", "abcdefghij"},
-        {"head -c 5000 /dev/zero | tr '\\0' 'q'", std::string(4095, 'q')},
+        // 5000 bytes: the first 4095 of them, in their order.
+        {"i=0; while [ $i -lt 1000 ]; do printf '%04d|' $i; i=$((i+1)); done",
+         NumberedText(1000).substr(0, 4095)},
     };
     for (const Case& c : cases) {
         harness.WriteTool("tasm.exe", c.script);
