@@ -137,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "C",
                     "function 99h is not supported",
                     0},
+        // The return code is AL of function 4Ch; INT 20h and function 00h give 0.
+        FixtureCase{"exit4c", "mov ax, 4CC8h\nint 21h\n", {}, "", "", 200},
+        FixtureCase{"exit00", "mov ax, 0009h\nint 21h\n", {}, "", "", 0},
+        FixtureCase{"exit20", "mov ax, 4C09h\nint 20h\n", {}, "", "", 0},
         // A .com program that returns to PSP:0000 ends through INT 20h.
         FixtureCase{"retexit", "mov dl, 'R'\nmov ah, 2\nint 21h\nret\n", {}, "R", "", 0},
         // BIOS teletype output streams as text; video memory appears as screen lines.

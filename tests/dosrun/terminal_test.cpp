@@ -204,6 +204,30 @@ TEST_F(Terminal, CtrlCEndsARunawayProgram) {
     EXPECT_TRUE(r.echoAfter);
 }
 
+TEST_F(Terminal, CtrlCCallsTheProgramsHandlerThenEndsIt) {
+    // The INT 23h handler prints H and lets the program go on; the second Ctrl+C
+    // ends the program all the same.
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov ax, 2523h
+        mov dx, handler
+        int 21h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+spin:   jmp spin
+handler:
+        mov dl, 'H'
+        mov ah, 2
+        int 21h
+        iret
+)",
+                         dir, "HOOK.COM"));
+    PtyResult r = runInPty(dir, {"HOOK.COM"}, {{">", "\x03"}, {">H", "\x03"}});
+    EXPECT_EQ(r.exitCode, 130);
+    EXPECT_NE(r.out.find(">H^C"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
 TEST_F(Terminal, FaultsLeaveTheTerminalUsable) {
     ASSERT_TRUE(assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nmov ah, 0\nint 16h\n"
                          "db 0FEh, 0FFh\n",
