@@ -4,8 +4,7 @@
 #include <QFile>
 
 namespace {
-bool AnyLedOn(const QString& suffix) {
-    const QDir leds(QStringLiteral("/sys/class/leds"));
+bool AnyLedOn(const QDir& leds, const QString& suffix) {
     for (const QString& name : leds.entryList({QStringLiteral("*::") + suffix}, QDir::AllEntries)) {
         QFile brightness(leds.filePath(name + QStringLiteral("/brightness")));
         if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed().toInt() > 0)
@@ -15,10 +14,11 @@ bool AnyLedOn(const QString& suffix) {
 }
 } // namespace
 
-LockKeyState ReadLockKeys() {
+LockKeyState ReadLockKeys(const QString& ledFolder) {
+    const QDir leds(ledFolder);
     LockKeyState state;
-    state.caps = AnyLedOn(QStringLiteral("capslock"));
-    state.num = AnyLedOn(QStringLiteral("numlock"));
-    state.scroll = AnyLedOn(QStringLiteral("scrolllock"));
+    state.caps = AnyLedOn(leds, QStringLiteral("capslock"));
+    state.num = AnyLedOn(leds, QStringLiteral("numlock"));
+    state.scroll = AnyLedOn(leds, QStringLiteral("scrolllock"));
     return state;
 }

@@ -1,6 +1,9 @@
 #pragma once
 // Caps, Num and Scroll Lock as the system reports them, read from the keyboard LEDs
-// (/sys/class/leds/*::capslock etc.). A key the system does not report reads as off.
+// (<leds>/*::capslock/brightness etc.). A key is on when any keyboard shows its LED; a key
+// the system does not report reads as off.
+
+#include <QString>
 
 struct LockKeyState {
     bool caps = false;
@@ -8,4 +11,4 @@ struct LockKeyState {
     bool scroll = false;
 };
 
-LockKeyState ReadLockKeys();
+LockKeyState ReadLockKeys(const QString& ledFolder = QStringLiteral("/sys/class/leds"));

@@ -188,6 +188,34 @@ private slots:
         QVERIFY(status->PaneWidth(0) > status->PaneWidth(1));
     }
 
+    void lockIndicatorsShowTheirTextOnlyWhileOn_data() {
+        QTest::addColumn<unsigned>("id");
+        QTest::addColumn<int>("pane");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Caps Lock") << 59137u << 2 << "大写";
+        QTest::newRow("Num Lock") << 59138u << 4 << "数字";
+        QTest::newRow("Scroll Lock") << 59139u << 5 << "滚动";
+    }
+
+    void lockIndicatorsShowTheirTextOnlyWhileOn() {
+        QFETCH(unsigned, id);
+        QFETCH(int, pane);
+        QFETCH(QString, text);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        CStatusBar* status = frame->m_wndStatusBar;
+        status->SetIndicatorOn(id, false);
+        QCOMPARE(status->GetPaneText(pane), QString());
+        status->SetIndicatorOn(id, true);
+        QCOMPARE(status->GetPaneText(pane), text);
+        // The pane is as wide as its text from the start, so it does not jump.
+        QVERIFY(status->PaneWidth(pane) >= status->fontMetrics().horizontalAdvance(text));
+        QCOMPARE(status->GetPaneText(3), QString("插入")); // the others are untouched
+        status->SetIndicatorOn(id, false);
+        QCOMPARE(status->GetPaneText(pane), QString());
+    }
+
     void commandPromptShowsWhileAnItemIsHighlighted() {
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);

@@ -4,10 +4,12 @@
 #include "app/quill_app.h"
 #include "app/shell_registration.h"
 #include "platform/dock_state.h"
+#include "platform/lock_keys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 class SettingsTest : public QObject {
@@ -155,6 +157,48 @@ private slots:
         loaded.LoadState(app, "LogBarState");
         QVERIFY(loaded.m_arrBarInfo.empty());
         QVERIFY(CanRestoreDockState(loaded, [](unsigned) { return false; }));
+    }
+
+    void lockKeysAreReadFromTheKeyboardLeds_data() {
+        QTest::addColumn<QStringList>("leds"); // "name=brightness"; no "=": no brightness file
+        QTest::addColumn<bool>("caps");
+        QTest::addColumn<bool>("num");
+        QTest::addColumn<bool>("scroll");
+        QTest::newRow("no LEDs") << QStringList{} << false << false << false;
+        QTest::newRow("all off") << QStringList{"input3::capslock=0", "input3::numlock=0",
+                                                "input3::scrolllock=0"}
+                                 << false << false << false;
+        QTest::newRow("caps on") << QStringList{"input3::capslock=1\n", "input3::numlock=0"} << true
+                                 << false << false;
+        QTest::newRow("num and scroll on")
+            << QStringList{"input3::numlock=1", "input3::scrolllock=255"} << false << true << true;
+        QTest::newRow("on at the second keyboard")
+            << QStringList{"input3::capslock=0", "input9::capslock=1"} << true << false << false;
+        QTest::newRow("other LEDs are not lock keys")
+            << QStringList{"phy0-led=1", "input3::kana=1", "input3::compose=1"} << false << false
+            << false;
+        QTest::newRow("no brightness to read")
+            << QStringList{"input3::capslock"} << false << false << false;
+    }
+
+    void lockKeysAreReadFromTheKeyboardLeds() {
+        QFETCH(QStringList, leds);
+        QFETCH(bool, caps);
+        QFETCH(bool, num);
+        QFETCH(bool, scroll);
+        QTemporaryDir folder;
+        for (const QString& led : leds) {
+            const QString name = led.section('=', 0, 0);
+            QVERIFY(QDir(folder.path()).mkpath(name));
+            if (!led.contains('=')) continue;
+            QFile brightness(folder.filePath(name + "/brightness"));
+            QVERIFY(brightness.open(QIODevice::WriteOnly));
+            brightness.write(led.section('=', 1).replace("\\n", "\n").toLatin1());
+        }
+        const LockKeyState state = ReadLockKeys(folder.path());
+        QCOMPARE(state.caps, caps);
+        QCOMPARE(state.num, num);
+        QCOMPARE(state.scroll, scroll);
     }
 
     void desktopEntryQuotesTheProgramPath_data() {
