@@ -1,5 +1,6 @@
 // Time from starting the relay to the block arriving at a receiving endpoint, with a
-// stand-in assembler script beside the relay. Prints the median and spread.
+// stand-in assembler script beside the relay: a one-line message and a tool that writes
+// 1 MB (read and mostly dropped while it runs). Prints the median and spread.
 
 #include "relay/relay_receiver.h"
 
@@ -40,9 +41,6 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     const std::string relay = root + "/toolrelay";
     if (symlink(QUILL_BIN_DIR "/toolrelay", relay.c_str()) != 0) return 1;
-    std::ofstream(root + "/tasm.exe") << "#!/bin/sh\necho \"Assembling file: $1\"\n";
-    chmod((root + "/tasm.exe").c_str(), 0755);
-
     std::set<int> watched;
     int received = 0;
     relay::Receiver receiver(
@@ -55,36 +53,52 @@ int main(int argc, char** argv) {
         });
     if (!receiver.Register()) return 1;
 
-    std::vector<double> toBlock, toExit;
-    for (int i = 0; i < runs; ++i) {
-        std::string argument = "hello.asm";
-        std::vector<char*> args = {const_cast<char*>(relay.c_str()), argument.data(), nullptr};
-        const auto start = Clock::now();
-        pid_t pid = 0;
-        if (posix_spawn(&pid, relay.c_str(), nullptr, nullptr, args.data(), environ) != 0) return 1;
-        const int before = received;
-        double blockMs = -1;
-        int status = 0;
-        for (;;) {
-            std::vector<pollfd> fds;
-            for (const int fd : watched) fds.push_back({fd, POLLIN, 0});
-            if (poll(fds.data(), fds.size(), 1) > 0)
-                for (const pollfd& entry : fds)
-                    if (entry.revents != 0 && watched.count(entry.fd) != 0)
-                        receiver.OnReadable(entry.fd);
-            if (blockMs < 0 && received > before)
-                blockMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
+    struct Scenario {
+        const char* name;
+        const char* tool; // the stand-in assembler's script
+    };
+    const Scenario scenarios[] = {
+        {"one line", "echo \"Assembling file: $1\""},
+        {"1 MB", "head -c 1048576 /dev/zero"},
+    };
+    for (const Scenario& scenario : scenarios) {
+        std::ofstream(root + "/tasm.exe") << "#!/bin/sh\n" << scenario.tool << "\n";
+        chmod((root + "/tasm.exe").c_str(), 0755);
+        std::vector<double> toBlock, toExit;
+        for (int i = 0; i < runs; ++i) {
+            std::string argument = "hello.asm";
+            std::vector<char*> args = {const_cast<char*>(relay.c_str()), argument.data(), nullptr};
+            const auto start = Clock::now();
+            pid_t pid = 0;
+            if (posix_spawn(&pid, relay.c_str(), nullptr, nullptr, args.data(), environ) != 0)
+                return 1;
+            const int before = received;
+            double blockMs = -1;
+            int status = 0;
+            for (;;) {
+                std::vector<pollfd> fds;
+                for (const int fd : watched) fds.push_back({fd, POLLIN, 0});
+                if (poll(fds.data(), fds.size(), 1) > 0)
+                    for (const pollfd& entry : fds)
+                        if (entry.revents != 0 && watched.count(entry.fd) != 0)
+                            receiver.OnReadable(entry.fd);
+                if (blockMs < 0 && received > before)
+                    blockMs =
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                if (waitpid(pid, &status, WNOHANG) == pid) break;
+            }
+            toExit.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (blockMs >= 0) toBlock.push_back(blockMs);
         }
-        toExit.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        if (blockMs >= 0) toBlock.push_back(blockMs);
+        if (toBlock.empty()) return 1;
+        std::printf("%-8s relay start -> block received: %zu of %d runs, median %.2f ms, "
+                    "p10 %.2f ms, p90 %.2f ms\n",
+                    scenario.name, toBlock.size(), runs, Percentile(toBlock, 0.5),
+                    Percentile(toBlock, 0.1), Percentile(toBlock, 0.9));
+        std::printf("%-8s relay start -> relay ended:    median %.2f ms, p90 %.2f ms\n",
+                    scenario.name, Percentile(toExit, 0.5), Percentile(toExit, 0.9));
     }
-    std::printf("relay start -> block received: %zu of %d runs, median %.2f ms, p10 %.2f ms, "
-                "p90 %.2f ms\n",
-                toBlock.size(), runs, Percentile(toBlock, 0.5), Percentile(toBlock, 0.1),
-                Percentile(toBlock, 0.9));
-    std::printf("relay start -> relay ended:    median %.2f ms, p90 %.2f ms\n",
-                Percentile(toExit, 0.5), Percentile(toExit, 0.9));
     const std::string cleanup = "rm -rf '" + root + "'";
     return std::system(cleanup.c_str()) == 0 ? 0 : 1;
 }
