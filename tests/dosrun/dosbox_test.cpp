@@ -43,6 +43,8 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},
+        // The video services: cells, strings, scrolling, cursor, read back.
+        {"bios", "BIOS.COM", "", {}},
         // Results and defined flags of the 386 instructions, step by step.
         {"ops386", "OPS386.COM", "", {"--cpu", "386"}},
     };

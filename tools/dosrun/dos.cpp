@@ -49,7 +49,7 @@ void Dos::terminate(Cpu& cpu, int code) {
 }
 
 void Dos::output(uint8_t ch) {
-    env_.video.streamChar(ch);
+    env_.video.consoleChar(ch);
 }
 
 uint8_t Dos::readChar(bool echo) {

@@ -113,6 +113,12 @@ void Video::streamChar(uint8_t ch) {
     }
 }
 
+void Video::consoleChar(uint8_t ch) {
+    if (terminal_.outputIsTerminal()) return streamChar(ch);
+    char c = char(ch);
+    terminal_.write(std::string_view(&c, 1));
+}
+
 void Video::takeOverScreen(bool drawn) {
     if (drawn) drawnCells_ = true;
     if (screenMode_ || !terminal_.outputIsTerminal()) return;

@@ -29,8 +29,11 @@ public:
 
     void reset();
     void int10(Cpu& cpu);
-    // One character of sequential output (DOS console output or BIOS teletype).
+    // One character of sequential output (BIOS teletype, or DOS output on a terminal).
     void streamChar(uint8_t ch);
+    // One character of DOS console output. Redirected, it goes to the file alone, as
+    // under DOS: the screen and its cursor do not see it.
+    void consoleChar(uint8_t ch);
     // Brings the terminal up to date with video memory.
     void refresh();
     // Last drawing at the end of the program; leaves the terminal usable.
