@@ -27,9 +27,16 @@ bool WriteIfChanged(const QString& path, const QByteArray& content) {
     return file.commit();
 }
 
+// Started and left to run; what it prints goes nowhere, as registration is silent.
 void RunIfPresent(const QString& tool, const QString& folder) {
     const QString program = QStandardPaths::findExecutable(tool);
-    if (!program.isEmpty()) QProcess::startDetached(program, {folder});
+    if (program.isEmpty()) return;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({folder});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }
 
 QByteArray IconPng() {

@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -199,6 +202,58 @@ private slots:
         QCOMPARE(state.caps, caps);
         QCOMPARE(state.num, num);
         QCOMPARE(state.scroll, scroll);
+    }
+
+    // The desktop's cache tools run on the folders that changed, and what they print does
+    // not reach the terminal.
+    void cacheToolsRunQuietlyOnTheChangedFolders() {
+        QTemporaryDir tools, data;
+        const QString marks = tools.filePath("marks");
+        for (const char* tool : {"update-mime-database", "update-desktop-database"}) {
+            QFile script(tools.filePath(tool));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write(QString("#!/bin/sh\necho %1 \"$@\" >> '%2'\necho noise-%1\necho "
+                                 "noise-%1 >&2\n")
+                             .arg(tool, marks)
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray oldPath = qgetenv("PATH"), oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("PATH", tools.path().toUtf8() + ":" + oldPath);
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        // This process's own output and error go to a file meanwhile.
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        dup2(captured.handle(), 1);
+        dup2(captured.handle(), 2);
+        const bool changed = RegisterShellFileTypes("/opt/quill/quill");
+        // No checks until the output is back: a failure's message would go to the file.
+        QFile marksFile(marks);
+        for (int i = 0; i < 100; ++i) {
+            QTest::qWait(50);
+            if (marksFile.open(QIODevice::ReadOnly) && marksFile.readAll().count('\n') == 2) break;
+            marksFile.close();
+        }
+        QTest::qWait(100);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        qputenv("PATH", oldPath);
+        qputenv("XDG_DATA_HOME", oldData);
+        QVERIFY(changed);
+        marksFile.close();
+        QVERIFY(marksFile.open(QIODevice::ReadOnly));
+        QStringList lines = QString::fromUtf8(marksFile.readAll()).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, (QStringList{"update-desktop-database " + data.path() + "/applications",
+                                     "update-mime-database " + data.path() + "/mime"}));
+        captured.seek(0);
+        QVERIFY(!captured.readAll().contains("noise"));
     }
 
     void desktopEntryQuotesTheProgramPath_data() {
