@@ -43,6 +43,8 @@ private slots:
     void theReceiptNeverReadsPastItsLimits_data();
     void theReceiptNeverReadsPastItsLimits();
     void closingTheProgramDuringABuildIsSafe();
+    void closingTheProgramEndsTheSequenceWhereItIs_data();
+    void closingTheProgramEndsTheSequenceWhereItIs();
 };
 
 void BuildCommandsTest::aNeverSavedDocumentDisablesAllFive() {
@@ -343,6 +345,34 @@ void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     QTest::qWait(2500);
     QCOMPARE(fixture->ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), 1);
+    fixture.reset();
+}
+
+void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs_data() {
+    QTest::addColumn<bool>("inLinkWait"); // otherwise in the pause after the compile
+    QTest::addColumn<int>("linkCalls");
+    QTest::newRow("in the pause after the compile") << false << 0;
+    QTest::newRow("waiting for the link output") << true << 1;
+}
+
+void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
+    QFETCH(bool, inLinkWait);
+    QFETCH(int, linkCalls);
+    auto fixture = std::make_unique<BuildFixture>();
+    fixture->SetToolOutput("tasm.exe", "compiled\n");
+    fixture->SetToolDelay("tlink.exe", "1");
+    fixture->Command(ID_BUILD_ALL);
+    if (inLinkWait)
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
+    else // the compile output is shown: the sequence has begun its pause
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->OutputText(), QString("compiled\n"), kOutputTimeout);
+    QElapsedTimer timer;
+    timer.start();
+    fixture->app.reset();
+    QVERIFY(timer.elapsed() < 500); // the pause and the wait are cut short, not sat out
+    QTest::qWait(2000);
+    QCOMPARE(fixture->ToolCalls("tlink.exe").size(), linkCalls);
+    QVERIFY(fixture->Terminals().empty()); // nothing is run for a program that has closed
     fixture.reset();
 }
 
