@@ -43,6 +43,8 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},
+        // File, folder and search services, their results and their errors.
+        {"dosfiles", "DOSFILES.COM", "", {}},
         // The video services: cells, strings, scrolling, cursor, read back.
         {"bios", "BIOS.COM", "", {}},
         // Results and defined flags of the 386 instructions, step by step.

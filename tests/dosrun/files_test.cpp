@@ -91,7 +91,7 @@ TEST_F(DriveC, FilesAreWrittenReadAndFound) {
     for (uint16_t e = files.findFirst(1, "*.TXT", 0, found); e == 0; e = files.findNext(1, found))
         names.push_back(found.dosName);
     EXPECT_EQ(names, (std::vector<std::string>{"DATA.TXT", "NEW.TXT"}));
-    EXPECT_EQ(files.findFirst(1, "*.XYZ", 0, found), doserr::FileNotFound);
+    EXPECT_EQ(files.findFirst(1, "*.XYZ", 0, found), doserr::NoMoreFiles);
     EXPECT_EQ(files.findFirst(2, "SUB\\*.*", 0, found), 0);
     EXPECT_EQ(found.dosName, "INNER.DAT");
     EXPECT_EQ(found.size, 1u);

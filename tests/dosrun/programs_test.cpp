@@ -57,6 +57,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "5003\r\n0203\r\n1F41\r\n1F42\r\n0405\r\n1F41\r\n3020\r\n476C\r\n0D0E\r\n",
                     0},
+        ProgramCase{
+            "dosfiles",
+            "DOSFILES.COM",
+            {},
+            "",
+            "0002+\r\n0000+\r\n0005+\r\n000A+\r\n0007+\r\n0002+\r\n0003+\r\n3332+\r\n0005+\r\n3E05+"
+            "\r\n0006-\r\n0006-\r\n0020+\r\n0002-\r\n5602+\r\n0000+\r\n000A+\r\nT2.TXT\r\n0012-"
+            "\r\n4112+\r\n0012-\r\n3912+\r\n3B12+\r\n0100+\r\nSUB\r\n3B0A+\r\n3A0A+\r\n",
+            0},
         ProgramCase{"tail", "TAIL.COM", {"one", "two"}, "", "[ one two]\r\n", 0},
         ProgramCase{"tail", "TAIL.COM", {}, "", "[]\r\n", 0},
         ProgramCase{"files", "FILES.COM", {}, "", "file data\r\nok\r\n", 0},

@@ -17,7 +17,8 @@ constexpr uint16_t kStdin = 0, kStdout = 1, kStderr = 2;
 void Dos::startProgram(uint16_t psp, uint16_t memoryTop) {
     psp_ = psp;
     memoryTop_ = memoryTop;
-    dta_ = (uint32_t(psp) << 4) + 0x80;
+    dtaSeg_ = psp, dtaOff_ = 0x80;
+    dta_ = Memory::linear(dtaSeg_, dtaOff_);
     blocks_.clear();
     blocks_.push_back({psp, uint16_t(memoryTop - psp)});
     exited_ = false;
@@ -162,6 +163,7 @@ void Dos::findResult(uint16_t error, Cpu& cpu, const FoundFile& found) {
     m.write16(dta_ + 0x1C, uint16_t(found.size >> 16));
     for (size_t i = 0; i < 13; ++i)
         m.write8(dta_ + 0x1E + uint32_t(i), i < found.dosName.size() ? found.dosName[i] : 0);
+    cpu.reg16(AX) = 0;
     succeed(cpu);
 }
 
@@ -283,6 +285,7 @@ void Dos::int21(Cpu& cpu) {
         cpu.reg8(AL) = 2;
         return; // C:
     case 0x1A:
+        dtaSeg_ = ds, dtaOff_ = dx;
         dta_ = Memory::linear(ds, dx);
         return;
     case 0x25:
@@ -315,8 +318,8 @@ void Dos::int21(Cpu& cpu) {
         return;
     }
     case 0x2F:
-        cpu.setSeg(ES, uint16_t(dta_ >> 4));
-        cpu.reg16(BX) = uint16_t(dta_ & 0x0F);
+        cpu.setSeg(ES, dtaSeg_);
+        cpu.reg16(BX) = dtaOff_;
         return;
     case 0x30:
         cpu.reg16(AX) = 0x0005; // DOS 5.0

@@ -64,7 +64,8 @@ private:
     Environment env_;
     uint16_t psp_ = 0;
     uint16_t memoryTop_ = 0xA000;
-    uint32_t dta_ = 0;
+    uint32_t dta_ = 0;                 // linear address of the disk transfer area
+    uint16_t dtaSeg_ = 0, dtaOff_ = 0; // and the address the program gave for it
     bool exited_ = false;
     int exitCode_ = 0;
     int pendingScan_ = -1;      // the scan code of an extended key read by 01h/07h/08h

@@ -360,7 +360,7 @@ uint16_t DosFiles::findFirst(uint32_t search, const std::string& pattern, uint8_
         s.results.push_back(f);
     }
     searches_[search] = std::move(s);
-    return findNext(search, found) == 0 ? 0 : doserr::FileNotFound;
+    return findNext(search, found);
 }
 
 uint16_t DosFiles::findNext(uint32_t search, FoundFile& found) {
