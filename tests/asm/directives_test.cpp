@@ -100,6 +100,17 @@ const SourceCase kSources[] = {
     {"comment_block", "comment *\ndb 1\n*\ndb 2", "02"},
     {"offset_arith", "a db 1,2,3\nb dw offset a+2", "01 02 03 02 00"},
     {"char_data_word", "dw 'ab'", "62 61"},
+    {"textequ", "V textequ <5>\nR textequ <ax>\ndb V\nmov R,1", "05 B8 01 00"},
+    {"ifdif_ife", "ifdif <a>,<b>\ndb 1\nendif\nifdifi <a>,<A>\ndb 2\nendif\nife 0\ndb 3\nendif",
+     "01 03"},
+    {"radix_8_and_2", ".radix 8\ndb 17, 10d\n.radix 2\ndb 101", "0F 0A 05"},
+    {"nested_dup_length_size", "a dw 2 dup (3 dup (7))\ndb length a, size a",
+     "07 00 07 00 07 00 07 00 07 00 07 00 02 04"},
+    {"this_near", "l equ this near\nnop\njmp l", "90 EB FD"},
+    {"irp_inside_rept", "rept 2\nirp v,<1,2>\ndb v\nendm\nendm", "01 02 01 02"},
+    {"macro_escaped_comma", "m macro a,b\ndb a\ndb b\nendm\nm <4!,5>, 6", "04 05 06"},
+    {"struc_type_field", "pt struc\nx db 1\ny dw 2\npt ends\ndw pt.y\nmov ax,[bx+pt.y]",
+     "01 00 8B 47 01"},
 };
 
 class Sources : public ::testing::TestWithParam<SourceCase> {};
@@ -109,6 +120,40 @@ TEST_P(Sources, ProduceTheirBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Directives, Sources, ::testing::ValuesIn(kSources),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+struct SourceErrorCase {
+    const char* name;
+    const char* source;
+    const char* message; // the first message
+    int line;
+};
+
+const SourceErrorCase kSourceErrors[] = {
+    // the byte count depends on a distance that the count itself changes
+    {"phase_error",
+     "code segment\na: db ((((y-a) lt 3) and 2) + 1) dup (0)\ny: nop\ncode ends\nend\n",
+     "Phase error: the value of y keeps changing between passes", 3},
+    {"simplified_segment_in_structure", "s struc\n.model small\n.code\nnop\nend\n",
+     "Segment directive inside a structure", 3},
+    {"fardata_in_structure", ".model small\ns struc\n.fardata\nend\n",
+     "Segment directive inside a structure", 3},
+    {"exchange_needs_486", ".386\ncode segment\nxadd ax,bx\ncode ends\nend\n",
+     "Instruction needs .486 or higher: XADD", 3},
+};
+
+class SourceErrors : public ::testing::TestWithParam<SourceErrorCase> {};
+
+TEST_P(SourceErrors, NameTheFaultOnItsLine) {
+    const SourceErrorCase& c = GetParam();
+    AsmResult r = assembleText("e.asm", c.source);
+    ASSERT_GE(r.errors, 1) << c.name;
+    EXPECT_EQ(r.messages[0].text, c.message) << c.name;
+    EXPECT_EQ(r.messages[0].line, c.line) << c.name;
+    EXPECT_EQ(r.messages[0].file, "e.asm") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Directives, SourceErrors, ::testing::ValuesIn(kSourceErrors),
                          [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Directives, EvenInDataPadsWithZero) {

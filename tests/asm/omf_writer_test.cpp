@@ -88,7 +88,7 @@ TEST(OmfWriter, FixupsFollowTheirData) {
 
 TEST(OmfWriter, LargeDataSplitsIntoBoundedRecords) {
     std::vector<OmfRecord> recs =
-        objectOf("d segment\ndb 3000 dup (7)\ndw 5000 dup (1)\nd ends\nend\n");
+        objectOf("d segment\ndb 1000 dup (7, 8, 9)\ndw 5000 dup (1)\nd ends\nend\n");
     auto data = ofType(recs, 0xA0);
     ASSERT_GE(data.size(), 13u);
     uint32_t expectOffset = 0;
@@ -103,6 +103,62 @@ TEST(OmfWriter, LargeDataSplitsIntoBoundedRecords) {
     EXPECT_EQ(bytes, 13000u);
     for (const auto& r : recs) EXPECT_TRUE(r.checksumOk);
 }
+
+// Data records in order, as "LEDATA offset+length", "LIDATA offset:count*byte" and
+// "FIXUPP"; a run of one byte value of 64 or more becomes a LIDATA record.
+std::string dataLayout(const std::vector<OmfRecord>& recs) {
+    std::string s;
+    char buf[64];
+    for (const auto& r : recs) {
+        const auto& b = r.body;
+        if (r.type == 0xA0)
+            std::snprintf(buf, sizeof buf, "LEDATA %u+%zu ", unsigned(b[1] | (b[2] << 8)),
+                          b.size() - 3);
+        else if (r.type == 0xA2 && b.size() == 9 && b[5] == 0 && b[6] == 0 && b[7] == 1)
+            std::snprintf(buf, sizeof buf, "LIDATA %u:%u*%02X ", unsigned(b[1] | (b[2] << 8)),
+                          unsigned(b[3] | (b[4] << 8)), b[8]);
+        else if (r.type == 0xA2)
+            std::snprintf(buf, sizeof buf, "LIDATA? ");
+        else if (r.type == 0x9C)
+            std::snprintf(buf, sizeof buf, "FIXUPP ");
+        else
+            continue;
+        s += buf;
+    }
+    if (!s.empty()) s.pop_back();
+    return s;
+}
+
+struct LayoutCase {
+    const char* data;
+    const char* layout;
+};
+
+const LayoutCase kLayouts[] = {
+    {"db 1,2\ndb 3000 dup (7)", "LEDATA 0+2 LIDATA 2:3000*07"},
+    {"db 63 dup (5)", "LEDATA 0+63"},
+    {"db 64 dup (5), 6", "LIDATA 0:64*05 LEDATA 64+1"},
+    {"db 10 dup (?)\ndb 100 dup (9)", "LIDATA 10:100*09"},
+    // a fixup's bytes stay literal even when they match the run after them
+    {"dw offset x\nx db 100 dup (0)", "LEDATA 0+2 FIXUPP LIDATA 2:100*00"},
+    {"db 100 dup (0)\ndw offset x\nx db 1", "LIDATA 0:100*00 LEDATA 100+3 FIXUPP"},
+    // the repeat count is a word: a whole 64K segment takes two records
+    {"db 32768 dup (1)\ndb 32768 dup (1)", "LIDATA 0:65535*01 LEDATA 65535+1"},
+};
+
+class DataLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(DataLayout, RepeatedBytesBecomeIteratedData) {
+    std::string src = std::string("d segment\n") + GetParam().data + "\nd ends\nend\n";
+    std::vector<OmfRecord> recs = objectOf(src);
+    EXPECT_EQ(dataLayout(recs), GetParam().layout) << GetParam().data;
+    for (const auto& r : recs) {
+        EXPECT_TRUE(r.checksumOk);
+        EXPECT_LE(r.totalSize, kMaxRecordBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OmfWriter, DataLayout, ::testing::ValuesIn(kLayouts));
 
 TEST(OmfWriter, GroupsPublicsAndExternals) {
     std::vector<OmfRecord> recs =

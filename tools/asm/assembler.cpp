@@ -70,7 +70,14 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
         if (pass_ == 1 && !usedUnknown_) break;
         if (pass_ >= 2 && !changed_) break;
     }
-    result.passes = std::min(pass_, kMaxPasses);
+    if (pass_ > kMaxPasses) { // the last pass still moved a symbol: its bytes cannot be trusted
+        --pass_;
+        curFile_ = changedFile_;
+        curLine_ = changedLine_;
+        lineHadError_ = false;
+        error("Phase error: the value of " + changedName_ + " keeps changing between passes");
+    }
+    result.passes = pass_;
     result.messages = messages_;
     for (const auto& m : messages_) {
         if (m.severity == Severity::Warning)
@@ -115,6 +122,7 @@ void Assembler::resetPass() {
         s.data.bytes.clear();
         s.data.written.clear();
         s.data.fixups.clear();
+        s.filled = 0;
         s.tooLarge = false;
     }
 }
@@ -305,9 +313,16 @@ bool Assembler::checkRedefinition(Symbol& s, SymKind kind) {
     return true;
 }
 
+void Assembler::markChanged(const Symbol& s) {
+    changed_ = true;
+    changedFile_ = curFile_;
+    changedLine_ = curLine_;
+    changedName_ = s.name;
+}
+
 void Assembler::noteValue(Symbol& s, int segment, int64_t value, int type) {
     if (s.definedPass != pass_ - 1 || s.segment != segment || s.value != value || s.type != type)
-        changed_ = true;
+        markChanged(s);
     s.segment = segment;
     s.value = value;
     s.type = type;
@@ -390,10 +405,6 @@ void Assembler::setPc(int64_t pc) {
     if (uint32_t(pc) > s->data.size) s->data.size = uint32_t(pc);
 }
 
-void Assembler::emitByte(uint8_t b) {
-    emitBytes(&b, 1);
-}
-
 void Assembler::emitBytes(const uint8_t* b, size_t n) {
     if (!requireSegment()) return;
     if (structActive_ >= 0) {
@@ -407,20 +418,17 @@ void Assembler::emitBytes(const uint8_t* b, size_t n) {
         s.tooLarge = true;
         return;
     }
-    size_t at = size_t(s.pc);
-    if (s.data.bytes.size() < at + n) {
-        if (s.data.bytes.capacity() < at + n) { // grow in large steps
-            s.data.bytes.reserve(std::max<size_t>(4096, 2 * (at + n)));
-            s.data.written.reserve(s.data.bytes.capacity());
-        }
-        s.data.bytes.resize(at + n, 0);
-        s.data.written.resize(at + n, 0);
+    size_t at = size_t(s.pc), end = at + n;
+    if (s.data.bytes.size() < end) { // grow in large steps; buildModule trims to `filled`
+        size_t grown = std::min<size_t>(0x10000, std::max<size_t>(4096, 2 * end));
+        s.data.bytes.resize(grown, 0);
+        s.data.written.resize(grown, 0);
     }
-    for (size_t i = 0; i < n; ++i) {
-        s.data.bytes[at + i] = b[i];
-        s.data.written[at + i] = 1;
-    }
-    setPc(s.pc + int64_t(n));
+    std::copy(b, b + n, s.data.bytes.begin() + long(at));
+    std::fill_n(s.data.written.begin() + long(at), n, uint8_t(1));
+    if (end > s.filled) s.filled = end;
+    s.pc = int64_t(end);
+    if (uint32_t(end) > s.data.size) s.data.size = uint32_t(end);
 }
 
 void Assembler::reserve(int64_t n) {
@@ -548,7 +556,8 @@ void Assembler::processLine(const std::string& line) {
         return;
     }
     if (t[0].kind == Tok::End) return;
-    if (t[0].kind == Tok::Ident) {
+    char first = t[0].kind == Tok::Ident ? char(t[0].text[0] & ~0x20) : '\0';
+    if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
         std::string up = upper(t[0].text);
         if (conditionalDirective(up, line, t, 0)) return;
     }
@@ -580,21 +589,24 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         up = upper(t[p].text);
     }
     // name DIRECTIVE ...  (a register in second place means an instruction's operand)
-    if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(',') &&
-                             (t[p + 1].text.size() > 3 ||
-                              lookupRegister(upper(t[p + 1].text)).kind == RegKind::None))) {
+    InsClass cls = classifyInstruction(up);
+    if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
         std::string second = t[p + 1].is('=') ? std::string("=") : upper(t[p + 1].text);
-        if (isDirectiveWord(second) && namedDirective(second, line, t, p)) return;
-        // name STRUCTYPE <...>
-        Symbol* st = (t[p + 1].kind == Tok::Ident && !structs_.empty())
-                         ? symbols_.find(t[p + 1].text)
-                         : nullptr;
-        if (st && st->kind == SymKind::Struct && !isInstruction(up)) {
-            dirStructData(*st, &t[p], t, p + 2);
-            return;
+        if (lookupRegister(second).kind == RegKind::None) {
+            if (isDirectiveWord(second) && namedDirective(second, line, t, p)) return;
+            // name STRUCTYPE <...>
+            Symbol* st = (t[p + 1].kind == Tok::Ident && !structs_.empty())
+                             ? symbols_.find(t[p + 1].text)
+                             : nullptr;
+            if (st && st->kind == SymKind::Struct && cls.kind == InsKind::None &&
+                !isDirectiveWord(up)) {
+                dirStructData(*st, &t[p], t, p + 2);
+                return;
+            }
         }
     }
-    if (isDirectiveWord(up) && lineDirective(up, line, t, p)) return;
+    // no directive is spelt like an instruction, so one lookup settles most lines
+    if (cls.kind == InsKind::None && isDirectiveWord(up) && lineDirective(up, line, t, p)) return;
     Symbol* s = (macroCount_ > 0 || !structs_.empty()) ? symbols_.find(t[p].text) : nullptr;
     if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
         expandMacro(*s, line, t[p].pos + t[p].text.size());
@@ -604,8 +616,8 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         dirStructData(*s, nullptr, t, p + 1);
         return;
     }
-    if (isInstruction(up)) {
-        instruction(up, t, p);
+    if (cls.kind != InsKind::None) {
+        instruction(up, cls, t, p);
         return;
     }
     error("Illegal instruction: " + std::string(t[p].text));
@@ -618,6 +630,8 @@ void Assembler::buildModule(AsmResult& result) {
     m.moduleName = moduleName_;
     for (const auto& s : segs_) {
         SegmentData d = s.data;
+        d.bytes.resize(s.filled);
+        d.written.resize(s.filled);
         d.name = symbols_.external(s.data.name);
         d.className = symbols_.external(s.data.className);
         if (d.bytes.size() > d.size) d.size = uint32_t(d.bytes.size());

@@ -30,7 +30,8 @@ struct Frame {
 };
 
 struct SegmentState {
-    SegmentData data;
+    SegmentData data;  // bytes and written may run past `filled` during a pass
+    size_t filled = 0; // bytes emitted so far: the end of the highest write
     int64_t pc = 0;
     bool declared = false; // its SEGMENT directive was seen (a GROUP may name it first)
     bool isCode = false;   // pad with NOP
@@ -76,6 +77,17 @@ enum class Model { None, Tiny, Small, Medium, Compact, Large, Huge };
 
 bool isDirectiveWord(const std::string& upperName);
 
+enum class InsKind : uint8_t { None, Table, Jump, Ret, String, Prefix };
+
+// What a mnemonic is, told by one lookup: its kind, the table entry of a table
+// instruction, and for the others the opcode details the encoder needs.
+struct InsClass {
+    InsKind kind = InsKind::None;
+    int code = 0;
+    const Mnemonic* table = nullptr;
+};
+InsClass classifyInstruction(std::string_view upperName);
+
 class Assembler : public ExprContext {
 public:
     Assembler(const AsmOptions& options);
@@ -112,9 +124,10 @@ private:
     void defineVariable(const Token& nameTok, int type, int length, int structType);
     bool checkRedefinition(Symbol& s, SymKind kind);
     void noteValue(Symbol& s, int segment, int64_t value, int type);
+    void markChanged(const Symbol& s); // another pass is needed; remembers where
 
     // emission
-    void emitByte(uint8_t b);
+    void emitByte(uint8_t b) { emitBytes(&b, 1); }
     void emitBytes(const uint8_t* b, size_t n);
     void reserve(int64_t n);
     void emitValue(const Value& v, int size, int sreg = -1);
@@ -151,7 +164,7 @@ private:
 
     // simplified segments
     void dirModel(std::vector<Token>& t, size_t p);
-    void openSimplified(const std::string& name, Align align, Combine combine,
+    bool openSimplified(const std::string& name, Align align, Combine combine,
                         const std::string& cls, bool inDgroup);
     void dirStack(std::vector<Token>& t, size_t p);
     void dirStartup();
@@ -179,12 +192,12 @@ private:
 
     // ----- instructions (encoder.cpp)
     bool isInstruction(const std::string& up) const;
-    void instruction(const std::string& up, std::vector<Token>& t, size_t p);
+    void instruction(const std::string& up, InsClass cls, std::vector<Token>& t, size_t p);
     bool parseOperands(std::vector<Token>& t, size_t p, std::vector<Value>& ops);
     void encodeTable(const Mnemonic& mn, std::vector<Value>& ops);
-    void encodeJump(const std::string& up, std::vector<Value>& ops);
-    void encodeString(const std::string& up, std::vector<Value>& ops);
-    void encodeRet(const std::string& up, std::vector<Value>& ops);
+    void encodeJump(const std::string& up, int code, std::vector<Value>& ops);
+    void encodeString(const std::string& up, int shape, std::vector<Value>& ops);
+    void encodeRet(const std::string& up, int code, std::vector<Value>& ops);
     void emitModrm(int regField, const Value& rm, int sreg);
     int segmentPrefix(const Value& mem, bool& ok);
     void emitSegmentPrefix(int sreg);
@@ -211,6 +224,9 @@ private:
     bool lineHadError_ = false;
     bool fatal_ = false;
     bool changed_ = false;
+    const SourceFile* changedFile_ = nullptr; // where the last moved symbol was defined
+    int changedLine_ = 0;
+    std::string changedName_;
     bool usedUnknown_ = false;
     bool endSeen_ = false;
     int curSeg_ = -1;
@@ -237,6 +253,7 @@ private:
     int codeSeg_ = -1; // simplified .CODE segment
     int startupSeen_ = false;
     std::vector<Token> toks_;
+    std::vector<Value> ops_;
     int macroCount_ = 0; // macros defined so far: lines need no macro lookup before the first
 };
 

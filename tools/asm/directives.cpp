@@ -147,7 +147,8 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
                 std::string base = moduleName_.substr(0, moduleName_.find('.'));
                 n = (t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1]) : base) + "_TEXT";
             }
-            openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny);
+            if (!openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny))
+                return true;
             codeSeg_ = curSeg_;
             segs_[size_t(curSeg_)].isCode = true;
         } else if (up == ".STARTUP")
@@ -540,7 +541,7 @@ void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<T
     int segIdx = v.rel == Value::Rel::Segment ? v.relIndex : -1;
     if (v.unknown) {
         s.definedPass = pass_;
-        changed_ = true;
+        markChanged(s);
         return;
     }
     noteValue(s, segIdx, v.num, v.mem ? v.size : 0);

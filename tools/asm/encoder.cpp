@@ -22,27 +22,6 @@ const CondCode kJcc[] = {
     {"JGE", 0xD}, {"JNL", 0xD}, {"JLE", 0xE}, {"JNG", 0xE},  {"JG", 0xF},   {"JNLE", 0xF},
 };
 
-int condCode(const std::string& up) {
-    for (const auto& c : kJcc)
-        if (up == c.name) return c.cc;
-    return -1;
-}
-
-int loopOpcode(const std::string& up) {
-    if (up == "LOOP") return 0xE2;
-    if (up == "LOOPE" || up == "LOOPZ") return 0xE1;
-    if (up == "LOOPNE" || up == "LOOPNZ") return 0xE0;
-    if (up == "JCXZ") return 0xE3;
-    return -1;
-}
-
-int prefixByte(const std::string& up) {
-    if (up == "REP" || up == "REPE" || up == "REPZ") return 0xF3;
-    if (up == "REPNE" || up == "REPNZ") return 0xF2;
-    if (up == "LOCK") return 0xF0;
-    return -1;
-}
-
 bool fitsSigned8(int64_t n, int opsize) {
     if (n >= -128 && n <= 127) return true;
     if (opsize == 2) return n >= 0xFF80 && n <= 0xFFFF;
@@ -196,32 +175,66 @@ int regSize(const Value& v) {
 
 namespace {
 
-enum class InsKind : uint8_t { None, Table, Jump, Ret, String, Prefix };
+// Jump codes: conditional jumps carry 70h + condition, the loop family its own
+// opcode; the rest are marked apart.
+constexpr int kCodeJmp = 0x100, kCodeCall = 0x101, kCodeJecxz = 0x102;
+constexpr int kCodeRet = 0, kCodeRetNear = 1, kCodeRetFar = 2;
 
-// One hash lookup tells what kind of instruction a mnemonic is.
-InsKind instructionKind(const std::string& up) {
-    static const NameIndex kKinds = [] {
-        NameIndex m;
-        for (const auto& c : kJcc) m.insert(c.name, int(InsKind::Jump));
-        for (const char* n :
-             {"LOOP", "LOOPE", "LOOPZ", "LOOPNE", "LOOPNZ", "JCXZ", "JECXZ", "JMP", "CALL"})
-            m.insert(n, int(InsKind::Jump));
-        for (const char* n : {"RET", "RETN", "RETF"}) m.insert(n, int(InsKind::Ret));
-        for (const char* n : {"MOVS", "CMPS", "LODS", "STOS", "SCAS", "INS", "OUTS", "XLAT"})
-            m.insert(n, int(InsKind::String));
-        for (const char* n : {"REP", "REPE", "REPZ", "REPNE", "REPNZ", "LOCK"})
-            m.insert(n, int(InsKind::Prefix));
-        return m;
-    }();
-    int k = kKinds.find(up);
-    if (k >= 0) return InsKind(k);
-    return findMnemonic(up) ? InsKind::Table : InsKind::None;
-}
+// String instructions written with operands.
+struct StringShape {
+    const char* name;
+    int operands;
+    int source; // index of the DS:SI operand, -1 for none
+    uint8_t byteOp;
+};
+const StringShape kShapes[] = {{"MOVS", 2, 1, 0xA4},  {"CMPS", 2, 0, 0xA6},  {"LODS", 1, 0, 0xAC},
+                               {"STOS", 1, -1, 0xAA}, {"SCAS", 1, -1, 0xAE}, {"INS", 2, -1, 0x6C},
+                               {"OUTS", 2, 1, 0x6E},  {"XLAT", 1, 0, 0xD7}};
+
+class InstructionIndex {
+public:
+    InstructionIndex() {
+        for (const auto& c : kJcc) add(c.name, {InsKind::Jump, 0x70 + c.cc, nullptr});
+        const std::pair<const char*, int> jumps[] = {
+            {"LOOP", 0xE2},        {"LOOPE", 0xE1},   {"LOOPZ", 0xE1},
+            {"LOOPNE", 0xE0},      {"LOOPNZ", 0xE0},  {"JCXZ", 0xE3},
+            {"JECXZ", kCodeJecxz}, {"JMP", kCodeJmp}, {"CALL", kCodeCall}};
+        for (const auto& [name, code] : jumps) add(name, {InsKind::Jump, code, nullptr});
+        add("RET", {InsKind::Ret, kCodeRet, nullptr});
+        add("RETN", {InsKind::Ret, kCodeRetNear, nullptr});
+        add("RETF", {InsKind::Ret, kCodeRetFar, nullptr});
+        for (size_t i = 0; i < sizeof kShapes / sizeof kShapes[0]; ++i)
+            add(kShapes[i].name, {InsKind::String, int(i), nullptr});
+        const std::pair<const char*, int> prefixes[] = {{"REP", 0xF3},   {"REPE", 0xF3},
+                                                        {"REPZ", 0xF3},  {"REPNE", 0xF2},
+                                                        {"REPNZ", 0xF2}, {"LOCK", 0xF0}};
+        for (const auto& [name, code] : prefixes) add(name, {InsKind::Prefix, code, nullptr});
+        for (const Mnemonic& m : allMnemonics())
+            if (index_.find(m.name) < 0) add(m.name.c_str(), {InsKind::Table, 0, &m});
+    }
+    InsClass find(std::string_view up) const {
+        int i = index_.find(up);
+        return i < 0 ? InsClass{} : entries_[size_t(i)];
+    }
+
+private:
+    NameIndex index_;
+    std::vector<InsClass> entries_;
+    void add(const char* name, InsClass c) {
+        index_.insert(name, int(entries_.size()));
+        entries_.push_back(c);
+    }
+};
 
 } // namespace
 
+InsClass classifyInstruction(std::string_view up) {
+    static const InstructionIndex kIndex;
+    return kIndex.find(up);
+}
+
 bool Assembler::isInstruction(const std::string& up) const {
-    return instructionKind(up) != InsKind::None;
+    return classifyInstruction(up).kind != InsKind::None;
 }
 
 bool Assembler::requireCpu(Cpu cpu, const std::string& up) {
@@ -230,7 +243,8 @@ bool Assembler::requireCpu(Cpu cpu, const std::string& up) {
     return false;
 }
 
-void Assembler::instruction(const std::string& mnemonic, std::vector<Token>& t, size_t p) {
+void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vector<Token>& t,
+                            size_t p) {
     if (structActive_ >= 0) {
         error("Instruction inside a structure: " + mnemonic);
         return;
@@ -238,39 +252,41 @@ void Assembler::instruction(const std::string& mnemonic, std::vector<Token>& t, 
     if (!requireSegment()) return;
     std::string up = mnemonic;
     ++p;
-    InsKind kind = instructionKind(up);
-    while (kind == InsKind::Prefix) {
-        emitByte(uint8_t(prefixByte(up)));
+    while (cls.kind == InsKind::Prefix) {
+        emitByte(uint8_t(cls.code));
         if (t[p].kind == Tok::End) return;
-        if (t[p].kind != Tok::Ident || !isInstruction(upper(t[p].text))) {
+        InsClass next =
+            t[p].kind == Tok::Ident ? classifyInstruction(upper(t[p].text)) : InsClass{};
+        if (next.kind == InsKind::None) {
             error("Instruction expected after " + up);
             return;
         }
         up = upper(t[p].text);
-        kind = instructionKind(up);
+        cls = next;
         ++p;
     }
-    std::vector<Value> ops;
-    ops.reserve(3);
+    std::vector<Value>& ops = ops_; // reused: instructions do not nest
+    ops.clear();
     if (!parseOperands(t, p, ops)) return;
     for (const auto& v : ops)
         if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS))
             if (!requireCpu(Cpu::I386, up)) return;
-    switch (kind) {
+    switch (cls.kind) {
     case InsKind::Jump:
-        encodeJump(up, ops);
+        encodeJump(up, cls.code, ops);
         return;
     case InsKind::Ret:
-        encodeRet(up, ops);
+        encodeRet(up, cls.code, ops);
         return;
     case InsKind::String:
-        encodeString(up, ops);
+        encodeString(up, cls.code, ops);
+        return;
+    case InsKind::Table:
+        encodeTable(*cls.table, ops);
         return;
     default:
-        break;
+        return;
     }
-    const Mnemonic* mn = findMnemonic(up);
-    if (mn) encodeTable(*mn, ops);
 }
 
 bool Assembler::parseOperands(std::vector<Token>& t, size_t p, std::vector<Value>& ops) {
@@ -513,16 +529,16 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
 // target further down (a forward reference) gets the near form unless the source
 // says SHORT. Conditional jumps are short only on the 8086 to 286; with .386 they
 // follow the same rule as JMP with the near 0Fh 8xh form.
-void Assembler::encodeJump(const std::string& up, std::vector<Value>& ops) {
+void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& ops) {
     if (ops.size() != 1) {
         error("One operand expected: " + up);
         return;
     }
     Value& v = ops[0];
-    int cc = condCode(up);
-    int loopOp = up == "JECXZ" ? 0xE3 : loopOpcode(up);
-    bool isJmp = up == "JMP", isCall = up == "CALL";
-    if (up == "JECXZ") {
+    int cc = code >= 0x70 && code < 0x80 ? code - 0x70 : -1;
+    int loopOp = code == kCodeJecxz ? 0xE3 : (code >= 0xE0 && code <= 0xE3 ? code : -1);
+    bool isJmp = code == kCodeJmp, isCall = code == kCodeCall;
+    if (code == kCodeJecxz) {
         if (!requireCpu(Cpu::I386, up)) return;
         emitByte(0x67);
     }
@@ -645,8 +661,9 @@ void Assembler::encodeJump(const std::string& up, std::vector<Value>& ops) {
     rel8(uint8_t(0x70 + cc));
 }
 
-void Assembler::encodeRet(const std::string& up, std::vector<Value>& ops) {
-    bool far = up == "RETF" || (up == "RET" && !procs_.empty() && procs_.back().type == kTypeFar);
+void Assembler::encodeRet(const std::string& up, int code, std::vector<Value>& ops) {
+    bool far = code == kCodeRetFar ||
+               (code == kCodeRet && !procs_.empty() && procs_.back().type == kTypeFar);
     if (ops.size() > 1) {
         error("Too many operands: " + up);
         return;
@@ -665,20 +682,8 @@ void Assembler::encodeRet(const std::string& up, std::vector<Value>& ops) {
 
 // String instructions written with operands: the operands give the size and,
 // for the source, a segment override; the destination is always ES:DI.
-void Assembler::encodeString(const std::string& up, std::vector<Value>& ops) {
-    struct Shape {
-        const char* name;
-        int operands;
-        int source; // index of the DS:SI operand, -1 for none
-        uint8_t byteOp;
-    };
-    static const Shape kShapes[] = {
-        {"MOVS", 2, 1, 0xA4},  {"CMPS", 2, 0, 0xA6}, {"LODS", 1, 0, 0xAC}, {"STOS", 1, -1, 0xAA},
-        {"SCAS", 1, -1, 0xAE}, {"INS", 2, -1, 0x6C}, {"OUTS", 2, 1, 0x6E}, {"XLAT", 1, 0, 0xD7}};
-    const Shape* s = nullptr;
-    for (const auto& k : kShapes)
-        if (up == k.name) s = &k;
-    if (!s) return;
+void Assembler::encodeString(const std::string& up, int shape, std::vector<Value>& ops) {
+    const StringShape* s = &kShapes[shape];
     if (up == "XLAT" && ops.empty()) {
         emitByte(0xD7);
         return;

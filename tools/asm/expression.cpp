@@ -21,13 +21,13 @@ int typeKeyword(std::string_view u) {
 
 bool parseNumber(std::string_view text, int radix, int64_t& out) {
     if (text.empty()) return false;
-    std::string t = upper(text);
+    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     int base = radix;
-    char last = t.back();
-    std::string digits = t;
+    char last = up(text.back());
+    std::string_view digits = text;
     auto strip = [&](int b) {
         base = b;
-        digits = t.substr(0, t.size() - 1);
+        digits.remove_suffix(1);
     };
     if (last == 'H')
         strip(16);
@@ -41,7 +41,8 @@ bool parseNumber(std::string_view text, int radix, int64_t& out) {
         strip(last == 'B' ? 2 : 10);
     if (digits.empty()) return false;
     uint64_t v = 0;
-    for (char c : digits) {
+    for (char lower : digits) {
+        char c = up(lower);
         int d;
         if (c >= '0' && c <= '9')
             d = c - '0';
@@ -394,10 +395,15 @@ private:
                     }
                     return fail("Undefined structure field: " + std::string(field));
                 }
+                bool ofType = a.typeName; // type.field: the field's offset in the type
+                if (ofType) {
+                    a.num = 0;
+                    a.typeName = false;
+                }
                 a.num += s->value;
                 a.size = s->type;
                 a.length = s->length;
-                if (!a.mem && !a.isReg()) a.mem = true;
+                if (!a.mem && !a.isReg() && !ofType) a.mem = true;
                 if (a.isReg()) a = add(a, Value{});
             } else {
                 return a;
@@ -700,6 +706,7 @@ private:
         case SymKind::Struct:
             v.num = s->value;
             v.size = int(s->value);
+            v.typeName = true;
             return v;
         case SymKind::Field:
             v.num = s->value;

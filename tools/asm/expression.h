@@ -39,6 +39,7 @@ struct Value {
     int length = 1;
     int lengthSize = 0; // SIZE operator
     bool isString = false;
+    bool typeName = false; // a structure's name: its fields count from 0
 
     bool isReg() const { return regKind != RegKind::None; }
     bool isImm() const { return !mem && !isReg(); }

@@ -374,6 +374,7 @@ public:
         int i = index_.find(name);
         return i < 0 ? nullptr : &list_[size_t(i)];
     }
+    const std::vector<Mnemonic>& list() const { return list_; }
 
 private:
     std::unordered_map<std::string, Mnemonic> map_; // while building
@@ -403,11 +404,19 @@ private:
     }
 };
 
+const Table& table() {
+    static const Table t;
+    return t;
+}
+
 } // namespace
 
 const Mnemonic* findMnemonic(std::string_view upperName) {
-    static const Table table;
-    return table.find(upperName);
+    return table().find(upperName);
+}
+
+const std::vector<Mnemonic>& allMnemonics() {
+    return table().list();
 }
 
 const char* cpuDirective(Cpu cpu) {

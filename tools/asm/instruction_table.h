@@ -68,6 +68,8 @@ struct Mnemonic {
 // nullptr when the name is no table instruction (jumps, string and prefix
 // instructions are handled by the encoder itself).
 const Mnemonic* findMnemonic(std::string_view upperName);
+// Every table instruction, for indexes built over all of them.
+const std::vector<Mnemonic>& allMnemonics();
 
 const char* cpuDirective(Cpu cpu);
 

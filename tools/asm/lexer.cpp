@@ -1,44 +1,68 @@
 #include "lexer.h"
 
+#include <algorithm>
+
 namespace quill::asm86 {
 
+namespace {
+
+enum : uint8_t { kIdentStart = 1, kIdentChar = 2, kDigit = 4, kBlank = 8 };
+
+struct CharClasses {
+    uint8_t of[256] = {};
+    constexpr CharClasses() {
+        for (int c = 0; c < 256; ++c) {
+            bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            bool start = letter || c == '_' || c == '@' || c == '$' || c == '?';
+            bool digit = c >= '0' && c <= '9';
+            bool blank = c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == 0x1a;
+            of[c] = uint8_t((start ? kIdentStart | kIdentChar : 0) |
+                            (digit ? kDigit | kIdentChar : 0) | (blank ? kBlank : 0));
+        }
+    }
+};
+constexpr CharClasses kClasses;
+
+inline bool has(char c, uint8_t cls) {
+    return (kClasses.of[static_cast<unsigned char>(c)] & cls) != 0;
+}
+
+} // namespace
+
 bool isIdentStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '@' || c == '$' ||
-           c == '?';
+    return has(c, kIdentStart);
 }
 
 bool isIdentChar(char c) {
-    return isIdentStart(c) || (c >= '0' && c <= '9');
-}
-
-static bool isDigit(char c) {
-    return c >= '0' && c <= '9';
+    return has(c, kIdentChar);
 }
 
 void tokenize(std::string_view line, std::vector<Token>& out) {
     out.clear();
     size_t i = 0;
     const size_t n = line.size();
+    // a line never has more tokens than characters (plus End): no growth below
+    if (out.capacity() < n + 1) out.reserve(std::max<size_t>(64, n + 1));
     while (i < n) {
         char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v' || c == '\x1a') {
+        if (has(c, kBlank)) {
             ++i;
             continue;
         }
         if (c == ';') break;
         Token t;
-        t.pos = i;
+        t.pos = uint32_t(i);
         // A leading dot makes a directive name (.model) or a field name (x.field).
-        bool dotName = c == '.' && i + 1 < n && isIdentChar(line[i + 1]);
-        if (isIdentStart(c) || dotName) {
+        bool dotName = c == '.' && i + 1 < n && has(line[i + 1], kIdentChar);
+        if (has(c, kIdentStart) || dotName) {
             size_t j = i + 1;
-            while (j < n && isIdentChar(line[j])) ++j;
+            while (j < n && has(line[j], kIdentChar)) ++j;
             t.kind = Tok::Ident;
             t.text = line.substr(i, j - i);
             i = j;
-        } else if (isDigit(c)) {
+        } else if (has(c, kDigit)) {
             size_t j = i + 1;
-            while (j < n && (isIdentChar(line[j]) || line[j] == '.')) ++j;
+            while (j < n && (has(line[j], kIdentChar) || line[j] == '.')) ++j;
             t.kind = Tok::Number;
             t.text = line.substr(i, j - i);
             i = j;
@@ -61,7 +85,7 @@ void tokenize(std::string_view line, std::vector<Token>& out) {
             t.unterminated = !closed;
             i = closed ? j + 1 : n;
             // remember which quote so unquote can undo doubling
-            t.pos = i - (closed ? 1 : 0) - t.text.size() - 1;
+            t.pos = uint32_t(i - (closed ? 1 : 0) - t.text.size() - 1);
         } else {
             t.kind = Tok::Punct;
             t.text = line.substr(i, 1);
@@ -70,7 +94,7 @@ void tokenize(std::string_view line, std::vector<Token>& out) {
         out.push_back(t);
     }
     Token end;
-    end.pos = n;
+    end.pos = uint32_t(n);
     out.push_back(end);
 }
 

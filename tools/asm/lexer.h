@@ -13,9 +13,9 @@ enum class Tok : uint8_t { End, Ident, Number, String, Punct };
 
 struct Token {
     Tok kind = Tok::End;
-    std::string_view text; // for String: the contents between the quotes, still doubled
-    size_t pos = 0;        // offset of the token in the line
     bool unterminated = false;
+    uint32_t pos = 0;      // offset of the token in the line
+    std::string_view text; // for String: the contents between the quotes, still doubled
     char punct() const { return kind == Tok::Punct ? text[0] : '\0'; }
     bool is(char c) const { return kind == Tok::Punct && text[0] == c; }
 };

@@ -3,7 +3,7 @@
 namespace quill::asm86 {
 
 std::string banner() {
-    return "Quill Assembler  Version 1.0  16-bit x86 (MASM syntax)\n";
+    return "Quill Assembler  Version 1.0  for 16-bit x86 programs\n";
 }
 
 std::string formatMessage(const Message& m) {

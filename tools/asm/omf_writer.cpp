@@ -17,10 +17,15 @@ enum : uint8_t {
     GRPDEF = 0x9A,
     FIXUPP = 0x9C,
     LEDATA = 0xA0,
+    LIDATA = 0xA2,
 };
 
 // Data bytes per LEDATA record: leaves room for the header, index, offset and checksum.
 constexpr size_t kLedataChunk = 1000;
+// Runs of one byte value at least this long (DUP blocks, mostly) go into a LIDATA
+// record of a dozen bytes instead of literal data.
+constexpr uint32_t kMinRepeat = 64;
+constexpr uint32_t kMaxRepeat = 0xFFFF; // the repeat count is a word
 
 class RecordSink {
 public:
@@ -103,17 +108,49 @@ void writeData(RecordSink& r, const SegmentData& seg, int segIndex) {
             return 2;
         }
     };
+    const uint32_t limit = uint32_t(seg.bytes.size());
+    // The start of the first fixup field that ends after `at`; `inside` when it covers `at`.
+    auto nextFixup = [&](uint32_t at, bool& inside) -> uint32_t {
+        auto it = std::partition_point(fixups.begin(), fixups.end(),
+                                       [&](const Fixup& f) { return f.offset + fixSize(f) <= at; });
+        inside = it != fixups.end() && it->offset <= at;
+        return it == fixups.end() ? limit : std::min(limit, it->offset);
+    };
+    // How many written bytes from `at` (at most `cap`) repeat bytes[at] with no fixup among them.
+    auto repeatRun = [&](uint32_t at, uint32_t cap) -> uint32_t {
+        bool inside = false;
+        uint32_t stop = nextFixup(at, inside);
+        if (inside) return 0;
+        uint32_t e = at + 1;
+        while (e < stop && e - at < cap && seg.written[e] && seg.bytes[e] == seg.bytes[at]) ++e;
+        return e - at;
+    };
     size_t fi = 0;
     uint32_t pos = 0;
-    const uint32_t limit = uint32_t(seg.bytes.size());
     while (pos < limit) {
         if (!seg.written[pos]) {
             ++pos;
             continue;
         }
+        uint32_t run = repeatRun(pos, kMaxRepeat);
+        if (run >= kMinRepeat) {
+            r.begin(LIDATA);
+            r.index(segIndex + 1);
+            r.word(uint16_t(pos));
+            r.word(uint16_t(run)); // repeat count
+            r.word(0);             // block count 0: the block is literal bytes
+            r.byte(1);
+            r.byte(seg.bytes[pos]);
+            r.end();
+            pos += run;
+            continue;
+        }
         uint32_t start = pos;
-        uint32_t end = start;
-        while (end < limit && seg.written[end] && end - start < kLedataChunk) ++end;
+        uint32_t end = start + 1;
+        while (end < limit && seg.written[end] && end - start < kLedataChunk &&
+               !(end + 1 < limit && seg.bytes[end] == seg.bytes[end + 1] &&
+                 repeatRun(end, kMinRepeat) >= kMinRepeat))
+            ++end;
         // never split a fixup location across two records
         for (size_t k = fi; k < fixups.size() && fixups[k].offset < end; ++k) {
             uint32_t fend = fixups[k].offset + fixSize(fixups[k]);

@@ -1,6 +1,7 @@
 // Writes an ObjectModule as a 16-bit OMF object file (the Intel/Microsoft relocatable
 // object format): THEADR, COMENT, LNAMES, SEGDEF, GRPDEF, EXTDEF, PUBDEF, LEDATA with
-// FIXUPP, MODEND. Every record stays within 1024 bytes and carries its checksum.
+// FIXUPP, LIDATA for long runs of one byte value, MODEND. Every record stays within
+// 1024 bytes and carries its checksum.
 #pragma once
 
 #include "object_module.h"

@@ -1,7 +1,5 @@
 #include "registers.h"
 
-#include <cstring>
-
 namespace quill::asm86 {
 namespace {
 const char* const kGp8[] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
@@ -11,18 +9,36 @@ const char* const kSeg[] = {"ES", "CS", "SS", "DS", "FS", "GS"};
 } // namespace
 
 RegInfo lookupRegister(std::string_view n) {
-    if (n.size() < 2 || n.size() > 3) return {};
-    auto match = [&](const char* const* table, int count, RegKind kind) -> RegInfo {
-        for (int i = 0; i < count; ++i)
-            if (n.size() == std::strlen(table[i]) && n == table[i]) return {kind, i};
+    if (n.size() == 3) {
+        if (n[0] != 'E') return {};
+        for (int i = 0; i < 8; ++i)
+            if (n[1] == kGp32[i][1] && n[2] == kGp32[i][2]) return {RegKind::Gp32, i};
         return {};
-    };
-    if (n.size() == 3) return match(kGp32, 8, RegKind::Gp32);
-    RegInfo r = match(kGp16, 8, RegKind::Gp16);
-    if (r.kind != RegKind::None) return r;
-    r = match(kGp8, 8, RegKind::Gp8);
-    if (r.kind != RegKind::None) return r;
-    return match(kSeg, 6, RegKind::Seg);
+    }
+    if (n.size() != 2) return {};
+    // the second letter tells the family apart: AX/AL/AH, SP/BP/SI/DI, ES/CS/...
+    const char* const* table = nullptr;
+    RegKind kind = RegKind::None;
+    int count = 8;
+    switch (n[1]) {
+    case 'L':
+    case 'H':
+        table = kGp8;
+        kind = RegKind::Gp8;
+        break;
+    case 'S':
+        table = kSeg;
+        kind = RegKind::Seg;
+        count = 6;
+        break;
+    default:
+        table = kGp16;
+        kind = RegKind::Gp16;
+        break;
+    }
+    for (int i = 0; i < count; ++i)
+        if (n[0] == table[i][0] && n[1] == table[i][1]) return {kind, i};
+    return {};
 }
 
 const char* registerName(RegKind kind, int number) {

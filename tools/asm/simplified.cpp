@@ -76,18 +76,18 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     assume_[kSegES] = {};
 }
 
-void Assembler::openSimplified(const std::string& name, Align align, Combine combine,
+bool Assembler::openSimplified(const std::string& name, Align align, Combine combine,
                                const std::string& cls, bool inDgroup) {
     if (model_ == Model::None) {
         error(".MODEL must come before simplified segment directives");
-        return;
+        return false;
     }
     if (structActive_ >= 0) {
         error("Segment directive inside a structure");
-        return;
+        return false;
     }
     int idx = segmentIndex(name, true);
-    if (idx < 0) return;
+    if (idx < 0) return false;
     SegmentState& s = segs_[size_t(idx)];
     if (!s.declared) {
         s.declared = true;
@@ -105,6 +105,7 @@ void Assembler::openSimplified(const std::string& name, Align align, Combine com
     // a simplified directive closes whatever segment was open
     segStack_.clear();
     openSegment(idx);
+    return true;
 }
 
 void Assembler::dirStack(std::vector<Token>& t, size_t p) {
@@ -118,8 +119,7 @@ void Assembler::dirStack(std::vector<Token>& t, size_t p) {
         size = v.num;
     }
     std::vector<int> saved = segStack_;
-    openSimplified("STACK", Align::Para, Combine::Stack, "STACK", true);
-    if (curSeg_ < 0) return;
+    if (!openSimplified("STACK", Align::Para, Combine::Stack, "STACK", true)) return;
     reserve(size);
     segStack_ = saved;
     curSeg_ = segStack_.empty() ? -1 : segStack_.back();
