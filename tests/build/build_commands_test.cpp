@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,13 @@ namespace {
 constexpr int kOutputTimeout = 8000;
 const QString kStartFailed = QString::fromUtf8(CBuildCommands::kStartFailed);
 const QString kRebuild = QString::fromUtf8(CBuildCommands::kRebuildQuestion);
+
+// Runs a real event loop for a moment, so that it blocks (is idle) at least once.
+void RunEventLoopUntilIdle() {
+    QEventLoop loop;
+    QTimer::singleShot(20, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 } // namespace
 
 class BuildCommandsTest : public QObject {
@@ -61,10 +69,20 @@ void BuildCommandsTest::aNeverSavedDocumentDisablesAllFive() {
     QVERIFY(fixture.Terminals().empty());
     QVERIFY(fixture.Messages().isEmpty());
 
+    // The menu items, the toolbar buttons and F7 follow once the event loop goes idle.
+    RunEventLoopUntilIdle();
+    for (unsigned id :
+         {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL, ID_BUILD_BUILD})
+        QVERIFY2(!fixture.frame->CommandAction(id)->isEnabled(), qPrintable(QString::number(id)));
+
     fixture.doc->SetPathName(fixture.sourcePath, false);
     for (unsigned id :
          {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL, ID_BUILD_BUILD})
         QVERIFY(fixture.Enabled(id));
+    RunEventLoopUntilIdle();
+    for (unsigned id :
+         {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL, ID_BUILD_BUILD})
+        QVERIFY(fixture.frame->CommandAction(id)->isEnabled());
 }
 
 void BuildCommandsTest::compileSavesThenPassesTheNameAndFolder() {
