@@ -50,6 +50,20 @@ inline std::vector<std::vector<uint8_t>> fuzzSeeds() {
     return list;
 }
 
+// Gives every whole record its right checksum, so that mutants get past the
+// checksum test to the fields.
+inline void fixChecksums(std::vector<uint8_t>& b) {
+    size_t pos = 0;
+    while (pos + 3 <= b.size()) {
+        size_t length = b[pos + 1] | (b[pos + 2] << 8);
+        if (length == 0 || pos + 3 + length > b.size()) return;
+        uint8_t sum = 0;
+        for (size_t i = 0; i + 1 < length + 3; ++i) sum = uint8_t(sum + b[pos + i]);
+        b[pos + 2 + length] = uint8_t(-sum);
+        pos += 3 + length;
+    }
+}
+
 // Returns what is wrong with an MZ program, or an empty string.
 inline std::string checkMzProgram(const std::vector<uint8_t>& exe) {
     auto word = [&](size_t at) { return uint32_t(exe[at] | (exe[at + 1] << 8)); };

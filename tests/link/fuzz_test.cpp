@@ -17,18 +17,6 @@ namespace {
 
 constexpr auto kBudget = std::chrono::seconds(5);
 
-void fixChecksums(Bytes& b) {
-    size_t pos = 0;
-    while (pos + 3 <= b.size()) {
-        size_t length = b[pos + 1] | (b[pos + 2] << 8);
-        if (length == 0 || pos + 3 + length > b.size()) return;
-        uint8_t sum = 0;
-        for (size_t i = 0; i + 1 < length + 3; ++i) sum = uint8_t(sum + b[pos + i]);
-        b[pos + 2 + length] = uint8_t(-sum);
-        pos += 3 + length;
-    }
-}
-
 Bytes mutate(const Bytes& seed, std::mt19937& rng) {
     Bytes b = seed;
     auto pick = [&](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
