@@ -19,7 +19,8 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     setEolMode(EolMac);
     SendScintilla(SCI_SETPASTECONVERTENDINGS, 1);
     SendScintilla(SCI_USEPOPUP, 0);
-    SendScintilla(SCI_SETMODEVENTMASK, SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT);
+    FollowAccessibility();
+    QAccessible::installActivationObserver(this);
     // A layout cache of the visible page: a whole-document cache makes every restyle cost
     // a walk over all lines.
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
@@ -36,6 +37,7 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
 }
 
 CRichEditCtrl::~CRichEditCtrl() {
+    QAccessible::removeActivationObserver(this);
     m_pSink = nullptr;
 }
 
@@ -238,8 +240,10 @@ void CRichEditCtrl::EndEdit() {
     if (--m_editDepth == 0 && m_bChangePending) FireChange();
 }
 
+// A change is taken from the notice that comes before each insertion or deletion; the view
+// hears of it once the edit is done (at the end of the bracket, or once the widget is).
 void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
-    if (!(type & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT))) return;
+    if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
     if (!(m_eventMask & ENM_CHANGE)) return;
     m_bChangePending = true;
     // An edit from outside a bracket (a drop, say) is reported once the widget is done.
@@ -263,12 +267,12 @@ void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {
     if (m_pSink) m_pSink->PreKeyDown(event);
     const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    BeginEdit();
     if (enter) BeginUndoStep(); // the break and the copied indent undo together
+    BeginEdit();
     QsciScintilla::keyPressEvent(event);
+    EndEdit(); // the key's change is reported before the indent goes in, which reports its own
     if (enter && m_pSink) m_pSink->OnChar(13);
     if (enter) EndUndoStep();
-    EndEdit();
 }
 
 void CRichEditCtrl::mousePressEvent(QMouseEvent* event) {

@@ -8,6 +8,7 @@
 #include "platform/core/charformat.h"
 #include "platform/core/color_pass_control.h"
 
+#include <QAccessible>
 #include <QByteArray>
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
@@ -31,7 +32,9 @@ constexpr unsigned FR_DOWN = 1;
 constexpr unsigned FR_WHOLEWORD = 2;
 constexpr unsigned FR_MATCHCASE = 4;
 
-class CRichEditCtrl : public QsciScintilla, public IColorPassControl {
+class CRichEditCtrl : public QsciScintilla,
+                      public IColorPassControl,
+                      private QAccessible::ActivationObserver {
     Q_OBJECT
 public:
     explicit CRichEditCtrl(QWidget* parent = nullptr);
@@ -123,6 +126,11 @@ private:
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
     void RemoveClashingKeys();
+
+    // Assistive technology (rich_edit_accessibility.cpp): what the widget reports, and
+    // which accessible it has, follow whether anything is listening.
+    void accessibilityActiveChanged(bool active) override;
+    void FollowAccessibility();
 
     IRichEditSink* m_pSink = nullptr;
     int StyleFor(const CHARFORMAT& format);

@@ -1,6 +1,7 @@
 // Editor figures: opening and colouring a 10 MB source, the change handler while typing
 // into a 100,000-line source, and Scintilla's own assembly lexer on the same text.
-// Run offscreen: QT_QPA_PLATFORM=offscreen editor_bench
+// Run offscreen: QT_QPA_PLATFORM=offscreen editor_bench (BENCH_BYTES sets the size of the
+// large file, BENCH_NOWRAP switches word wrap off).
 
 #include "app/quill_app.h"
 #include "editor/quill_doc.h"
@@ -40,6 +41,14 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+// A plain character key, pressed and released.
+void TypeCharacter(CRichEditCtrl& edit, char c) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c)));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c)));
+    QApplication::sendEvent(edit.viewport(), &press);
+    QApplication::sendEvent(edit.viewport(), &release);
+}
+
 // Times the view's change handler as the widget calls it.
 class TimingSink : public IRichEditSink {
 public:
@@ -58,7 +67,7 @@ private:
     CQuillView& m_view;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -66,7 +75,8 @@ int main(int argc, char** argv) {
     CQuillApp app;
     QTemporaryDir dir;
     const QString bigPath = dir.filePath("big.asm");
-    const QByteArray big = MakeSource(qgetenv("BENCH_BYTES").isEmpty() ? 10 * 1024 * 1024 : qgetenv("BENCH_BYTES").toLongLong());
+    const QByteArray big = MakeSource(
+        qgetenv("BENCH_BYTES").isEmpty() ? 10 * 1024 * 1024 : qgetenv("BENCH_BYTES").toLongLong());
     {
         QFile file(bigPath);
         if (!file.open(QIODevice::WriteOnly)) return 1;
@@ -146,18 +156,26 @@ int main(int argc, char** argv) {
         if (i % 100 == 99) {
             QTest::keyClick(edit.viewport(), Qt::Key_Return);
         } else {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c)));
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c)));
-            QApplication::sendEvent(edit.viewport(), &press);
-            QApplication::sendEvent(edit.viewport(), &release);
+            TypeCharacter(edit, c);
         }
     }
     const double typingMs = double(typing.nsecsElapsed()) / 1e6;
+    // The same typing as a user sees it: every keystroke is painted before the next.
+    std::vector<double> painted;
+    for (int i = 0; i < 200; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        TypeCharacter(edit, keys[i % 34]);
+        edit.viewport()->repaint();
+        painted.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     edit.SetSink(&view);
-    std::printf("100,000-line source (%d lines), 1,000 keystrokes\n", int(edit.GetLineCount()));
+    std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n",
+                int(edit.GetLineCount()));
     std::printf("  change handler             median %8.4f ms, max %8.4f ms (target < 1)\n",
                 Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
     std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
+    std::printf("  keystroke and its repaint  median %8.4f ms\n", Median(painted));
     view.SetDocument(nullptr);
     return 0;
 }

@@ -45,6 +45,19 @@ void LineShiftTest::sequence() {
     // Enter adds a line.
     QTest::keyClick(f.Port(), Qt::Key_Return);
     QCOMPARE(f.view.m_lineShift, 2);
+
+    // Enter and the indent it copies are two changes: with the count behind, each moves it.
+    f.view.m_lineShift = 0;
+    f.SetText("1\r2\r3\r4\r5\r6\r7\r8\r\tnop"); // 4 lines -> 9: one counted, 4 behind
+    QCOMPARE(f.view.m_lineShift, -1);
+    f.Caret(f.Edit().GetTextLength());
+    QTest::keyClick(f.Port(), Qt::Key_Return); // 10 lines: the break and the indent
+    QCOMPARE(f.Text(), QByteArray("1\r2\r3\r4\r5\r6\r7\r8\r\tnop\r\t"));
+    QCOMPARE(f.view.m_lineShift, -3);
+    for (int expected : {-4, -5, -6, -6}) {
+        QTest::keyClicks(f.Port(), "x");
+        QCOMPARE(f.view.m_lineShift, expected);
+    }
 }
 
 QTEST_MAIN(LineShiftTest)

@@ -22,6 +22,7 @@ private slots:
     void enterIsOneUndoStep();
     void clickFillsCaretPane_data();
     void clickFillsCaretPane();
+    void clickOnWrappedRowCountsSourceLine();
     void typingLeavesCaretPane();
     void insertPaneFollowsToggle();
     void typingColoursCaretLine();
@@ -88,6 +89,26 @@ void ViewTest::clickFillsCaretPane() {
     f.ClickAt(pos);
     QCOMPARE(f.CaretPos(), pos);
     QCOMPARE(f.window.panes[1], pane);
+}
+
+void ViewTest::clickOnWrappedRowCountsSourceLine() {
+    EditorFixture f;
+    QVERIFY(f.Edit().wrapMode() != QsciScintilla::WrapNone);
+    QByteArray longLine = "; ";
+    while (longLine.size() < 400) longLine += "wrapped words ";
+    f.SetText("nop\r" + longLine + "\rret");
+    const int lineStart = 4;
+    auto rowY = [&](int pos) {
+        return f.Edit().SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL,
+                                      static_cast<long>(pos));
+    };
+    int pos = lineStart;
+    while (pos < lineStart + longLine.size() && rowY(pos) == rowY(lineStart)) ++pos;
+    QVERIFY2(pos < lineStart + longLine.size(), "the long line does not wrap");
+    pos += 3; // a few characters into its second row
+    f.ClickAt(pos);
+    QCOMPARE(f.CaretPos(), pos);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:2 列:%1").arg(pos - lineStart));
 }
 
 void ViewTest::typingLeavesCaretPane() {
