@@ -48,9 +48,11 @@ QString ExecutableDirectory() {
     return slash < 0 ? QString() : exe.left(slash);
 }
 
-QScreen* ScreenOf(const QWidget* widget) {
-    QScreen* screen = widget->screen();
-    return screen ? screen : QGuiApplication::primaryScreen();
+// The saved placement is relative to the primary screen's work area and clamped by the
+// primary screen's size, wherever the window is: read and written against the same origin,
+// a window on another screen comes back there.
+QScreen* PlacementScreen() {
+    return QGuiApplication::primaryScreen();
 }
 
 // "&1 /path/name.asm": the entry's number is its mnemonic.
@@ -98,7 +100,7 @@ bool CMainFrame::PreCreateWindow() {
     RegisterRelayEndpoint();
     setWindowIcon(MainIcon());
 
-    QScreen* screen = ScreenOf(this);
+    QScreen* screen = PlacementScreen();
     const int icon = style()->pixelMetric(QStyle::PM_LargeIconSize);
     IProfileStore* store = ProfileStore();
     const auto placement = store && screen
@@ -338,7 +340,7 @@ void CMainFrame::SaveLayout() {
         showCmd = SW_SHOWMINIMIZED;
     else if (windowState() & Qt::WindowMaximized)
         showCmd = SW_SHOWMAXIMIZED;
-    QScreen* screen = ScreenOf(this);
+    QScreen* screen = PlacementScreen();
     SaveFramePlacement(*store, showCmd, m_rcNormal, screen ? screen->availableGeometry() : QRect());
     if (auto* app = AfxGetApp()) app->FlushProfile();
 }
