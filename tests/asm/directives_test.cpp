@@ -239,6 +239,33 @@ TEST(Directives, SimplifiedModelPutsDataInDgroup) {
     EXPECT_EQ(hex(text->bytes), "B8 00 00 8E D8 BA 00 00 B0 00 B4 4C CD 21");
 }
 
+TEST(Directives, FarDataSegmentsStayOutOfDgroup) {
+    const char* src = ".model small\n.fardata\nf dw 1234h\n.fardata?\ng dw ?\n.code\n"
+                      "mov ax,seg f\nmov es,ax\nassume es:FAR_DATA\nmov ax,es:f\nmov bx,f\n"
+                      "mov cx,@code\nend\n";
+    AsmResult r = assembleText("f.asm", src);
+    ASSERT_EQ(r.errors, 0) << firstMessage(r);
+    const SegmentData* far = segmentNamed(r, "FAR_DATA");
+    const SegmentData* bss = segmentNamed(r, "FAR_BSS");
+    const SegmentData* text = segmentNamed(r, "_TEXT");
+    ASSERT_TRUE(far && bss && text);
+    EXPECT_EQ(far->className, "FAR_DATA");
+    EXPECT_EQ(bss->className, "FAR_BSS");
+    EXPECT_EQ(far->align, Align::Para);
+    EXPECT_EQ(far->combine, Combine::Private);
+    EXPECT_EQ(far->group, -1);
+    EXPECT_EQ(bss->group, -1);
+    EXPECT_EQ(hex(far->bytes), "34 12");
+    EXPECT_EQ(bss->size, 2u);
+    EXPECT_TRUE(bss->bytes.empty());
+    // mov ax,seg f | mov es,ax | es:f written | f reached through the ASSUMEd ES | @code
+    EXPECT_EQ(hex(text->bytes), "B8 00 00 8E C0 26 A1 00 00 26 8B 1E 00 00 B9 00 00");
+    ASSERT_EQ(text->fixups.size(), 4u);
+    EXPECT_EQ(text->fixups[0].loc, FixLoc::Base16);
+    EXPECT_EQ(text->fixups[0].target, RefKind::Segment);
+    EXPECT_EQ(text->fixups[3].loc, FixLoc::Base16);
+}
+
 TEST(Directives, StartupSetsUpDataAndStack) {
     const char* src =
         ".model small\n.stack\n.data\nx dw 1\n.code\n.startup\nmov ax,x\n.exit\nend\n";

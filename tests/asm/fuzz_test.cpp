@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <dirent.h>
 #include <random>
 
@@ -87,12 +88,17 @@ std::string mutate(std::string s, std::mt19937& rng) {
 TEST(Fuzz, MutatedSourcesNeverMisbehave) {
     std::vector<std::string> corpus = seeds();
     ASSERT_FALSE(corpus.empty());
-    std::mt19937 rng(12345);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    // a longer or different run by hand: ASM_FUZZ_SECONDS=180 ASM_FUZZ_SEED=7
+    const char* seconds = std::getenv("ASM_FUZZ_SECONDS");
+    const char* seed = std::getenv("ASM_FUZZ_SEED");
+    std::mt19937 rng(seed ? unsigned(std::strtoul(seed, nullptr, 10)) : 12345u);
+    auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 6);
     int runs = 0;
     double slowest = 0;
     std::string slowestInput;
-    while (std::chrono::steady_clock::now() < until && runs < 200000) {
+    const int maxRuns = seconds ? 1 << 30 : 200000;
+    while (std::chrono::steady_clock::now() < until && runs < maxRuns) {
         std::string input = mutate(corpus[rng() % corpus.size()], rng);
         auto t0 = std::chrono::steady_clock::now();
         std::string problem = checkOneInput(input);

@@ -19,6 +19,7 @@ constexpr size_t kMaxKeptMessages = 1000;
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
+    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     for (size_t i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == '\n') {
@@ -381,9 +382,7 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
 
 // ----- emission
 
-bool Assembler::requireSegment() {
-    if (structActive_ >= 0) return true;
-    if (curSeg_ >= 0) return true;
+bool Assembler::noSegment() {
     error("Code or data emission to undeclared segment");
     return false;
 }
@@ -575,9 +574,8 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         error("Syntax error: " + std::string(t[p].text));
         return;
     }
-    std::string up = upper(t[p].text);
     // label:  (a segment register followed by ':' is an override prefix, not a label)
-    if (t[p + 1].is(':') && lookupRegister(up).kind == RegKind::None) {
+    if (t[p + 1].is(':') && lookupRegister(t[p].text).kind == RegKind::None) {
         if (condActive()) defineLabel(t[p], kTypeNear);
         p += 2;
         if (t[p].is(':')) ++p; // name:: (public label)
@@ -586,14 +584,14 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             error("Syntax error: " + std::string(t[p].text));
             return;
         }
-        up = upper(t[p].text);
     }
+    std::string up = upper(t[p].text);
     // name DIRECTIVE ...  (a register in second place means an instruction's operand)
     InsClass cls = classifyInstruction(up);
     if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
-        std::string second = t[p + 1].is('=') ? std::string("=") : upper(t[p + 1].text);
+        std::string_view second = t[p + 1].is('=') ? std::string_view("=") : t[p + 1].text;
         if (lookupRegister(second).kind == RegKind::None) {
-            if (isDirectiveWord(second) && namedDirective(second, line, t, p)) return;
+            if (isDirectiveWord(second) && namedDirective(upper(second), line, t, p)) return;
             // name STRUCTYPE <...>
             Symbol* st = (t[p + 1].kind == Tok::Ident && !structs_.empty())
                              ? symbols_.find(t[p + 1].text)

@@ -75,7 +75,8 @@ struct Collecting {
 
 enum class Model { None, Tiny, Small, Medium, Compact, Large, Huge };
 
-bool isDirectiveWord(const std::string& upperName);
+// Case-blind, like every keyword lookup.
+bool isDirectiveWord(std::string_view name);
 
 enum class InsKind : uint8_t { None, Table, Jump, Ret, String, Prefix };
 
@@ -132,7 +133,9 @@ private:
     void reserve(int64_t n);
     void emitValue(const Value& v, int size, int sreg = -1);
     void addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg, int64_t disp);
-    bool requireSegment();
+    // Emission needs an open segment (or structure); says so when there is none.
+    bool requireSegment() { return structActive_ >= 0 || curSeg_ >= 0 || noSegment(); }
+    bool noSegment();
     SegmentState* seg() { return curSeg_ >= 0 ? &segs_[size_t(curSeg_)] : nullptr; }
     void setPc(int64_t pc);
 

@@ -42,7 +42,7 @@ bool ignoredDirective(const std::string& up) {
 
 // Every word that namedDirective or lineDirective handles: one lookup keeps the
 // instruction lines away from the chains of comparisons below.
-bool isDirectiveWord(const std::string& up) {
+bool isDirectiveWord(std::string_view up) {
     static const NameIndex kWords = [] {
         NameIndex w;
         for (const char* n :

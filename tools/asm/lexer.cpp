@@ -38,11 +38,14 @@ bool isIdentChar(char c) {
 }
 
 void tokenize(std::string_view line, std::vector<Token>& out) {
-    out.clear();
     size_t i = 0;
     const size_t n = line.size();
-    // a line never has more tokens than characters (plus End): no growth below
-    if (out.capacity() < n + 1) out.reserve(std::max<size_t>(64, n + 1));
+    // A line never has more tokens than characters (plus End). The tokens go into
+    // a scratch array by index and reach `out` in one copy: much cheaper than a
+    // push_back per token.
+    static thread_local std::vector<Token> scratch;
+    if (scratch.size() < n + 1) scratch.resize(std::max<size_t>(64, n + 1));
+    size_t count = 0;
     while (i < n) {
         char c = line[i];
         if (has(c, kBlank)) {
@@ -91,11 +94,12 @@ void tokenize(std::string_view line, std::vector<Token>& out) {
             t.text = line.substr(i, 1);
             ++i;
         }
-        out.push_back(t);
+        scratch[count++] = t;
     }
     Token end;
     end.pos = uint32_t(n);
-    out.push_back(end);
+    scratch[count++] = end;
+    out.assign(scratch.begin(), scratch.begin() + long(count));
 }
 
 std::string unquote(const Token& t) {

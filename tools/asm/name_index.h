@@ -33,6 +33,8 @@ public:
         uint32_t h = hash(name);
         place(h, int(keys_.size()));
         keys_.emplace_back(name);
+        if (!caseSensitive_) // kept folded: a lookup folds only the name it is given
+            for (char& c : keys_.back()) c = fold(c);
         values_.push_back(value);
     }
 
@@ -62,7 +64,7 @@ private:
         if (a.size() != b.size()) return false;
         if (caseSensitive_) return a == b;
         for (size_t i = 0; i < a.size(); ++i)
-            if (fold(a[i]) != fold(b[i])) return false;
+            if (a[i] != fold(b[i])) return false;
         return true;
     }
     void place(uint32_t h, int keyIndex) {

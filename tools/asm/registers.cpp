@@ -8,14 +8,17 @@ const char* const kGp32[] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "E
 const char* const kSeg[] = {"ES", "CS", "SS", "DS", "FS", "GS"};
 } // namespace
 
-RegInfo lookupRegister(std::string_view n) {
-    if (n.size() == 3) {
+RegInfo lookupRegister(std::string_view name) {
+    if (name.size() < 2 || name.size() > 3) return {};
+    char n[3];
+    for (size_t i = 0; i < name.size(); ++i)
+        n[i] = (name[i] >= 'a' && name[i] <= 'z') ? char(name[i] - 'a' + 'A') : name[i];
+    if (name.size() == 3) {
         if (n[0] != 'E') return {};
         for (int i = 0; i < 8; ++i)
             if (n[1] == kGp32[i][1] && n[2] == kGp32[i][2]) return {RegKind::Gp32, i};
         return {};
     }
-    if (n.size() != 2) return {};
     // the second letter tells the family apart: AX/AL/AH, SP/BP/SI/DI, ES/CS/...
     const char* const* table = nullptr;
     RegKind kind = RegKind::None;

@@ -13,7 +13,8 @@ struct RegInfo {
     int number = -1; // encoding number; segment registers: ES 0, CS 1, SS 2, DS 3, FS 4, GS 5
 };
 
-RegInfo lookupRegister(std::string_view upperName);
+// Case-blind: "ax", "AX" and "Ax" are the same register.
+RegInfo lookupRegister(std::string_view name);
 
 inline constexpr int kRegBX = 3, kRegBP = 5, kRegSI = 6, kRegDI = 7;
 inline constexpr int kSegES = 0, kSegCS = 1, kSegSS = 2, kSegDS = 3, kSegFS = 4, kSegGS = 5;
