@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "app/app_directory.h"
+#include "app/artwork.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
@@ -175,8 +176,22 @@ private slots:
                                       57643, 57644, 0,     32788, 32775, 0,     57636};
         QCOMPARE(frame->m_wndToolBar->ButtonIds(), buttons);
         QCOMPARE(frame->m_wndToolBar->iconSize(), QSize(16, 15));
-        for (QAction* action : frame->m_wndToolBar->actions())
-            if (!action->isSeparator()) QVERIFY(!action->icon().isNull());
+        // One strip of 11 images of 16 x 15, cut in button order.
+        const QPixmap strip = ToolbarStrip();
+        QCOMPARE(strip.size(), QSize(176, 15));
+        int image = 0;
+        for (QAction* action : frame->m_wndToolBar->actions()) {
+            if (action->isSeparator()) continue;
+            const QImage shown = action->icon()
+                                     .pixmap(QSize(16, 15))
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const QImage cut =
+                strip.copy(image * 16, 0, 16, 15).toImage().convertToFormat(QImage::Format_ARGB32);
+            QVERIFY2(shown == cut, qPrintable(QString("button %1").arg(image + 1)));
+            ++image;
+        }
+        QCOMPARE(image, 11);
 
         CStatusBar* status = frame->m_wndStatusBar;
         QCOMPARE(status->GetCount(), 6);
