@@ -17,19 +17,21 @@ constexpr int kMaxPasses = 12;
 constexpr long kMaxExpandedLines = 300000; // per pass
 constexpr size_t kMaxKeptMessages = 1000;
 
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines;
+// Views into `text` (which the SourceFile keeps), one per line, without line ends.
+std::vector<std::string_view> splitLines(const std::string& text) {
+    std::vector<std::string_view> lines;
     lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    std::string_view all(text);
     size_t start = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || text[i] == '\n') {
+    for (size_t i = 0; i <= all.size(); ++i) {
+        if (i == all.size() || all[i] == '\n') {
             size_t end = i;
-            if (end > start && text[end - 1] == '\r') --end;
-            if (i < text.size() || end > start) lines.emplace_back(text, start, end - start);
+            if (end > start && all[end - 1] == '\r') --end;
+            if (i < all.size() || end > start) lines.push_back(all.substr(start, end - start));
             start = i + 1;
         }
-        if (i < text.size() && text[i] == '\x1a') { // DOS end-of-file mark
-            if (i > start) lines.emplace_back(text, start, i - start);
+        if (i < all.size() && all[i] == '\x1a') { // DOS end-of-file mark
+            if (i > start) lines.push_back(all.substr(start, i - start));
             break;
         }
     }
@@ -58,7 +60,8 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     auto main = std::make_unique<SourceFile>();
     main->name = fileName;
     main->dir = folderOf(fileName);
-    main->lines = splitLines(text);
+    main->text = text;
+    main->lines = splitLines(main->text);
     mainFile_ = main.get();
     files_.push_back(std::move(main));
     std::string base = fileName.substr(fileName.find_last_of("/\\") + 1);
@@ -166,9 +169,10 @@ void Assembler::runPass() {
     }
 }
 
-// The next line to assemble. Lines stay where their frame keeps them until the
-// frame is left, which happens only here, so the pointer holds while the line is
-// processed (EXITM only marks its frame as finished).
+// The next line to assemble. A file line is copied into one reused buffer; an
+// expansion line stays where its frame keeps it until the frame is left, which
+// happens only here. Either way the pointer holds while the line is processed
+// (EXITM only marks its frame as finished).
 const std::string* Assembler::nextLine() {
     while (!frames_.empty()) {
         Frame& f = frames_.back();
@@ -176,7 +180,8 @@ const std::string* Assembler::nextLine() {
             if (f.next < f.file->lines.size()) {
                 curFile_ = f.file;
                 curLine_ = int(++f.next);
-                return &f.file->lines[f.next - 1];
+                fileLine_.assign(f.file->lines[f.next - 1]);
+                return &fileLine_;
             }
         } else if (f.next < f.lines.size()) {
             if (++expandedLines_ > kMaxExpandedLines) {
@@ -283,12 +288,11 @@ bool Assembler::expectEnd(const std::vector<Token>& t, size_t p) {
 const SourceFile* Assembler::loadFile(const std::string& path, const std::string& shownName) {
     for (const auto& f : files_)
         if (f->name == shownName) return f.get();
-    std::string text;
-    if (!readWhole(path, text)) return nullptr;
     auto f = std::make_unique<SourceFile>();
+    if (!readWhole(path, f->text)) return nullptr;
     f->name = shownName;
     f->dir = folderOf(path);
-    f->lines = splitLines(text);
+    f->lines = splitLines(f->text);
     files_.push_back(std::move(f));
     return files_.back().get();
 }

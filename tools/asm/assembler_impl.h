@@ -18,7 +18,8 @@ namespace quill::asm86 {
 struct SourceFile {
     std::string name; // as shown in messages
     std::string dir;  // folder for INCLUDE lookups
-    std::vector<std::string> lines;
+    std::string text;
+    std::vector<std::string_view> lines; // into text
 };
 
 // One source of lines: a file, or the lines of a macro or repeat expansion.
@@ -255,6 +256,7 @@ private:
     std::vector<int> publicLines_;
     int codeSeg_ = -1; // simplified .CODE segment
     int startupSeen_ = false;
+    std::string fileLine_; // the file line being assembled
     std::vector<Token> toks_;
     std::vector<Value> ops_;
     int macroCount_ = 0; // macros defined so far: lines need no macro lookup before the first
