@@ -56,26 +56,28 @@ void SetConsoleTitle(const std::string& title, int fd) {
 }
 
 void PauseForKey() {
+    termios saved{};
+    const bool keyboard = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (keyboard) {
+        // Raw input: every key counts, Ctrl+C, Ctrl+Z and Ctrl+S included, and none is
+        // echoed. Output processing stays as it is. Switched before the prompt shows, so
+        // a key pressed as soon as it is seen is never taken by the line discipline.
+        termios raw = saved;
+        raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                              ICRNL | IXON);
+        raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        raw.c_cc[VMIN] = 1;
+        raw.c_cc[VTIME] = 0;
+        tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    }
     WriteAll(STDOUT_FILENO, kPausePrompt);
-    if (isatty(STDIN_FILENO)) {
-        termios saved{};
-        if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-            // Raw input: every key counts, Ctrl+C, Ctrl+Z and Ctrl+S included, and none is
-            // echoed. Output processing stays as it is.
-            termios raw = saved;
-            raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                                  IGNCR | ICRNL | IXON);
-            raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-            raw.c_cc[VMIN] = 1;
-            raw.c_cc[VTIME] = 0;
-            tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-            char key = 0;
-            while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-            }
-            // A key that sends several bytes (arrows, function keys, a Chinese character)
-            // is one key press: the rest of it is dropped, not left for the next reader.
-            tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    if (keyboard) {
+        char key = 0;
+        while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
         }
+        // A key that sends several bytes (arrows, function keys, a Chinese character)
+        // is one key press: the rest of it is dropped, not left for the next reader.
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     }
     WriteAll(STDOUT_FILENO, "\n");
 }

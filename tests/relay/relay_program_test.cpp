@@ -395,6 +395,7 @@ TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
 
     EXPECT_TRUE(terminal.ShowsSoon("请按任意键继续. . ."));
     // The relay waits for the key, in raw mode without echo.
+    // Raw input is on by the time the prompt shows.
     const termios during = terminal.Settings();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
