@@ -32,6 +32,7 @@ bool CQuillDoc::OnNewDocument() {
             const QString path = TemplatePath(dialog.m_nType);
             QString error;
             if (!view->LoadFile(path, &error)) DocMessageBox(error);
+            view->m_encoding = SourceEncoding::Utf8; // new files are UTF-8, whatever the template
         }
     }
     SetModifiedFlag(false);

@@ -60,9 +60,12 @@ struct CHARFORMAT {
     char szFaceName[LF_FACESIZE] = {}; // NUL-terminated
 
     std::string_view FaceName() const { return {szFaceName, ::strnlen(szFaceName, LF_FACESIZE)}; }
-    // Copies the name, cut to fit, always NUL-terminated.
+    // Copies the name, cut to fit, always NUL-terminated. The name is UTF-8: a character that
+    // the cut would split is left out whole.
     void SetFaceName(std::string_view name) {
-        const std::size_t count = name.size() < LF_FACESIZE - 1 ? name.size() : LF_FACESIZE - 1;
+        std::size_t count = name.size() < LF_FACESIZE - 1 ? name.size() : LF_FACESIZE - 1;
+        if (count < name.size())
+            while (count > 0 && (static_cast<unsigned char>(name[count]) & 0xC0) == 0x80) --count;
         std::memcpy(szFaceName, name.data(), count);
         std::memset(szFaceName + count, 0, LF_FACESIZE - count);
     }

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -49,6 +50,7 @@ private slots:
     void cancelledNewKeepsDocument();
     void cancelledNewAfterSaveAsShowsNewTitle();
     void missingTemplateNamesFile();
+    void newFromChineseTemplateSavesUtf8();
     void zeroLengthFile();
     void saveClearsFreshOpen();
     void openFailures_data();
@@ -177,6 +179,19 @@ void DocumentTest::missingTemplateNamesFile() {
     QVERIFY(f.doc.GetPathName().isEmpty());
     QCOMPARE(f.doc.GetTitle(), CDocument::UntitledTitle());
     QVERIFY(!f.doc.IsModified());
+}
+
+void DocumentTest::newFromChineseTemplateSavesUtf8() {
+    EditorFixture f;
+    const QString text = QStringLiteral("; 简化模版\r\n\t.model small\r\n");
+    QStringEncoder gb18030("GB18030");
+    WriteAll(Path("simple.tpl"), gb18030.encode(text));
+    AnswerNewDialog(2);
+    QVERIFY(f.doc.OnNewDocument());
+    QCOMPARE(f.Text(), QString(text).replace("\r\n", "\r").toUtf8());
+    m_saveAsAnswer = Path("new.asm");
+    QVERIFY(f.doc.OnCmdMsg(57603, nullptr));
+    QCOMPARE(ReadAll(Path("new.asm")), text.toUtf8());
 }
 
 void DocumentTest::zeroLengthFile() {

@@ -53,6 +53,7 @@ private slots:
     void replaceAllCases();
     void replaceFindsThenReplacesAndUndoes();
     void commandPromptOpensInDocumentFolder();
+    void longFaceNameIsCutAtACharacter();
 
 private:
     QStringList m_messages;
@@ -260,6 +261,19 @@ void SettingsTest::commandPromptOpensInDocumentFolder() {
     f.view.OnCmdMsg(32792, nullptr);
     QCOMPARE(folder, QStringLiteral("/work/src"));
     QVERIFY2(program.endsWith("/sh"), qPrintable(program));
+}
+
+void SettingsTest::longFaceNameIsCutAtACharacter() {
+    const QString stored = AfxGetApp()->GetProfileString("Font", "Font Name", "Tahoma");
+    // Eleven characters of three bytes each; the record holds 31 bytes.
+    AfxGetApp()->WriteProfileString("Font", "Font Name", QStringLiteral("一二三四五六七八九十百"));
+    {
+        EditorFixture f;
+        const std::string_view face = f.Edit().GetDefaultCharFormat().FaceName();
+        QCOMPARE(QString::fromUtf8(face.data(), qsizetype(face.size())),
+                 QStringLiteral("一二三四五六七八九十"));
+    }
+    AfxGetApp()->WriteProfileString("Font", "Font Name", stored);
 }
 
 QTEST_MAIN(SettingsTest)
