@@ -15,7 +15,7 @@ int typeKeyword(std::string_view u) {
         {"QWORD", 8},        {"TBYTE", 10},     {"SBYTE", 1},       {"SWORD", 2}, {"SDWORD", 4},
         {"NEAR", kTypeNear}, {"FAR", kTypeFar}, {"PROC", kTypeNear}};
     for (const auto& e : kTypes)
-        if (u == e.name) return e.code;
+        if (equalsNoCase(u, e.name)) return e.code;
     return 0;
 }
 
@@ -85,14 +85,9 @@ private:
         bool tooDeep() const { return n > 400; }
     };
     static constexpr int kMaxNesting = 100;
-    std::string up_;
 
     const Token& peek() const { return t_[pos_]; }
     bool atEnd() const { return t_[pos_].kind == Tok::End; }
-    const std::string& upPeek() {
-        up_ = peek().kind == Tok::Ident ? upper(peek().text) : std::string();
-        return up_;
-    }
     bool isWord(const char* w) { return peek().kind == Tok::Ident && equalsNoCase(peek().text, w); }
 
     Value fail(const std::string& msg) {
@@ -257,8 +252,9 @@ private:
             ident && ((n >= 3 && n <= 6) ||
                       (t_[pos_ + 1].kind == Tok::Ident && equalsNoCase(t_[pos_ + 1].text, "PTR")));
         if (maybeKeyword) {
-            const std::string& u = upPeek();
-            if (u == "OFFSET") {
+            std::string_view u = peek().text;
+            auto is = [&](const char* word) { return equalsNoCase(u, word); };
+            if (is("OFFSET")) {
                 ++pos_;
                 Value v = ptrExpr();
                 if (v.isReg() || v.hasAddressRegs()) return fail("Constant or address expected");
@@ -271,7 +267,7 @@ private:
                 }
                 return v;
             }
-            if (u == "SEG") {
+            if (is("SEG")) {
                 ++pos_;
                 Value v = ptrExpr();
                 Value r;
@@ -291,7 +287,7 @@ private:
                 }
                 return r;
             }
-            if (u == "TYPE") {
+            if (is("TYPE")) {
                 ++pos_;
                 Value v = ptrExpr();
                 Value r;
@@ -303,8 +299,8 @@ private:
                 }
                 return r;
             }
-            if (u == "LENGTH" || u == "SIZE") {
-                bool len = u == "LENGTH";
+            if (is("LENGTH") || is("SIZE")) {
+                bool len = is("LENGTH");
                 ++pos_;
                 Value v = ptrExpr();
                 Value r;
@@ -312,7 +308,7 @@ private:
                 r.num = len ? v.length : (v.lengthSize ? v.lengthSize : v.length * (v.size & 0xFF));
                 return r;
             }
-            if (u == "THIS") {
+            if (is("THIS")) {
                 ++pos_;
                 int code = peek().kind == Tok::Ident ? typeKeyword(upper(peek().text)) : 0;
                 if (!code) return fail("Type expected after THIS");
@@ -326,7 +322,7 @@ private:
                 r.isCode = code == kTypeNear || code == kTypeFar;
                 return r;
             }
-            if (u == "SHORT") {
+            if (is("SHORT")) {
                 ++pos_;
                 Value v = ptrExpr();
                 v.shortJump = true;

@@ -68,6 +68,6 @@ bool parseNumber(std::string_view text, int radix, int64_t& out);
 Value parseExpression(ExprContext& ctx, const std::vector<Token>& tokens, size_t& pos);
 
 // The size code of BYTE, WORD, ..., NEAR, FAR, or 0.
-int typeKeyword(std::string_view upperName);
+int typeKeyword(std::string_view name); // case-blind
 
 } // namespace quill::asm86
