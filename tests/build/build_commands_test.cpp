@@ -265,8 +265,9 @@ struct ShownBox {
 };
 
 // Waits for the next modal message box, notes what it shows and clicks `answer` on it.
-void AnswerNextMessageBox(ShownBox& shown, QMessageBox::StandardButton answer) {
-    auto* poll = new QTimer;
+// The watch ends with `owner` at the latest, so it never outlives the test's records.
+void AnswerNextMessageBox(QObject* owner, ShownBox& shown, QMessageBox::StandardButton answer) {
+    auto* poll = new QTimer(owner);
     poll->setInterval(10);
     QObject::connect(poll, &QTimer::timeout, [poll, &shown, answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -311,7 +312,7 @@ void BuildCommandsTest::theRealMessageBoxes() {
     QVERIFY(fixture.doc->OnSaveDocument(fixture.sourcePath)); // a save since the last build
 
     ShownBox shown;
-    AnswerNextMessageBox(shown, QMessageBox::StandardButton(answer));
+    AnswerNextMessageBox(fixture.frame, shown, QMessageBox::StandardButton(answer));
     fixture.Command(command); // returns once the box has been answered
     QCOMPARE(shown.text, text);
     QCOMPARE(shown.title, QApplication::applicationDisplayName());
