@@ -70,6 +70,10 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // Settings of its own: the stored word wrap of an earlier run must not decide this one,
+    // and the user's settings stay untouched.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     CQuillApp app;
