@@ -7,9 +7,17 @@
 
 namespace {
 
-QByteArray NumberedSource(int lines) {
+// Lines "line 1" ... "line N"; with `padding`, each ends in that many words, enough to
+// wrap over several rows of the editor.
+QByteArray SourceLine(int number, int padding) {
+    QByteArray line = "line " + QByteArray::number(number);
+    for (int i = 0; i < padding; ++i) line += " word";
+    return line;
+}
+
+QByteArray NumberedSource(int lines, int padding = 0) {
     QByteArray text;
-    for (int i = 1; i <= lines; ++i) text += "line " + QByteArray::number(i) + "\r\n";
+    for (int i = 1; i <= lines; ++i) text += SourceLine(i, padding) + "\r\n";
     return text;
 }
 
@@ -45,13 +53,17 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine_data() {
     QTest::addColumn<int>("lineShift");
     QTest::addColumn<int>("selected"); // editor line, from 0
     QTest::addColumn<int>("firstVisible");
-    QTest::newRow("warning near the top") << "*Warning* hello.asm(3) Operand size" << 0 << 2 << 0;
+    QTest::addColumn<int>("padding"); // words that make every source line wrap
+    QTest::newRow("warning near the top")
+        << "*Warning* hello.asm(3) Operand size" << 0 << 2 << 0 << 0;
     QTest::newRow("error further down")
-        << "**Error** hello.asm(40) Undefined symbol" << 0 << 39 << 36;
-    QTest::newRow("two lines deleted since") << "**Error** hello.asm(40) x" << 2 << 37 << 34;
-    QTest::newRow("one line added since") << "**Error** hello.asm(40) x" << -1 << 40 << 37;
+        << "**Error** hello.asm(40) Undefined symbol" << 0 << 39 << 36 << 0;
+    QTest::newRow("two lines deleted since") << "**Error** hello.asm(40) x" << 2 << 37 << 34 << 0;
+    QTest::newRow("one line added since") << "**Error** hello.asm(40) x" << -1 << 40 << 37 << 0;
     QTest::newRow("parentheses in the folder")
-        << "**Error** /w/a(12)/hello.asm(40) x" << 0 << 11 << 8;
+        << "**Error** /w/a(12)/hello.asm(40) x" << 0 << 11 << 8 << 0;
+    // Word wrap is on: the scroll and the selection still count source lines, not rows.
+    QTest::newRow("wrapped source lines") << "**Error** hello.asm(40) x" << 0 << 39 << 36 << 60;
 }
 
 void ErrorNavigationTest::messageLinesSelectTheirSourceLine() {
@@ -59,7 +71,8 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine() {
     QFETCH(int, lineShift);
     QFETCH(int, selected);
     QFETCH(int, firstVisible);
-    BuildFixture fixture(NumberedSource(80));
+    QFETCH(int, padding);
+    BuildFixture fixture(NumberedSource(80, padding));
     CRichEditCtrl& edit = fixture.view->GetRichEditCtrl();
     fixture.frame->resize(900, 700);
     QVERIFY(QTest::qWaitForWindowExposed(fixture.frame));
@@ -72,7 +85,9 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine() {
     edit.GetSel(start, end);
     QCOMPARE(start, edit.LineIndex(selected));
     QCOMPARE(end, edit.LineIndex(selected + 1));
-    QCOMPARE(edit.GetTextRange(start, end), "line " + QByteArray::number(selected + 1) + "\r");
+    QCOMPARE(edit.GetTextRange(start, end), SourceLine(selected + 1, padding) + "\r");
+    if (padding > 0) // the lines above the target do take more than one row each
+        QVERIFY(edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) > firstVisible);
     QCOMPARE(FirstVisibleLine(edit), firstVisible);
     // Navigation only: the output edit does not select the clicked word.
     QVERIFY(!fixture.Output()->textCursor().hasSelection());
