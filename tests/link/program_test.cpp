@@ -154,6 +154,51 @@ segment stack stack
     resb 64
 )";
 
+// Two modules that each define a common, a private and a stack segment of
+// the same names: the common bytes overlay (the second module's shorter
+// "AB" over "A-"), each private segment keeps its own text at offset 0, and
+// the stacks add up.
+const char* kCombineA = R"(extern printb
+segment code public class=CODE
+..start:
+    mov ax, shared
+    mov ds, ax
+    mov dx, both
+    mov ah, 9
+    int 21h
+    mov ax, own
+    mov ds, ax
+    mov dx, mine
+    mov ah, 9
+    int 21h
+    call far printb
+    mov ax, 4c00h
+    int 21h
+segment shared common class=DATA
+both db 'A-', 13, 10, '$'
+segment own private class=DATA
+mine db 'own A', 13, 10, '$'
+segment stack stack class=STACK
+    resb 128
+)";
+
+const char* kCombineB = R"(global printb
+segment codeb public class=CODE
+printb:
+    mov ax, own
+    mov ds, ax
+    mov dx, mine
+    mov ah, 9
+    int 21h
+    retf
+segment shared common class=DATA
+    db 'AB'
+segment own private class=DATA
+mine db 'own B', 13, 10, '$'
+segment stack stack class=STACK
+    resb 64
+)";
+
 class LinkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -235,6 +280,26 @@ TEST_F(LinkProgramTest, HeaderFramesEntryAndStackAndItsRelocationsNameSegmentWor
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
     EXPECT_EQ(runInDosbox(dir, {"FIRST.EXE"})[0], "Data first\r\nxyxyxy\r\nafter\r\n");
+}
+
+TEST_F(LinkProgramTest, CommonOverlaysPrivateStaysApartStacksAddUp) {
+    fs::path dir = freshDir("combine");
+    nasmObject(dir, "cma", kCombineA);
+    nasmObject(dir, "cmb", kCombineB);
+    ToolRun run = runLinker(dir, "cma cmb");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    std::vector<uint8_t> mapBytes = readBytes(dir / "cma.map");
+    std::string map(mapBytes.begin(), mapBytes.end());
+    EXPECT_NE(map.find(" 0002FH 00033H 00005H shared "), std::string::npos) << map;
+    EXPECT_NE(map.find(" 00034H 0003BH 00008H own "), std::string::npos) << map;
+    EXPECT_NE(map.find(" 0003CH 00043H 00008H own "), std::string::npos) << map;
+    EXPECT_NE(map.find(" 00044H 00103H 000C0H stack "), std::string::npos) << map;
+    auto h = readMzFields(readBytes(dir / "cma.exe"));
+    ASSERT_TRUE(h);
+    EXPECT_EQ(h->ss, 4);
+    EXPECT_EQ(h->sp, 0xC4); // 128 + 64 bytes from 44h
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    EXPECT_EQ(runInDosbox(dir, {"CMA.EXE"})[0], "AB\r\nown A\r\nown B\r\n");
 }
 
 TEST_F(LinkProgramTest, MapFileListsSegmentsAndWithMThePublics) {
