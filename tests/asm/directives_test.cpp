@@ -140,6 +140,14 @@ const SourceErrorCase kSourceErrors[] = {
      "Segment directive inside a structure", 3},
     {"exchange_needs_486", ".386\ncode segment\nxadd ax,bx\ncode ends\nend\n",
      "Instruction needs .486 or higher: XADD", 3},
+    // line numbers across line ends and the DOS end-of-file mark
+    {"crlf_lines", "code segment\r\nnop\r\nbogus\r\ncode ends\r\nend\r\n",
+     "Illegal instruction: bogus", 3},
+    {"end_of_file_mark",
+     "code segment\nnop\ncode ends\n\x1a"
+     "end\n",
+     "Missing END directive", 3},
+    {"last_line_without_line_end", "code segment\nnop\nbogus", "Illegal instruction: bogus", 3},
 };
 
 class SourceErrors : public ::testing::TestWithParam<SourceErrorCase> {};

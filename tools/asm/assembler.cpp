@@ -18,22 +18,24 @@ constexpr long kMaxExpandedLines = 300000; // per pass
 constexpr size_t kMaxKeptMessages = 1000;
 
 // Views into `text` (which the SourceFile keeps), one per line, without line ends.
+// A DOS end-of-file mark ends the text.
 std::vector<std::string_view> splitLines(const std::string& text) {
-    std::vector<std::string_view> lines;
-    lines.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     std::string_view all(text);
+    size_t eof = all.find('\x1a');
+    if (eof != std::string_view::npos) all = all.substr(0, eof);
+    std::vector<std::string_view> lines;
+    lines.reserve(size_t(std::count(all.begin(), all.end(), '\n')) + 1);
     size_t start = 0;
-    for (size_t i = 0; i <= all.size(); ++i) {
-        if (i == all.size() || all[i] == '\n') {
-            size_t end = i;
-            if (end > start && all[end - 1] == '\r') --end;
-            if (i < all.size() || end > start) lines.push_back(all.substr(start, end - start));
-            start = i + 1;
-        }
-        if (i < all.size() && all[i] == '\x1a') { // DOS end-of-file mark
-            if (i > start) lines.push_back(all.substr(start, i - start));
+    while (start < all.size()) {
+        size_t nl = all.find('\n', start);
+        size_t end = nl == std::string_view::npos ? all.size() : nl;
+        size_t cut = end > start && all[end - 1] == '\r' ? end - 1 : end;
+        if (nl == std::string_view::npos) { // a last line without its line end
+            if (cut > start) lines.push_back(all.substr(start, cut - start));
             break;
         }
+        lines.push_back(all.substr(start, cut - start));
+        start = nl + 1;
     }
     return lines;
 }

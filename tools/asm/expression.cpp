@@ -628,7 +628,8 @@ private:
         char u[4] = {0, 0, 0, 0};
         if (tk.text.size() <= 3)
             for (size_t i = 0; i < tk.text.size(); ++i)
-                u[i] = char(std::toupper(static_cast<unsigned char>(tk.text[i])));
+                u[i] = (tk.text[i] >= 'a' && tk.text[i] <= 'z') ? char(tk.text[i] - 'a' + 'A')
+                                                                : tk.text[i];
         std::string_view uv(u, tk.text.size() <= 3 ? tk.text.size() : 0);
         if (uv == "$") {
             Value v;
