@@ -14,7 +14,7 @@ bool haveDosbox() {
 }
 
 // Runs `file` in DOSBox headless with input redirected; returns what landed in the
-// output file.
+// output file. DOSBox ignores SIGTERM, so a run that hangs is killed.
 std::string runInDosbox(const fs::path& dir, const std::string& file, const std::string& input) {
     writeFile(dir / "IN.TXT", input);
     fs::remove(dir / "OUT.TXT");
@@ -22,7 +22,7 @@ std::string runInDosbox(const fs::path& dir, const std::string& file, const std:
     fs::create_directories(home);
     std::string cmd =
         "cd '" + dir.string() + "' && HOME='" + home.string() +
-        "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox -c 'mount c " +
+        "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 dosbox -c 'mount c " +
         dir.string() + "' -c 'c:' -c '" + file + " < IN.TXT > OUT.TXT' -c 'exit' >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) return "<dosbox failed>";
     return readFile(dir / "OUT.TXT");
