@@ -109,6 +109,10 @@ const SourceCase kSources[] = {
     {"this_near", "l equ this near\nnop\njmp l", "90 EB FD"},
     {"irp_inside_rept", "rept 2\nirp v,<1,2>\ndb v\nendm\nendm", "01 02 01 02"},
     {"macro_escaped_comma", "m macro a,b\ndb a\ndb b\nendm\nm <4!,5>, 6", "04 05 06"},
+    {"listing_directives", "title Sample program\npage 60,132\nname sample\nsubttl one\ndb 1",
+     "01"},
+    {"ifnb", "m macro a\nifnb <a>\ndb a\nendif\nendm\nm\nm 3", "03"},
+    {"align_code_pads_with_nop", "nop\nalign 4\ndb 1", "90 90 90 90 01"},
     {"struc_type_field", "pt struc\nx db 1\ny dw 2\npt ends\ndw pt.y\nmov ax,[bx+pt.y]",
      "01 00 8B 47 01"},
 };
@@ -273,6 +277,44 @@ TEST(Directives, FarDataSegmentsStayOutOfDgroup) {
     EXPECT_EQ(text->fixups[0].target, RefKind::Segment);
     EXPECT_EQ(text->fixups[3].loc, FixLoc::Base16);
 }
+
+struct ModelCase {
+    const char* model;
+    const char* codeSegment;
+    bool codeInDgroup;
+    const char* code; // ret in a default PROC, the call to it, @CodeSize, @DataSize
+};
+
+const ModelCase kModels[] = {
+    {"tiny", "_TEXT", true, "C3 E8 FC FF B9 00 00 BA 00 00"},
+    {"small", "_TEXT", false, "C3 E8 FC FF B9 00 00 BA 00 00"},
+    {"medium", "M_TEXT", false, "CB 9A 00 00 00 00 B9 01 00 BA 00 00"},
+    {"compact", "_TEXT", false, "C3 E8 FC FF B9 00 00 BA 01 00"},
+    {"large", "M_TEXT", false, "CB 9A 00 00 00 00 B9 01 00 BA 01 00"},
+    {"huge", "M_TEXT", false, "CB 9A 00 00 00 00 B9 01 00 BA 02 00"},
+};
+
+class Models : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(Models, ChooseCodeSegmentAndProcedureDistance) {
+    const ModelCase& c = GetParam();
+    std::string src = std::string(".model ") + c.model +
+                      "\n.stack\n.data\nx dw 1\n.code\np proc\nret\np endp\nstart: call p\n"
+                      "mov cx,@CodeSize\nmov dx,@DataSize\nend start\n";
+    AsmResult r = assembleText("m.asm", src);
+    ASSERT_EQ(r.errors, 0) << c.model << ": " << firstMessage(r);
+    const SegmentData* code = segmentNamed(r, c.codeSegment);
+    const SegmentData* data = segmentNamed(r, "_DATA");
+    ASSERT_TRUE(code && data) << c.model;
+    EXPECT_EQ(hex(code->bytes), c.code) << c.model;
+    EXPECT_EQ(code->group >= 0, c.codeInDgroup) << c.model;
+    EXPECT_EQ(data->group, 0) << c.model; // DGROUP
+    EXPECT_TRUE(r.module.start.present);
+    EXPECT_EQ(r.module.start.offset, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directives, Models, ::testing::ValuesIn(kModels),
+                         [](const auto& param) { return std::string(param.param.model); });
 
 TEST(Directives, StartupSetsUpDataAndStack) {
     const char* src =
