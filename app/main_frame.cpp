@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -326,6 +327,18 @@ void CMainFrame::ActivateFrame() {
         break;
     }
     show();
+}
+
+void CMainFrame::changeEvent(QEvent* event) {
+    CFrameWnd::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || m_bActivatedOnce) return;
+    // A floating bar restored before the frame appeared was mapped first, so the window
+    // manager put the frame over it; raised once the frame is up, it stays above its owner.
+    m_bActivatedOnce = true;
+    for (const auto& [id, bar] : ControlBars())
+        if (auto* dock = qobject_cast<QDockWidget*>(bar);
+            dock && dock->isFloating() && !dock->isHidden())
+            dock->raise();
 }
 
 void CMainFrame::SaveLayout() {

@@ -59,6 +59,7 @@ protected:
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateCommands();
@@ -75,5 +76,6 @@ private:
     QRect m_rcNormal;
     bool m_bLayoutSaved = false;
     bool m_bShownOnce = false;
+    bool m_bActivatedOnce = false;
     qint64 m_lastLockPoll = 0;
 };

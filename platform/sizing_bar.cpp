@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -72,6 +73,18 @@ CSizingControlBar::CSizingControlBar(QWidget* parent) : QDockWidget(parent) {
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                 QDockWidget::DockWidgetFloatable);
     setAllowedAreas(Qt::AllDockWidgetAreas);
+    connect(this, &QDockWidget::topLevelChanged, this, &CSizingControlBar::OnStateChanged);
+    connect(this, &QDockWidget::dockLocationChanged, this, &CSizingControlBar::OnStateChanged);
+}
+
+void CSizingControlBar::OnStateChanged() {
+    // The sizes the bar passes through while it changes state are not the user's.
+    if (m_bChangingState) return; // the pending call sizes the bar for its final state
+    m_bChangingState = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bChangingState = false;
+        ApplySize();
+    });
 }
 
 bool CSizingControlBar::Create(const QString& windowName, CFrameWnd* frame, unsigned id) {
@@ -92,7 +105,7 @@ bool CSizingControlBar::IsHorzDocked() const {
 
 void CSizingControlBar::resizeEvent(QResizeEvent* event) {
     QDockWidget::resizeEvent(event);
-    if (!isVisible()) return;
+    if (!isVisible() || m_bChangingState) return;
     if (isFloating())
         m_szFloat = event->size();
     else if (IsHorzDocked())

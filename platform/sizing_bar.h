@@ -44,7 +44,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Docked along the top or bottom, docked at a side, or floating: the bar takes the size
+    // it keeps for that state once the move is over.
+    void OnStateChanged();
+
     CFrameWnd* m_pFrame = nullptr;
+    bool m_bChangingState = false;
     unsigned m_nID = 0;
     unsigned m_dwSCBStyle = 0;
 };

@@ -656,6 +656,58 @@ private slots:
         QCOMPARE(frame->m_wndLogBar->m_szVert.width(), 260);
     }
 
+    // Each state keeps its own size: a double-click on the gripper floats the bar in its
+    // floating size, another docks it again in its docked height.
+    void theGripperFloatsAndDocksTheBarInTheSizeOfEachState() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        CLogBar* bar = frame->m_wndLogBar;
+        QTRY_VERIFY(bar->isVisible());
+        bar->m_szFloat = QSize(350, 170);
+        const int docked = bar->m_szHorz.height();
+        QWidget* gripper = bar->titleBarWidget();
+        QTest::mouseDClick(gripper, Qt::LeftButton, {}, QPoint(30, 8));
+        QVERIFY(bar->isFloating());
+        QTRY_COMPARE(bar->size(), QSize(350, 170));
+        QCOMPARE(bar->m_szHorz.height(), docked);
+
+        QTest::mouseDClick(bar->titleBarWidget(), Qt::LeftButton, {}, QPoint(30, 8));
+        QVERIFY(!bar->isFloating());
+        QCOMPARE(frame->dockWidgetArea(bar), Qt::BottomDockWidgetArea);
+        QTRY_COMPARE(bar->height(), docked);
+        QCOMPARE(bar->m_szFloat, QSize(350, 170));
+    }
+
+    void aFloatingBarComesBackFloating() {
+        const QPoint at(200, 150);
+        {
+            ShellFixture shell;
+            CMainFrame* frame = StartWithFile(shell);
+            QVERIFY(frame);
+            CLogBar* bar = frame->m_wndLogBar;
+            bar->m_szFloat = QSize(360, 180);
+            bar->setFloating(true);
+            QTRY_COMPARE(bar->size(), QSize(360, 180));
+            bar->move(at);
+            QTRY_COMPARE(bar->pos(), at);
+        }
+        CQuillApp store;
+        QCOMPARE(store.GetProfileInt("LogBarState-SCBar-123", "sizeFloatCX", 0), 360u);
+        QCOMPARE(store.GetProfileInt("LogBarState-SCBar-123", "sizeFloatCY", 0), 180u);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        CLogBar* bar = frame->m_wndLogBar;
+        QVERIFY(bar->isFloating());
+        QVERIFY(bar->isVisible());
+        QTRY_COMPARE(bar->size(), QSize(360, 180));
+        QCOMPARE(bar->pos(), at);
+        QAction* item = frame->CommandAction(32790);
+        ShellFixture::OpenMenu(frame, ShellFixture::PopupOf(frame, "查看(&V)"));
+        QVERIFY(item->isChecked());
+    }
+
     void aLayoutNamingAnUnknownBarIsIgnoredWhole() {
         {
             ShellFixture shell;
