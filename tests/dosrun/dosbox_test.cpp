@@ -43,6 +43,7 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},
+        {"startup", "STARTUP.COM", "", {}},
         // File, folder and search services, their results and their errors.
         {"dosfiles", "DOSFILES.COM", "", {}},
         // The video services: cells, strings, scrolling, cursor, read back.

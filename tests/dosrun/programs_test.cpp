@@ -66,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
             "\r\n0006-\r\n0006-\r\n0020+\r\n0002-\r\n5602+\r\n0000+\r\n000A+\r\nT2.TXT\r\n0012-"
             "\r\n4112+\r\n0012-\r\n3912+\r\n3B12+\r\n0100+\r\nSUB\r\n3B0A+\r\n3A0A+\r\n",
             0},
+        ProgramCase{"startup", "STARTUP.COM", {}, "", "C:\\STARTUP.COM ok\r\n", 0},
         ProgramCase{"tail", "TAIL.COM", {"one", "two"}, "", "[ one two]\r\n", 0},
         ProgramCase{"tail", "TAIL.COM", {}, "", "[]\r\n", 0},
         ProgramCase{"files", "FILES.COM", {}, "", "file data\r\nok\r\n", 0},
