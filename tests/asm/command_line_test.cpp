@@ -67,6 +67,38 @@ TEST(CommandLine, MissingSourceIsFatal) {
     EXPECT_FALSE(exists(d + "/nothere.obj"));
 }
 
+struct FatalCase {
+    const char* name;
+    const char* source; // nullptr: no source file at all
+    const char* line;   // the fatal line as printed
+};
+
+const FatalCase kFatals[] = {
+    {"missing_source", nullptr, "**Error** **Fatal** Cannot open source file: f.asm\n"},
+    {"open_conditional", "code segment\nif 1\nnop\n",
+     "**Error** **Fatal** f.asm(3) Unexpected end of file: missing ENDIF\n"},
+    {"missing_include", "code segment\ninclude gone.inc\ncode ends\nend\n",
+     "**Error** **Fatal** f.asm(2) Cannot open include file: gone.inc\n"},
+};
+
+class Fatals : public ::testing::TestWithParam<FatalCase> {};
+
+// The IDE stops a build only on "**Error**": fatal lines carry it, so a stale
+// program is never linked and run after them.
+TEST_P(Fatals, StopTheBuildAndLeaveNoObject) {
+    const FatalCase& c = GetParam();
+    std::string d = freshDir(std::string("fatal_") + c.name);
+    if (c.source) writeFile(d + "/f.asm", c.source);
+    writeFile(d + "/f.obj", "stale");
+    ToolRun r = tasm(d, "f.asm");
+    EXPECT_EQ(r.status, 2) << r.out;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_FALSE(exists(d + "/f.obj"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, Fatals, ::testing::ValuesIn(kFatals),
+                         [](const auto& param) { return std::string(param.param.name); });
+
 TEST(CommandLine, ExtensionIsOptionalAndObjectCanBeNamed) {
     std::string d = freshDir("names");
     writeFile(d + "/prog.asm", kGood);

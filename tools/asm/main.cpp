@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     for (auto& p : parts)
         while (!p.empty() && p.back() == ' ') p.pop_back();
     if (parts.empty() || parts[0].empty()) {
-        std::fputs("**Fatal** No source file given\n"
+        std::fputs("**Error** **Fatal** No source file given\n"
                    "Usage: tasm [options] source[.asm] [,object[.obj]]\n",
                    stdout);
         return 2;

@@ -16,7 +16,9 @@ std::string formatMessage(const Message& m) {
         s = "**Error** ";
         break;
     case Severity::Fatal:
-        s = "**Fatal** ";
+        // The IDE stops a build only on "**Error**": a fatal problem carries that
+        // marker too, or a stale program would be linked and run after it.
+        s = "**Error** **Fatal** ";
         break;
     }
     if (!m.file.empty()) s += m.file + "(" + std::to_string(m.line) + ") ";
