@@ -57,9 +57,10 @@ public:
     void OnFileMruFile(unsigned id);
     void OnUpdateFileMruFile(CCmdUI* ui);
 
-    // Opens a file as the document (through the save prompt); used by drops and the
-    // recent-file list. Returns false when it could not be opened or was cancelled.
-    bool OpenDocumentFile(const QString& path);
+    // Opens a file as the document (through the save prompt unless askToSave is false);
+    // used by Open, drops and the recent-file list. Returns false when it could not be
+    // opened or was cancelled.
+    bool OpenDocumentFile(const QString& path, bool askToSave = true);
 
     // Seam: how the document classes are made (the real ones by default, test doubles in tests).
     using DocumentFactory = std::function<class CDocument*()>;

@@ -54,19 +54,22 @@ void CQuillApp::OnFileNew() {
     if (m_pDocTemplate) m_pDocTemplate->OpenDocumentFile(QString());
 }
 
+// A modified document is offered for saving before the file is asked for.
 void CQuillApp::OnFileOpen() {
+    CDocument* current = m_pDocTemplate ? m_pDocTemplate->GetDocument() : nullptr;
+    if (current && m_pDocTemplate->GetFrame() && !current->SaveModified()) return;
     const QString path = DocPromptFileName(true);
-    if (!path.isEmpty()) OpenDocumentFile(path);
+    if (!path.isEmpty()) OpenDocumentFile(path, false);
 }
 
-bool CQuillApp::OpenDocumentFile(const QString& path) {
+bool CQuillApp::OpenDocumentFile(const QString& path, bool askToSave) {
     if (!m_pDocTemplate || path.isEmpty()) return false;
     // The one document already shows this file: nothing to open.
     if (CDocument* current = m_pDocTemplate->GetDocument();
         current && m_pDocTemplate->GetFrame() &&
         current->GetPathName() == QFileInfo(path).absoluteFilePath())
         return true;
-    return m_pDocTemplate->OpenDocumentFile(path) != nullptr;
+    return m_pDocTemplate->OpenDocumentFile(path, askToSave) != nullptr;
 }
 
 void CQuillApp::OnFileMruFile(unsigned id) {

@@ -32,11 +32,11 @@ bool CSingleDocTemplate::CreateFrame() {
     return true;
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& path) {
+CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& path, bool askToSave) {
     const bool created = !m_pFrame;
     if (created) {
         if (!CreateFrame()) return nullptr;
-    } else if (!m_pDocument->SaveModified()) {
+    } else if (askToSave && !m_pDocument->SaveModified()) {
         return nullptr;
     }
 

@@ -24,8 +24,9 @@ public:
     CSingleDocTemplate& operator=(const CSingleDocTemplate&) = delete;
 
     // Empty path: a new document. Returns the document, or null when the frame could not
-    // be made, the user cancelled or the file could not be opened.
-    CDocument* OpenDocumentFile(const QString& path);
+    // be made, the user cancelled or the file could not be opened. askToSave false: the
+    // caller has already offered to save a modified document.
+    CDocument* OpenDocumentFile(const QString& path, bool askToSave = true);
 
     CDocument* GetDocument() const { return m_pDocument.get(); }
     CView* GetView() const { return m_pView.get(); }
