@@ -48,6 +48,8 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"dosfiles", "DOSFILES.COM", "", {}},
         // The video services: cells, strings, scrolling, cursor, read back.
         {"bios", "BIOS.COM", "", {}},
+        // The 80186 additions, step by step.
+        {"ops186", "OPS186.COM", "", {"--cpu", "186"}},
         // Results and defined flags of the 386 instructions, step by step.
         {"ops386", "OPS386.COM", "", {"--cpu", "386"}},
     };
