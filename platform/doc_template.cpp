@@ -42,6 +42,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& path, bool askToS
 
     bool ok;
     if (path.isEmpty()) {
+        // The default title comes first; a New that is cancelled puts the old one back.
+        m_pDocument->SetTitle(CDocument::UntitledTitle());
         ok = m_pDocument->OnNewDocument();
     } else {
         ok = m_pDocument->OnOpenDocument(path);

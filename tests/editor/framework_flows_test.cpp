@@ -1,16 +1,21 @@
-// The framework's Open around the document, in the real shell: a modified document is
-// offered for saving first, and only then is the file asked for; the question is asked
-// once, and cancelling it ends the command.
+// The framework's Open and New around the document, in the real shell. Open: a modified
+// document is offered for saving first, and only then is the file asked for; the question
+// is asked once, and cancelling it ends the command. New: the document carries the
+// default untitled title while the New dialog asks, and a cancel puts its title back.
 
 #include "../app/shell_fixture.h"
 
+#include "editor/new_doc_dlg.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
 #include "platform/doc_template.h"
 #include "platform/document.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 QByteArray ReadAll(const QString& path) {
@@ -19,15 +24,16 @@ QByteArray ReadAll(const QString& path) {
 }
 } // namespace
 
-class OpenFlowTest : public QObject {
+class FrameworkFlowsTest : public QObject {
     Q_OBJECT
 private slots:
     void init() { ShellFixture::ClearSettings(); }
     void saveOfferedBeforeFileIsAsked_data();
     void saveOfferedBeforeFileIsAsked();
+    void newCarriesUntitledTitleWhileAsking();
 };
 
-void OpenFlowTest::saveOfferedBeforeFileIsAsked_data() {
+void FrameworkFlowsTest::saveOfferedBeforeFileIsAsked_data() {
     QTest::addColumn<int>("answer"); // PromptAnswer to the save question
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("openTitle");
@@ -39,7 +45,7 @@ void OpenFlowTest::saveOfferedBeforeFileIsAsked_data() {
                             << QByteArray("nop\r\n");
 }
 
-void OpenFlowTest::saveOfferedBeforeFileIsAsked() {
+void FrameworkFlowsTest::saveOfferedBeforeFileIsAsked() {
     QFETCH(int, answer);
     QFETCH(QStringList, steps);
     QFETCH(QString, openTitle);
@@ -77,5 +83,23 @@ void OpenFlowTest::saveOfferedBeforeFileIsAsked() {
     QCOMPARE(doc->IsModified(), openTitle == "a.asm");
 }
 
-QTEST_MAIN(OpenFlowTest)
-#include "open_flow_test.moc"
+void FrameworkFlowsTest::newCarriesUntitledTitleWhileAsking() {
+    ShellFixture shell;
+    CMainFrame* frame = shell.Start({shell.WriteSource("a.asm", "nop\r\n")});
+    QVERIFY(frame);
+    CDocument* doc = shell.app->GetDocTemplate()->GetDocument();
+    QString titleWhileAsking;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CNewDocDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        titleWhileAsking = doc->GetTitle();
+        QTest::mouseClick(dialog->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
+    });
+    shell.app->OnCmdMsg(57600, nullptr); // File, New
+    QCOMPARE(titleWhileAsking, CDocument::UntitledTitle());
+    QCOMPARE(doc->GetTitle(), QStringLiteral("a.asm"));
+    QCOMPARE(doc->GetPathName(), shell.dir.filePath("a.asm"));
+}
+
+QTEST_MAIN(FrameworkFlowsTest)
+#include "framework_flows_test.moc"
