@@ -533,6 +533,37 @@ private slots:
         QCOMPARE(view->GetRichEditCtrl().text(), QString("two\r"));
     }
 
+    // Dropped anywhere on the window, a file is opened: also on the output bar, whose text
+    // it never joins, and on the toolbar or the status bar.
+    void aFileDroppedElsewhereOnTheWindowOpens_data() {
+        QTest::addColumn<QString>("where");
+        for (const char* where : {"output", "toolbar", "status bar"}) QTest::newRow(where) << where;
+    }
+
+    void aFileDroppedElsewhereOnTheWindowOpens() {
+        QFETCH(QString, where);
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        const QString dropped = shell.WriteSource("dropped.asm", "dropped\r\n");
+        CLogEdit* log = frame->m_wndLogBar->m_wndEdit;
+        log->SetWindowText("messages");
+        QWidget* target = where == "output"    ? log->viewport()
+                          : where == "toolbar" ? static_cast<QWidget*>(frame->m_wndToolBar)
+                                               : frame->m_wndStatusBar;
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(dropped)});
+        const QPoint at(5, 5);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+        QTRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), dropped);
+        QCOMPARE(log->GetWindowText(), QString("messages"));
+    }
+
     void relayOutputReachesTheView_data() {
         QTest::addColumn<QByteArray>("block"); // the 4096 bytes a relay sends
         QTest::addColumn<QByteArray>("output");
