@@ -111,6 +111,18 @@ private slots:
         QCOMPARE(store.GetProfileInt("Frame", "Status", -1), 1u);
     }
 
+    void aRelativePathIsTakenFromTheCurrentFolder() {
+        ShellFixture shell;
+        const QString path = shell.WriteSource("rel.asm", "nop\r\n");
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(shell.dir.path()));
+        CMainFrame* frame = shell.Start({"rel.asm"});
+        QDir::setCurrent(before);
+        QVERIFY(frame);
+        QCOMPARE(frame->GetActiveDocument()->GetPathName(), path);
+        QCOMPARE(shell.app->GetRecentFileList().value(0), path);
+    }
+
     void switchesAreSkippedOnTheCommandLine() {
         ShellFixture shell;
         const QString path = shell.WriteSource("s.asm", "nop\r\n");
