@@ -30,6 +30,8 @@ private slots:
     void pasteRecoloursAndMovesCaretToStart();
     void contextMenuEnabling_data();
     void contextMenuEnabling();
+    void contextMenuItemChosenWithEitherButton_data();
+    void contextMenuItemChosenWithEitherButton();
     void frameShortcutsAreNotEaten();
 };
 
@@ -218,6 +220,32 @@ void ViewTest::contextMenuEnabling() {
     const QString sel = selection ? "+" : "-";
     const QString paste = clipboard ? "+" : "-";
     QCOMPARE(seen, QStringList({"复制(&C)" + sel, "剪切(&X)" + sel, "粘贴(&V)" + paste}));
+}
+
+void ViewTest::contextMenuItemChosenWithEitherButton_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("right") << Qt::RightButton;
+}
+
+void ViewTest::contextMenuItemChosenWithEitherButton() {
+    QFETCH(Qt::MouseButton, button);
+    EditorFixture f;
+    f.SetText("mov ax,bx");
+    f.Edit().SetSel(4, 6);
+    QApplication::clipboard()->setText(QStringLiteral("old"));
+    QTimer::singleShot(0, [button] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* copy = menu->actions().value(0);
+        QVERIFY(copy);
+        const QPoint at = menu->actionGeometry(copy).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, button, Qt::NoModifier, at);
+        if (menu->isVisible()) menu->close(); // nothing chosen: the check below fails
+    });
+    f.ClickAt(2, Qt::RightButton);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("ax")); // Copy was chosen
 }
 
 void ViewTest::frameShortcutsAreNotEaten() {
