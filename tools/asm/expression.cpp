@@ -185,17 +185,45 @@ private:
         }
     }
     Value addExpr() {
-        Value a = mulExpr();
+        Value a = term();
         for (;;) {
             if (peek().is('+')) {
                 ++pos_;
-                a = add(a, mulExpr());
+                a = add(a, term());
             } else if (peek().is('-')) {
                 ++pos_;
-                a = sub(a, mulExpr());
+                a = sub(a, term());
             } else {
                 return a;
             }
+        }
+    }
+    // A number or plain name followed by + - ] ) , or the end ("bx" and "4" in
+    // [bx+4]) is its own value: none of the levels below addExpr can change it,
+    // so it skips their descent.
+    Value term() {
+        const Token& tk = peek();
+        const Token& next = t_[pos_ + 1];
+        bool plain = tk.kind == Tok::Number ||
+                     (tk.kind == Tok::Ident && tk.text[0] != '.' && !prefixOperator(tk.text));
+        bool ends = next.kind == Tok::End || next.is('+') || next.is('-') || next.is(']') ||
+                    next.is(')') || next.is(',');
+        return plain && ends ? primary() : mulExpr();
+    }
+    // The words that start an operation on what follows them.
+    static bool prefixOperator(std::string_view w) {
+        switch (w.size()) {
+        case 3:
+            return equalsNoCase(w, "NOT") || equalsNoCase(w, "LOW") || equalsNoCase(w, "SEG");
+        case 4:
+            return equalsNoCase(w, "HIGH") || equalsNoCase(w, "TYPE") || equalsNoCase(w, "SIZE") ||
+                   equalsNoCase(w, "THIS");
+        case 5:
+            return equalsNoCase(w, "SHORT");
+        case 6:
+            return equalsNoCase(w, "OFFSET") || equalsNoCase(w, "LENGTH");
+        default:
+            return false;
         }
     }
     Value mulExpr() {

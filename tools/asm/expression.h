@@ -14,30 +14,31 @@
 namespace quill::asm86 {
 
 struct Value {
+    // Words first, then bytes: values are copied often, and this keeps them at 64 bytes.
     int64_t num = 0;
-    // num is relative to the start of a segment or to an external's address
-    enum class Rel : uint8_t { None, Segment, Extern } rel = Rel::None;
-    int relIndex = -1;
-    // a paragraph value: segment name, group name, SEG x, @data
-    enum class Base : uint8_t { None, Segment, Group, Extern } base = Base::None;
-    int baseIndex = -1;
-    RegKind regKind = RegKind::None; // a bare register
-    int reg = -1;
-    bool mem = false; // a memory reference
+    int relIndex = -1;  // with rel
+    int baseIndex = -1; // with base
+    int reg = -1;       // with regKind
     int baseReg = -1, indexReg = -1;
     int sreg = -1; // explicit segment register override
+    int frameIndex = -1;
+    int size = 0; // 1,2,4,6,8,10 or kTypeNear / kTypeFar
+    int length = 1;
+    int lengthSize = 0; // SIZE operator
+    // num is relative to the start of a segment or to an external's address
+    enum class Rel : uint8_t { None, Segment, Extern } rel = Rel::None;
+    // a paragraph value: segment name, group name, SEG x, @data
+    enum class Base : uint8_t { None, Segment, Group, Extern } base = Base::None;
+    RegKind regKind = RegKind::None; // a bare register
+    bool mem = false;                // a memory reference
     bool hasFrame = false;
     RefKind frameKind = RefKind::Segment; // SEGNAME: or GROUPNAME: override
-    int frameIndex = -1;
-    int size = 0;       // 1,2,4,6,8,10 or kTypeNear / kTypeFar
-    bool sized = false; // size set explicitly with PTR
+    bool sized = false;                   // size set explicitly with PTR
     bool isCode = false;
     bool shortJump = false;
     bool unknown = false; // uses a symbol with no value yet
     bool forward = false; // uses a symbol not yet defined in this pass
     bool bad = false;     // an error was reported
-    int length = 1;
-    int lengthSize = 0; // SIZE operator
     bool isString = false;
     bool typeName = false; // a structure's name: its fields count from 0
 
