@@ -123,6 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A jump into bytes that are no instruction.
         FixtureCase{
             "garbage", "jmp junk\njunk: db 0FEh, 0FFh\n", {}, "", "opcode FE at 0180:0102", 255},
+        // Stray bytes that look like the stubs' host call do not reach DOS.
+        FixtureCase{
+            "strayhost", "jmp junk\njunk: db 0F1h, 20h\n", {}, "", "opcode F1 at 0180:0102", 255},
         FixtureCase{"new186", "pusha\nint 20h\n", {}, "", "try --cpu 186", 255},
         // A two-byte 386 opcode on the 8086 stops where it stands.
         FixtureCase{"movzx8086",

@@ -1298,8 +1298,8 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xEF:
         return;
     case 0xF1: {
+        if (!host_ || seg_[CS] != hostSegment_) return unsupported(op);
         uint8_t service = fetch8();
-        if (!host_) return unsupported(op);
         host_->hostCall(*this, service);
         return;
     }

@@ -49,7 +49,12 @@ public:
     Cpu(Memory& memory, CpuModel model);
 
     CpuModel model() const { return model_; }
-    void setHost(HostServices* host) { host_ = host; }
+    // Host calls run only from the code segment of the service stubs: elsewhere F1h
+    // is an unsupported opcode, so that a jump into stray bytes cannot reach DOS.
+    void setHost(HostServices* host, uint16_t stubSegment) {
+        host_ = host;
+        hostSegment_ = stubSegment;
+    }
     // The 8086 runs opcode 0Fh as POP CS. Assemblers refuse to emit that instruction,
     // so in a program 0Fh is the first byte of a later processor's two-byte opcode;
     // with POP CS off, the 8086 stops there as at any other unsupported opcode.
@@ -257,6 +262,7 @@ private:
     Cell* m_;
     CpuModel model_;
     HostServices* host_ = nullptr;
+    uint16_t hostSegment_ = 0;
     Registers regs_{};
     uint16_t seg_[6] = {};
     uint32_t base_[6] = {};

@@ -33,7 +33,7 @@ std::string upper(std::string s) {
 Machine::Machine(const RunOptions& options)
     : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
       codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_) {
-    cpu_.setHost(this);
+    cpu_.setHost(this, kBiosSegment);
     cpu_.setPopCs(false);
     keyboard_.setIdle([this] {
         video_.refresh();
