@@ -13,6 +13,12 @@ void DesktopOpen(const QString& target) {
         TheDesktopOpener()(target);
         return;
     }
-    // The target is one argument: no shell sees it.
-    QProcess::startDetached(QStringLiteral("xdg-open"), QStringList{target});
+    // The target is one argument: no shell sees it. What the opener prints (no browser, no
+    // mail client) goes nowhere: a failure is silent.
+    QProcess process;
+    process.setProgram(QStringLiteral("xdg-open"));
+    process.setArguments({target});
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.startDetached();
 }

@@ -5,10 +5,15 @@
 #include "app/hyperlink.h"
 #include "platform/desktop_open.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
+#include <cstdio>
+#include <unistd.h>
 
 class AboutTest : public QObject {
     Q_OBJECT
@@ -86,6 +91,58 @@ private slots:
                                         QString(CAboutDlg::kWebAddress)}));
         QTest::mouseClick(StaticWithText(dialog, "网站:"), Qt::LeftButton, {}, QPoint(3, 3));
         QCOMPARE(m_opened.size(), 2);
+    }
+
+    // Without a test opener the desktop's xdg-open gets the target as its one argument;
+    // what it prints, and a missing xdg-open, stay silent.
+    void theDesktopOpensThroughXdgOpenQuietly_data() {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("mail") << true << "mailto:me@example.org";
+        QTest::newRow("shell characters") << true << "https://example.org/a b;$(id)`x`";
+        QTest::newRow("no xdg-open") << false << "https://example.org/";
+    }
+
+    void theDesktopOpensThroughXdgOpenQuietly() {
+        QFETCH(bool, present);
+        QFETCH(QString, target);
+        TheDesktopOpener() = nullptr;
+        QTemporaryDir tools;
+        const QString marks = tools.filePath("marks");
+        if (present) {
+            QFile script(tools.filePath("xdg-open"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            // Shell built-ins only: the search path holds nothing else.
+            script.write(QString("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\necho noise\n"
+                                 "echo noise >&2\nexit 3\n")
+                             .arg(marks)
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", tools.path().toUtf8());
+        QTemporaryFile captured;
+        QVERIFY(captured.open());
+        std::fflush(stdout);
+        std::fflush(stderr);
+        const int savedOut = dup(1), savedErr = dup(2);
+        dup2(captured.handle(), 1);
+        dup2(captured.handle(), 2);
+        DesktopOpen(target);
+        // No checks until the output is back: a failure's message would go to the file.
+        for (int i = 0; present && i < 100 && !QFile::exists(marks); ++i) QTest::qWait(50);
+        QTest::qWait(100);
+        dup2(savedOut, 1);
+        dup2(savedErr, 2);
+        close(savedOut);
+        close(savedErr);
+        qputenv("PATH", oldPath);
+        QFile marksFile(marks);
+        QCOMPARE(marksFile.open(QIODevice::ReadOnly), present);
+        if (present) QCOMPARE(QString::fromUtf8(marksFile.readAll()), "1|" + target + "|");
+        captured.seek(0);
+        QCOMPARE(captured.readAll(), QByteArray());
     }
 
     void aTextWithAnAtSignIsAMailAddress_data() {
