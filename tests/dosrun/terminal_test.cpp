@@ -257,6 +257,12 @@ TEST_F(Terminal, OutputIsShownThroughTheCodePage) {
     EXPECT_NE(chinese.out.find("\xe4\xbd\xa0\xe5\xa5\xbd|"), std::string::npos) << chinese.out;
     PtyResult pc = runInPty(dir, {"CP.COM"}, {});
     EXPECT_NE(pc.out.find("|\xe2\x96\x91"), std::string::npos) << pc.out;
+    // A lead byte that nothing continues does not swallow the line end after it.
+    ASSERT_TRUE(assemble("org 100h\nmov dx, t\nmov ah, 9\nint 21h\nint 20h\n"
+                         "t db 'a', 0C4h, 13, 10, 'b', 0C4h, '$'\n",
+                         dir, "LONE.COM"));
+    PtyResult lone = runInPty(dir, {"--codepage", "936", "LONE.COM"}, {});
+    EXPECT_NE(lone.out.find("a?\r\nb"), std::string::npos) << lone.out;
     setenv("DOSRUN_CODEPAGE", "936", 1);
     PtyResult fromEnvironment = runInPty(dir, {"CP.COM"}, {});
     unsetenv("DOSRUN_CODEPAGE");

@@ -53,6 +53,14 @@ void Codepage::streamByte(uint8_t byte, std::string& out) {
         pending_[pendingCount_++] = byte;
         return;
     }
+    if (pendingCount_ == 1 &&
+        (byte < 0x30 || (byte > 0x39 && byte < 0x40) || byte == 0x7F || byte == 0xFF)) {
+        // No character continues with this byte: the lone lead byte is shown as "?"
+        // and the byte stands for itself, so a line end after it is not lost.
+        out += "?";
+        pendingCount_ = 0;
+        return streamByte(byte, out);
+    }
     pending_[pendingCount_++] = byte;
     bool fourByte = pending_[1] >= 0x30 && pending_[1] <= 0x39;
     if (fourByte && pendingCount_ < 4) return;
