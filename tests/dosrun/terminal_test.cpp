@@ -152,6 +152,20 @@ TEST_F(Terminal, CtrlZAndCtrlBackslashAreKeys) {
     EXPECT_TRUE(r.canonicalAfter);
 }
 
+TEST_F(Terminal, TypedLinesCanBeCorrected) {
+    // Backspace arrives as DEL from a terminal; Enter as CR.
+    std::string source =
+        readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs/readline.asm");
+    ASSERT_TRUE(assemble(source, dir, "READLINE.COM"));
+    PtyResult r = runInPty(dir, {"READLINE.COM"},
+                           {{"Name: ", "Adx\x7f\x7f"
+                                       "da\r"}});
+    EXPECT_EQ(r.exitCode, 3) << r.out;
+    EXPECT_NE(r.out.find("You typed: Ada"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\b \b"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
 TEST_F(Terminal, VideoMemoryIsDrawnInColour) {
     ASSERT_TRUE(assemble(R"(org 100h
         mov ax, 0B800h
