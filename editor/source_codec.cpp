@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace {
 const QByteArray kBom("\xEF\xBB\xBF");
@@ -43,8 +44,14 @@ DecodedSource DecodeSourceFile(const QByteArray& bytes) {
         result.text = ToWidgetLineBreaks(bom ? bytes.mid(kBom.size()) : bytes);
     } else {
         QStringDecoder decoder("GB18030");
-        const QString text = decoder.decode(bytes);
-        result.encoding = SourceEncoding::Gb18030;
+        QString text = decoder.decode(bytes);
+        QStringEncoder encoder("GB18030");
+        if (!decoder.hasError() && QByteArray(encoder.encode(text)) == bytes) {
+            result.encoding = SourceEncoding::Gb18030;
+        } else {
+            text = QString::fromLatin1(bytes);
+            result.encoding = SourceEncoding::Latin1;
+        }
         result.text = ToWidgetLineBreaks(text.toUtf8());
     }
     result.ok = true;
@@ -68,6 +75,12 @@ QByteArray EncodeSourceFile(const QByteArray& text, SourceEncoding encoding) {
     case SourceEncoding::Gb18030: {
         QStringEncoder encoder("GB18030");
         return encoder.encode(QString::fromUtf8(crlf));
+    }
+    case SourceEncoding::Latin1: {
+        const QString characters = QString::fromUtf8(crlf);
+        const bool fits = std::all_of(characters.begin(), characters.end(),
+                                      [](QChar c) { return c.unicode() <= 0xFF; });
+        return fits ? characters.toLatin1() : crlf;
     }
     }
     return crlf;

@@ -19,6 +19,7 @@ private slots:
     void roundTripIsByteIdentical_data();
     void roundTripIsByteIdentical();
     void lineBreaksBecomeCrLf();
+    void otherCodePageKeepsTypedCharacters();
     void chineseCommentKeepsColoursInPlace();
 };
 
@@ -32,6 +33,10 @@ void CodecTest::roundTripIsByteIdentical_data() {
         << QByteArray("\xEF\xBB\xBF") + utf8 << QByteArray(utf8).replace("\r\n", "\r");
     QTest::newRow("gb18030") << Gb18030(text) << QByteArray(utf8).replace("\r\n", "\r");
     QTest::newRow("ascii") << QByteArray("nop\r\nret\r\n") << QByteArray("nop\rret\r");
+    // Code page 437 (a box corner, an e with acute accent before a blank): not GB18030.
+    QTest::newRow("other code page")
+        << QByteArray("; \xDA\xC4 caf\x82 ok\r\n\tret\r\n")
+        << QString::fromLatin1("; \xDA\xC4 caf\x82 ok\r\tret\r").toUtf8();
 }
 
 void CodecTest::roundTripIsByteIdentical() {
@@ -60,6 +65,15 @@ void CodecTest::lineBreaksBecomeCrLf() {
     const DecodedSource binary = DecodeSourceFile(QByteArray("ab\0c", 4));
     QVERIFY(!binary.ok);
     QVERIFY(binary.notText);
+}
+
+void CodecTest::otherCodePageKeepsTypedCharacters() {
+    const DecodedSource source = DecodeSourceFile("caf\xE9 \r\n");
+    QCOMPARE(source.encoding, SourceEncoding::Latin1);
+    QCOMPARE(EncodeSourceFile(source.text, source.encoding), QByteArray("caf\xE9 \r\n"));
+    const QByteArray typed = source.text + QStringLiteral("; 中文").toUtf8();
+    QCOMPARE(EncodeSourceFile(typed, source.encoding),
+             QStringLiteral("caf\u00E9 \r\n; 中文").toUtf8()); // nothing lost
 }
 
 void CodecTest::chineseCommentKeepsColoursInPlace() {
