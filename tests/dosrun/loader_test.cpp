@@ -108,6 +108,7 @@ TEST(Loader, RejectsFilesItCannotLoad) {
         {"larger than memory", tooBig, true, "of memory"},
         {"header longer than the file", headerPastEnd, true, "truncated"},
         {".com over 64K", bigCom, false, "larger than 64K"},
+        {"empty .com", {}, false, "empty"},
     };
     for (const Case& c : cases) {
         Memory mem;

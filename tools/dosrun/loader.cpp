@@ -64,6 +64,11 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     out.psp = rq.psp;
     out.endSegment = rq.memoryTop;
 
+    if (f.empty()) {
+        // Nothing to run: the processor would wander through zeroed memory for ever.
+        error = "the program file is empty";
+        return false;
+    }
     if (!rq.isExe) {
         // A .com program gets one 64K segment: PSP, code and data, and its stack.
         if (f.size() > 0xFFFF - 0x100 - 1) {
