@@ -200,8 +200,10 @@ void CRichEditCtrl::Copy() {
 }
 
 bool CRichEditCtrl::CanPaste() const {
+    // Asked on every idle pass: looking at the offered formats is cheap, fetching the text
+    // (possibly megabytes from another program) is not.
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    return mime && mime->hasText() && !mime->text().isEmpty();
+    return mime && mime->hasText();
 }
 
 void CRichEditCtrl::BeginUndoStep() {

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <string_view>
@@ -86,7 +87,10 @@ std::vector<std::string> RunModeArguments(std::vector<std::string> words,
     const auto program = FindFile(words[0], false);
     if (!program || !IsDosProgram(*program)) return words;
     words[0] = *program;
-    words.insert(words.begin(), prefix + "dosrun");
+    // Programs from the editor may use any instruction the assembler takes (.186 to .386),
+    // so the runner emulates the largest processor; 8086-only programs run the same there.
+    const std::string runner[] = {prefix + "dosrun", "--cpu", "386"};
+    words.insert(words.begin(), std::begin(runner), std::end(runner));
     return words;
 }
 

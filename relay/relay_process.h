@@ -22,7 +22,7 @@ std::optional<std::string> FindOnPath(const std::string& name);
 bool IsDosProgram(const std::string& path);
 
 // In run mode a DOS program is handed to the runner beside the relay
-// (`<prefix>dosrun <program> <arguments...>`); other programs start as they are.
+// (`<prefix>dosrun --cpu 386 <program> <arguments...>`); other programs start as they are.
 std::vector<std::string> RunModeArguments(std::vector<std::string> words,
                                           const std::string& prefix);
 

@@ -288,9 +288,9 @@ TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
         std::string out;
     };
     const Case cases[] = {
-        {"prog.exe", "dosrun [./prog.exe]\n"},
-        {"zm.exe arg", "dosrun [./zm.exe arg]\n"},
-        {"tiny.COM in.exe", "dosrun [./tiny.COM in.exe]\n"},
+        {"prog.exe", "dosrun [--cpu 386 ./prog.exe]\n"},
+        {"zm.exe arg", "dosrun [--cpu 386 ./zm.exe arg]\n"},
+        {"tiny.COM in.exe", "dosrun [--cpu 386 ./tiny.COM in.exe]\n"},
         {"absent.com.exe", ""}, // no such file: nothing runs
     };
     for (const Case& c : cases) {
