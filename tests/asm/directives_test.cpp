@@ -170,6 +170,10 @@ const SourceErrorCase kSourceErrors[] = {
      "Segment directive inside a structure", 3},
     {"exchange_needs_486", ".386\ncode segment\nxadd ax,bx\ncode ends\nend\n",
      "Instruction needs .486 or higher: XADD", 3},
+    // a directive or operand whose expression is missing at the end of the line
+    {"condition_without_expression", "if", "Expression expected", 1},
+    {"operand_missing", "code segment\nmov ax,", "Expression expected", 2},
+    {"sum_missing_its_term", "code segment\nmov ax,[bx+", "Expression expected", 2},
     // line numbers across line ends and the DOS end-of-file mark
     {"crlf_lines", "code segment\r\nnop\r\nbogus\r\ncode ends\r\nend\r\n",
      "Illegal instruction: bogus", 3},
@@ -409,6 +413,30 @@ TEST(Directives, EndOfFileInsideMacroIsFatal) {
     AsmResult r = assembleText("m.asm", "m macro\nnop\n");
     EXPECT_TRUE(r.fatal);
     EXPECT_EQ(r.messages.back().text, "Unexpected end of file in macro or repeat block");
+}
+
+// Expansion text held at once is bounded, so a long body repeated many times or a
+// long argument used many times ends the run instead of exhausting memory.
+TEST(Directives, LongExpansionsAreBounded) {
+    std::string longData = "db '" + std::string(1000, 'x') + "'";
+    std::string manyUses;
+    for (int i = 0; i < 200; ++i) manyUses += "a ";
+    std::string values = "0", longLines;
+    for (int i = 1; i < 2500; ++i) values += "," + std::to_string(i);
+    for (int i = 0; i < 20; ++i) longLines += longData + "\n";
+    std::string macroBody;
+    for (int i = 0; i < 200; ++i) macroBody += "ifb <" + manyUses + ">\nendif\n";
+    const std::string sources[] = {
+        "rept 60000\n" + longData + "\nendm\n",
+        "irp v,<" + values + ">\n" + longLines + "endm\n",
+        "m macro a\n" + macroBody + "endm\nm " + std::string(2000, 'y') + "\n",
+    };
+    for (const std::string& body : sources) {
+        AsmResult r = assembleText("x.asm", "code segment\n" + body + "code ends\nend\n");
+        EXPECT_TRUE(r.fatal) << body.substr(0, 40);
+        ASSERT_FALSE(r.messages.empty());
+        EXPECT_EQ(r.messages.back().text, "Macro expansion too large") << body.substr(0, 40);
+    }
 }
 
 TEST(Directives, MissingEndIsReportedOnTheLastLine) {

@@ -116,6 +116,7 @@ void Assembler::resetPass() {
     structActive_ = -1;
     localCounter_ = 0;
     macroDepth_ = 0;
+    expansionBytes_ = 0;
     expandedLines_ = 0;
     start_ = {};
     publicNames_.clear();
@@ -193,6 +194,7 @@ const std::string* Assembler::nextLine() {
             return &f.lines[f.next++];
         }
         if (f.isMacro) --macroDepth_;
+        expansionBytes_ -= f.bytes;
         frames_.pop_back();
     }
     return nullptr;

@@ -27,6 +27,7 @@ struct Frame {
     const SourceFile* file = nullptr; // file frames
     std::vector<std::string> lines;   // expansion frames
     size_t next = 0;
+    size_t bytes = 0;     // text an expansion frame holds
     bool isMacro = false; // EXITM leaves it
 };
 
@@ -193,6 +194,8 @@ private:
     void expandMacro(Symbol& macro, const std::string& line, size_t argStart);
     std::vector<std::string> splitArgs(const std::string& text, bool keepBrackets);
     void exitMacro();
+    bool expansionFits(size_t bytes); // false (and fatal) past the bound on open expansions
+    void pushExpansion(Frame f);
 
     // ----- instructions (encoder.cpp)
     bool isInstruction(const std::string& up) const;
@@ -250,6 +253,7 @@ private:
     int structActive_ = -1;
     int localCounter_ = 0;
     int macroDepth_ = 0;
+    size_t expansionBytes_ = 0; // text held by the open expansion frames
     long expandedLines_ = 0;
     StartAddress start_;
     std::vector<std::string> publicNames_;

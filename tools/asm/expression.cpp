@@ -203,12 +203,14 @@ private:
     // so it skips their descent.
     Value term() {
         const Token& tk = peek();
-        const Token& next = t_[pos_ + 1];
         bool plain = tk.kind == Tok::Number ||
                      (tk.kind == Tok::Ident && tk.text[0] != '.' && !prefixOperator(tk.text));
+        if (!plain) return mulExpr();
+        // a number or name is never the last token (End is): pos_ + 1 is valid
+        const Token& next = t_[pos_ + 1];
         bool ends = next.kind == Tok::End || next.is('+') || next.is('-') || next.is(']') ||
                     next.is(')') || next.is(',');
-        return plain && ends ? primary() : mulExpr();
+        return ends ? primary() : mulExpr();
     }
     // The words that start an operation on what follows them.
     static bool prefixOperator(std::string_view w) {

@@ -8,6 +8,9 @@ namespace quill::asm86 {
 namespace {
 
 constexpr int kMaxMacroDepth = 48;
+// The text of the expansions open at one time: a repeated long body, or a long
+// argument that its macro uses many times, must not exhaust memory.
+constexpr size_t kMaxExpansionBytes = size_t(32) << 20;
 constexpr int64_t kMaxRepeat = 65536;
 
 bool firstWordIs(const std::vector<Token>& t, size_t i, std::initializer_list<const char*> words) {
@@ -276,17 +279,36 @@ void Assembler::finishBlock() {
             error("REPT block too large");
             return;
         }
+        size_t body = 0;
+        for (const auto& l : c->lines) body += l.size() + 1;
+        if (!expansionFits(size_t(c->count) * body)) return;
         for (int64_t i = 0; i < c->count; ++i)
             f.lines.insert(f.lines.end(), c->lines.begin(), c->lines.end());
+        f.bytes = size_t(c->count) * body;
     } else {
         std::vector<std::string> names{c->name};
         for (const auto& v : c->values) {
             std::vector<std::string> values{v};
             Substitution sub{names, values, options_.caseSensitive};
-            for (const auto& l : c->lines) f.lines.push_back(sub.apply(l));
+            for (const auto& l : c->lines) {
+                f.lines.push_back(sub.apply(l));
+                f.bytes += f.lines.back().size() + 1;
+                if (!expansionFits(f.bytes)) return;
+            }
         }
     }
+    pushExpansion(std::move(f));
+}
+
+bool Assembler::expansionFits(size_t bytes) {
+    if (expansionBytes_ + bytes <= kMaxExpansionBytes) return true;
+    fatal("Macro expansion too large");
+    return false;
+}
+
+void Assembler::pushExpansion(Frame f) {
     ++macroDepth_;
+    expansionBytes_ += f.bytes;
     frames_.push_back(std::move(f));
 }
 
@@ -381,9 +403,12 @@ void Assembler::expandMacro(Symbol& macro, const std::string& line, size_t argSt
         }
     }
     Substitution sub{names, values, options_.caseSensitive};
-    for (size_t i = first; i < def.body.size(); ++i) f.lines.push_back(sub.apply(def.body[i]));
-    ++macroDepth_;
-    frames_.push_back(std::move(f));
+    for (size_t i = first; i < def.body.size(); ++i) {
+        f.lines.push_back(sub.apply(def.body[i]));
+        f.bytes += f.lines.back().size() + 1;
+        if (!expansionFits(f.bytes)) return;
+    }
+    pushExpansion(std::move(f));
 }
 
 // Marks the innermost macro frame (and the repeat frames inside it) as finished;
