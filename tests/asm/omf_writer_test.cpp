@@ -51,6 +51,16 @@ TEST(OmfWriter, RecordsAreWholeCheckedAndInOrder) {
     EXPECT_LT(lastDef, firstData);
 }
 
+TEST(OmfWriter, DossegAsksForTheSegmentOrder) {
+    for (const char* directive : {"", "dosseg\n", ".DOSSEG\n"}) {
+        std::vector<OmfRecord> recs = objectOf(std::string(directive) + kHello);
+        bool asked = false;
+        for (const OmfRecord* r : ofType(recs, 0x88))
+            asked = asked || (r->body.size() == 2 && r->body[1] == 0x9E);
+        EXPECT_EQ(asked, *directive != '\0') << directive;
+    }
+}
+
 TEST(OmfWriter, SegmentsNamesAndStartAddress) {
     std::vector<OmfRecord> recs = objectOf(kHello);
     auto lnames = ofType(recs, 0x96);

@@ -634,6 +634,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
 void Assembler::buildModule(AsmResult& result) {
     ObjectModule& m = result.module;
     m.moduleName = moduleName_;
+    m.dosseg = dosseg_;
     for (const auto& s : segs_) {
         SegmentData d = s.data;
         d.bytes.resize(s.filled);

@@ -236,6 +236,7 @@ private:
     std::string changedName_;
     bool usedUnknown_ = false;
     bool endSeen_ = false;
+    bool dosseg_ = false;
     int curSeg_ = -1;
     std::vector<int> segStack_;
     struct ProcEntry {

@@ -50,7 +50,7 @@ bool isDirectiveWord(std::string_view up) {
               "LABEL",  "GROUP",     "MACRO",   "STRUC",   "STRUCT", "ASSUME", "PUBLIC",
               "GLOBAL", "PUBLICDLL", "EXTRN",   "EXTERN",  "ORG",    "EVEN",   "ALIGN",
               "END",    "INCLUDE",   "COMMENT", "REPT",    "REPEAT", "IRP",    "FOR",
-              "IRPC",   "FORC",      "EXITM",   "ENDM",    "LOCAL",  "PURGE"})
+              "IRPC",   "FORC",      "EXITM",   "ENDM",    "LOCAL",  "PURGE",  "DOSSEG"})
             w.insert(n, 1);
         for (const auto& d : kData) w.insert(d.first, 1);
         for (const char* n : kIgnored)
@@ -119,6 +119,10 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
         return true;
     }
     if (ignoredDirective(up)) return true;
+    if (up == "DOSSEG" || up == ".DOSSEG") {
+        dosseg_ = true;
+        return true;
+    }
     if (up.size() > 1 && up[0] == '.') {
         if (up == ".MODEL")
             dirModel(t, p + 1);

@@ -63,6 +63,7 @@ struct ObjectModule {
     std::vector<std::string> externs;
     std::vector<PublicName> publics;
     StartAddress start;
+    bool dosseg = false; // asks the linker for the conventional segment order
 };
 
 } // namespace quill::asm86

@@ -204,6 +204,13 @@ std::vector<uint8_t> writeOmf(const ObjectModule& m, const std::string& translat
     for (char c : translator) r.byte(uint8_t(c));
     r.end();
 
+    if (m.dosseg) {
+        r.begin(COMENT);
+        r.byte(0x80); // attributes: keep the comment
+        r.byte(0x9E); // class: DOSSEG order
+        r.end();
+    }
+
     // LNAMES: index 1 is the empty name, then segment, class and group names.
     std::map<std::string, int> nameIndex;
     std::vector<std::string> names;
