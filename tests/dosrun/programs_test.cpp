@@ -148,6 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "1",
                     "",
                     0},
+        // XADD sets the flags of its addition, CMPXCHG those of its comparison.
+        FixtureCase{"exchangeflags",
+                    "mov al, 0F0h\nmov dl, 20h\nxadd dl, al\njnc bad\njz bad\ncmp dl, 10h\n"
+                    "jne bad\nmov ax, 12\nmov cx, 99\ncmpxchg cx, dx\njz bad\njnc bad\njns bad\n"
+                    "cmp ax, 99\njne bad\nmov dl, 'X'\nmov ah, 2\nint 21h\nbad: int 20h\n",
+                    {"--cpu", "386"},
+                    "X",
+                    "",
+                    0},
         // An unknown DOS function fails with carry set and one note, however often.
         FixtureCase{"nofunc",
                     "mov ah, 99h\nint 21h\nmov ah, 99h\nint 21h\njnc done\n"

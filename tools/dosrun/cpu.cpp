@@ -716,9 +716,52 @@ template <class W> void Cpu::execute0F() {
         regOperand<W>() = W(i);
         return;
     }
+    case 0xB0:
+        decodeModrm(), compareExchange<uint8_t>();
+        return;
+    case 0xB1:
+        decodeModrm(), compareExchange<W>();
+        return;
+    case 0xC0:
+        decodeModrm(), exchangeAdd<uint8_t>();
+        return;
+    case 0xC1:
+        decodeModrm(), exchangeAdd<W>();
+        return;
     default:
+        // BSWAP has a defined result for 32-bit registers only.
+        if (op >= 0xC8 && sizeof(W) == 4) {
+            uint32_t& r = reg<uint32_t>(op & 7);
+            r = __builtin_bswap32(r);
+            return;
+        }
         return unsupported(uint16_t(0x0F00 | op));
     }
+}
+
+// CMPXCHG: compare the accumulator with the destination; equal, the source goes to the
+// destination, otherwise the destination goes to the accumulator.
+template <class T> void Cpu::compareExchange() {
+    T& accumulator = [this]() -> T& {
+        if constexpr (sizeof(T) == 1)
+            return reg8(AL);
+        else
+            return reg<T>(AX);
+    }();
+    const T destination = readRm<T>();
+    alu<T>(7, accumulator, destination);
+    if (accumulator == destination)
+        writeRm<T>(regOperand<T>());
+    else
+        accumulator = destination;
+}
+
+// XADD: the destination receives the sum, the source the destination's old value.
+template <class T> void Cpu::exchangeAdd() {
+    const T destination = readRm<T>();
+    const T sum = alu<T>(0, destination, regOperand<T>());
+    regOperand<T>() = destination;
+    writeRm<T>(sum);
 }
 
 // The six forms of one ALU operation: r/m8,r8; r/m,r; r8,r/m8; r,r/m; AL,imm8; AX,imm.

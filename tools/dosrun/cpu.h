@@ -254,6 +254,8 @@ private:
     template <class W> DOSRUN_INLINE W popW();
     template <class W> void bitTest(int op, unsigned bitOffset, bool memory);
     template <class W> W doubleShift(bool left, W dst, W src, unsigned count);
+    template <class T> void compareExchange();
+    template <class T> void exchangeAdd();
     uint8_t portIn(uint16_t port);
     void farReturn(uint16_t release, bool popFlags);
     void writeFlags16(uint16_t value);

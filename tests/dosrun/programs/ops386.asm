@@ -182,6 +182,33 @@ count:  inc edx
         loop count, ecx
         step NONE
 
+; the exchange instructions that the assembler takes with the 386 set; their flags
+; are checked apart, as DOSBox leaves most of them clear
+        cpu 586                 ; this assembler files CMPXCHG under the Pentium
+        mov eax, 5
+        mov edx, 7
+        xadd eax, edx
+        step NONE
+        mov ecx, 12
+        cmpxchg ecx, edx        ; equal: ECX takes EDX
+        step NONE
+        mov ecx, 99
+        cmpxchg ecx, edx        ; not equal: EAX takes ECX
+        step NONE
+        mov al, 0F0h
+        mov dl, 20h
+        xadd dl, al             ; carry out of the byte
+        step NONE
+        mov [copied], dword 1234h
+        mov eax, 1234h
+        cmpxchg [copied], ecx
+        mov edx, [copied]
+        step NONE
+        mov eax, 11223344h
+        bswap eax
+        step NONE
+        cpu 386
+
         mov ax, 4C00h
         int 21h
 
