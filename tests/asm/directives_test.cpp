@@ -168,8 +168,10 @@ const SourceErrorCase kSourceErrors[] = {
      "Segment directive inside a structure", 3},
     {"fardata_in_structure", ".model small\ns struc\n.fardata\nend\n",
      "Segment directive inside a structure", 3},
-    {"exchange_needs_486", ".386\ncode segment\nxadd ax,bx\ncode ends\nend\n",
-     "Instruction needs .486 or higher: XADD", 3},
+    {"bswap_needs_486", ".386\ncode segment\nbswap eax\ncode ends\nend\n",
+     "Instruction needs .486 or higher: BSWAP", 3},
+    {"exchange_needs_386", ".286\ncode segment\nxadd ax,bx\ncode ends\nend\n",
+     "Instruction needs .386 or higher: XADD", 3},
     // a directive or operand whose expression is missing at the end of the line
     {"condition_without_expression", "if", "Expression expected", 1},
     {"operand_missing", "code segment\nmov ax,", "Expression expected", 2},

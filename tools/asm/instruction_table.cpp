@@ -212,12 +212,14 @@ const Row kRows[] = {
     {"SHRD", "rm32,r32,imm8", "o32 0F AC /r ib", k386},
     {"SHRD", "rm16,r16,CL", "0F AD /r", k386},
     {"SHRD", "rm32,r32,CL", "o32 0F AD /r", k386},
-    {"CMPXCHG", "rm8,r8", "0F B0 /r", k486},
-    {"CMPXCHG", "rm16,r16", "0F B1 /r", k486},
-    {"CMPXCHG", "rm32,r32", "o32 0F B1 /r", k486},
-    {"XADD", "rm8,r8", "0F C0 /r", k486},
-    {"XADD", "rm16,r16", "0F C1 /r", k486},
-    {"XADD", "rm32,r32", "o32 0F C1 /r", k486},
+    // CMPXCHG and XADD came with the 486; they are taken from .386 on, where the editor's
+    // keyword list files them, and the runner's 386 executes them.
+    {"CMPXCHG", "rm8,r8", "0F B0 /r", k386},
+    {"CMPXCHG", "rm16,r16", "0F B1 /r", k386},
+    {"CMPXCHG", "rm32,r32", "o32 0F B1 /r", k386},
+    {"XADD", "rm8,r8", "0F C0 /r", k386},
+    {"XADD", "rm16,r16", "0F C1 /r", k386},
+    {"XADD", "rm32,r32", "o32 0F C1 /r", k386},
     {"BSWAP", "r32", "o32 0F C8+r", k486},
 };
 
