@@ -19,13 +19,6 @@ constexpr std::array<uint8_t, 256> makeParity() {
 }
 constexpr std::array<uint8_t, 256> kParity = makeParity();
 
-constexpr std::array<bool, 256> makePrefixTable() {
-    std::array<bool, 256> t{};
-    for (int op : {0x26, 0x2E, 0x36, 0x3E, 0x64, 0x65, 0x66, 0x67, 0xF0, 0xF2, 0xF3}) t[op] = true;
-    return t;
-}
-constexpr std::array<bool, 256> kIsPrefix = makePrefixTable();
-
 template <class T> constexpr T signBit() {
     return T(T(1) << (sizeof(T) * 8 - 1));
 }
@@ -813,6 +806,20 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0x0E:
         pushW<W>(seg_[CS]);
         return;
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+        if (!has386) break;
+        return prefixed(op);
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+        return prefixed(op);
     case 0x0F:
         if (is8086 && popCs_) return setSeg(CS, pop16());
         if (has386) return execute0F<W>();
@@ -1479,31 +1486,32 @@ uint8_t Cpu::prefixes(uint8_t op) {
     }
 }
 
+// Prefixes are opcodes of their own in execute(), so an instruction without one pays
+// for no test; the instruction after them runs here.
+void Cpu::prefixed(uint8_t op) {
+    op = prefixes(op);
+    if (op32_)
+        execute<uint32_t>(op);
+    else
+        execute<uint16_t>(op);
+    // The prefix state is at rest between instructions, so only an instruction that
+    // had prefixes needs to put it back.
+    segOverride_ = -1;
+    repPrefix_ = 0;
+    op32_ = false;
+    addr32_ = false;
+}
+
 void Cpu::step() {
     startIp_ = ip_;
-    uint8_t op = fetch8();
-    if (kIsPrefix[op]) [[unlikely]] {
-        // The prefix state is at rest between instructions, so only an instruction
-        // that had prefixes needs to put it back.
-        op = prefixes(op);
-        if (op32_)
-            execute<uint32_t>(op);
-        else
-            execute<uint16_t>(op);
-        segOverride_ = -1;
-        repPrefix_ = 0;
-        op32_ = false;
-        addr32_ = false;
-        return;
-    }
-    execute<uint16_t>(op);
+    execute<uint16_t>(fetch8());
 }
 
 uint64_t Cpu::run(uint64_t budget) __restrict__ {
-    uint64_t n = 0;
-    while (n < budget) {
+    uint64_t left = budget;
+    while (left != 0) {
         step();
-        ++n;
+        --left;
         if (attention_) [[unlikely]] {
             if (stop_ != Stop::Running) break;
             // An interrupt waits one instruction after a load of SS.
@@ -1516,7 +1524,7 @@ uint64_t Cpu::run(uint64_t budget) __restrict__ {
             attention_ = irqPending_;
         }
     }
-    return n;
+    return budget - left;
 }
 
 template void Cpu::execute<uint16_t>(uint8_t);

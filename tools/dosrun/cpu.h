@@ -237,6 +237,7 @@ private:
     DOSRUN_INLINE void step();
     template <class W> DOSRUN_INLINE void execute(uint8_t op);
     uint8_t prefixes(uint8_t op);
+    [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
     template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
     template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
