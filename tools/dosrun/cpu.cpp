@@ -1508,11 +1508,15 @@ void Cpu::step() {
 }
 
 uint64_t Cpu::run(uint64_t budget) __restrict__ {
-    uint64_t left = budget;
-    while (left != 0) {
+    if (budget == 0) return 0;
+    countdown_ = budget;
+    held_ = 0;
+    if (attention_) needAttention();
+    for (;;) {
         step();
-        --left;
-        if (attention_) [[unlikely]] {
+        if (--countdown_ != 0) [[likely]]
+            continue;
+        if (attention_) {
             if (stop_ != Stop::Running) break;
             // An interrupt waits one instruction after a load of SS.
             if (inhibitIrq_) {
@@ -1523,7 +1527,13 @@ uint64_t Cpu::run(uint64_t budget) __restrict__ {
             }
             attention_ = irqPending_;
         }
+        if (held_ == 0) break;
+        countdown_ = held_;
+        held_ = 0;
+        if (attention_) needAttention();
     }
+    const uint64_t left = held_;
+    held_ = 0;
     return budget - left;
 }
 

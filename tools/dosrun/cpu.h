@@ -87,7 +87,7 @@ public:
     Stop stopReason() const { return stop_; }
     void stop(Stop reason) {
         stop_ = reason;
-        attention_ = true;
+        needAttention();
     }
     void resume() {
         stop_ = Stop::Running;
@@ -105,7 +105,7 @@ public:
     void raiseIrq(uint8_t vector) {
         pendingIrq_ = vector;
         irqPending_ = true;
-        attention_ = true;
+        needAttention();
     }
 
     void push16(uint16_t value);
@@ -123,6 +123,17 @@ private:
             uint8_t b[32];
         };
     };
+
+    // run() counts the budget down in countdown_ and looks at attention_ only when the
+    // count reaches zero; a stop or an interrupt request moves all but the current
+    // instruction into held_, so that the count ends after it.
+    void needAttention() {
+        attention_ = true;
+        if (countdown_ > 1) {
+            held_ += countdown_ - 1;
+            countdown_ = 1;
+        }
+    }
 
     template <class W> W& reg(int r) {
         if constexpr (sizeof(W) == 4)
@@ -274,6 +285,7 @@ private:
     uint32_t fixedOn_ = 0; // FLAGS bits that always read as 1 on this model
     Stop stop_ = Stop::Running;
     bool attention_ = false; // a stop or an interrupt request waits
+    uint64_t countdown_ = 0, held_ = 0;
 
     // Per-instruction decoding state.
     uint16_t startIp_ = 0;
