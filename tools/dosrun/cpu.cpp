@@ -97,7 +97,10 @@ uint8_t Cpu::portIn(uint16_t) {
 }
 
 void Cpu::decodeModrm() {
-    uint8_t b = fetch8();
+    decodeModrm(fetch8());
+}
+
+void Cpu::decodeModrm(uint8_t b) {
     mod_ = b >> 6;
     regField_ = (b >> 3) & 7;
     rm_ = b & 7;
@@ -235,13 +238,27 @@ template <class T> T Cpu::alu(int op, T a, T b) {
 }
 
 template <class T, int Op> void Cpu::aluRmReg() {
-    decodeModrm();
+    const uint8_t b = fetch8();
+    if (b >= 0xC0) {
+        T& d = regAt<T>(b & 7);
+        T r = alu<T>(Op, d, regAt<T>((b >> 3) & 7));
+        if (Op != 7) d = r;
+        return;
+    }
+    decodeModrm(b);
     T r = alu<T>(Op, readRm<T>(), regOperand<T>());
     if (Op != 7) writeRm<T>(r);
 }
 
 template <class T, int Op> void Cpu::aluRegRm() {
-    decodeModrm();
+    const uint8_t b = fetch8();
+    if (b >= 0xC0) {
+        T& d = regAt<T>((b >> 3) & 7);
+        T r = alu<T>(Op, d, regAt<T>(b & 7));
+        if (Op != 7) d = r;
+        return;
+    }
+    decodeModrm(b);
     T& d = regOperand<T>();
     T r = alu<T>(Op, d, readRm<T>());
     if (Op != 7) d = r;
@@ -984,7 +1001,15 @@ template <class W> void Cpu::execute(uint8_t op) {
     }
     case 0x80:
     case 0x82: {
-        decodeModrm();
+        const uint8_t b = fetch8();
+        if (b >= 0xC0) {
+            uint8_t& d = reg8(b & 7);
+            const int aluOp = (b >> 3) & 7;
+            uint8_t r = alu<uint8_t>(aluOp, d, fetch8());
+            if (aluOp != 7) d = r;
+            return;
+        }
+        decodeModrm(b);
         uint8_t a = readRm<uint8_t>();
         uint8_t r = alu<uint8_t>(regField_, a, fetch8());
         if (regField_ != 7) writeRm<uint8_t>(r);
@@ -992,7 +1017,16 @@ template <class W> void Cpu::execute(uint8_t op) {
     }
     case 0x81:
     case 0x83: {
-        decodeModrm();
+        const uint8_t modrm = fetch8();
+        if (modrm >= 0xC0) {
+            W& d = reg<W>(modrm & 7);
+            const int aluOp = (modrm >> 3) & 7;
+            W imm = op == 0x81 ? fetchImm<W>() : W(S(int8_t(fetch8())));
+            W r = alu<W>(aluOp, d, imm);
+            if (aluOp != 7) d = r;
+            return;
+        }
+        decodeModrm(modrm);
         W a = readRm<W>();
         W b = op == 0x81 ? fetchImm<W>() : W(S(int8_t(fetch8())));
         W r = alu<W>(regField_, a, b);
@@ -1020,17 +1054,31 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0x88:
-        decodeModrm(), writeRm<uint8_t>(regOperand<uint8_t>());
-        return;
     case 0x89:
-        decodeModrm(), writeRm<W>(regOperand<W>());
-        return;
     case 0x8A:
-        decodeModrm(), regOperand<uint8_t>() = readRm<uint8_t>();
+    case 0x8B: {
+        const uint8_t b = fetch8();
+        if (b >= 0xC0) {
+            // Register to register: bit 1 of the opcode says which field is the target.
+            const unsigned rmReg = b & 7, regReg = (b >> 3) & 7;
+            const unsigned to = (op & 2) ? regReg : rmReg, from = (op & 2) ? rmReg : regReg;
+            if (op & 1)
+                regAt<W>(to) = regAt<W>(from);
+            else
+                reg8(int(to)) = reg8(int(from));
+            return;
+        }
+        decodeModrm(b);
+        if (op == 0x88)
+            wr8(eaBase_, eaOff_, regOperand<uint8_t>());
+        else if (op == 0x89)
+            wr<W>(eaBase_, eaOff_, regOperand<W>());
+        else if (op == 0x8A)
+            regOperand<uint8_t>() = rd8(eaBase_, eaOff_);
+        else
+            regOperand<W>() = rd<W>(eaBase_, eaOff_);
         return;
-    case 0x8B:
-        decodeModrm(), regOperand<W>() = readRm<W>();
-        return;
+    }
     case 0x8C: {
         decodeModrm();
         int s = has386 ? regField_ : (regField_ & 3);
@@ -1241,14 +1289,22 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xCF:
         farReturn(0, true);
         return;
-    case 0xD1:
-        decodeModrm();
+    case 0xD1: {
+        const uint8_t b = fetch8();
+        const unsigned shiftOp = (b >> 3) & 7;
+        if (b >= 0xC0 && (shiftOp == 4 || shiftOp == 6)) {
+            W& d = reg<W>(b & 7);
+            d = shiftLeftOnce<W>(d);
+            return;
+        }
+        decodeModrm(b);
         if (regField_ == 4 || regField_ == 6) {
             writeRm<W>(shiftLeftOnce<W>(readRm<W>()));
             return;
         }
         writeRm<W>(shiftGroup<W>(regField_, readRm<W>(), 1));
         return;
+    }
     case 0xD0:
     case 0xD2:
     case 0xD3: {

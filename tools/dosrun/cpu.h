@@ -210,6 +210,15 @@ private:
 
     // ModRM decoding: fills mod_, regField_, rm_ and, for memory operands, eaBase_/eaOff_.
     DOSRUN_INLINE void decodeModrm();
+    DOSRUN_INLINE void decodeModrm(uint8_t modrm);
+    // The register that three ModRM bits name. Register-to-register forms use it
+    // straight from the ModRM byte and skip the decoded fields.
+    template <class T> DOSRUN_INLINE T& regAt(unsigned r) {
+        if constexpr (sizeof(T) == 1)
+            return reg8(int(r));
+        else
+            return reg<T>(int(r));
+    }
     void decodeModrm32();
     uint16_t realModeOffset(uint32_t off);
     // The direct memory offset of MOV AL/AX to and from memory.
