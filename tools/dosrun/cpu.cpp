@@ -204,8 +204,9 @@ template <class T> T Cpu::alu(int op, T a, T b) {
         unsigned c = op == 2 ? (flags_ & flag::CF) : 0;
         Wide<T> w = Wide<T>(a) + b + c;
         r = T(w);
-        if (w >> bits) f |= flag::CF;
-        if ((a ^ r) & (b ^ r) & signBit<T>()) f |= flag::OF;
+        // CF and OF by shifts rather than branches; OF is bit 11.
+        f |= uint32_t(w >> bits) & flag::CF;
+        f |= uint32_t(T((a ^ r) & (b ^ r)) >> (bits - 1)) << 11;
         f |= (a ^ b ^ r) & flag::AF;
         break;
     }
@@ -215,8 +216,8 @@ template <class T> T Cpu::alu(int op, T a, T b) {
         unsigned c = op == 3 ? (flags_ & flag::CF) : 0;
         Wide<T> w = Wide<T>(a) - b - c;
         r = T(w);
-        if ((w >> bits) & 1) f |= flag::CF;
-        if ((a ^ b) & (a ^ r) & signBit<T>()) f |= flag::OF;
+        f |= uint32_t(w >> bits) & flag::CF;
+        f |= uint32_t(T((a ^ b) & (a ^ r)) >> (bits - 1)) << 11;
         f |= (a ^ b ^ r) & flag::AF;
         break;
     }

@@ -5,7 +5,9 @@
 
 #include "memory.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #define DOSRUN_INLINE [[gnu::always_inline]] inline
@@ -151,8 +153,14 @@ private:
     }
     DOSRUN_INLINE uint16_t rd16(uint32_t base, uint16_t off) const {
         uint32_t a = (base + off) & Memory::kMask;
-        if (off != 0xFFFF && a != Memory::kMask) [[likely]]
+        if (off != 0xFFFF && a != Memory::kMask) [[likely]] {
+            if constexpr (std::endian::native == std::endian::little) {
+                uint16_t v;
+                std::memcpy(&v, &m_[a], 2); // one unaligned load on a little-endian host
+                return v;
+            }
             return uint16_t(uint8_t(m_[a]) | (uint8_t(m_[a + 1]) << 8));
+        }
         return uint16_t(uint8_t(m_[a]) | (rd8(base, uint16_t(off + 1)) << 8));
     }
     DOSRUN_INLINE void wr16(uint32_t base, uint16_t off, uint16_t v) {
