@@ -96,16 +96,16 @@ uint8_t Cpu::portIn(uint16_t) {
     return 0xFF; // no device answers
 }
 
-void Cpu::decodeModrm() {
-    decodeModrm(fetch8());
+template <bool Plain> void Cpu::decodeModrm() {
+    decodeModrm<Plain>(fetch8());
 }
 
-void Cpu::decodeModrm(uint8_t b) {
+template <bool Plain> void Cpu::decodeModrm(uint8_t b) {
     mod_ = b >> 6;
     regField_ = (b >> 3) & 7;
     rm_ = b & 7;
     if (mod_ == 3) return;
-    if (addr32_) [[unlikely]]
+    if (!Plain && addr32_) [[unlikely]]
         return decodeModrm32();
     uint16_t off = 0;
     int defSeg = DS;
@@ -145,7 +145,7 @@ void Cpu::decodeModrm(uint8_t b) {
     else if (mod_ == 2)
         off = uint16_t(off + fetch16());
     eaOff_ = off;
-    eaBase_ = segOverride_ >= 0 ? base_[segOverride_] : base_[defSeg];
+    eaBase_ = !Plain && segOverride_ >= 0 ? base_[segOverride_] : base_[defSeg];
 }
 
 void Cpu::decodeModrm32() {
@@ -238,7 +238,7 @@ template <class T> T Cpu::alu(int op, T a, T b) {
     return op == 7 ? a : r;
 }
 
-template <class T, int Op> void Cpu::aluRmReg() {
+template <class T, int Op, bool Plain> void Cpu::aluRmReg() {
     const uint8_t b = fetch8();
     if (b >= 0xC0) {
         T& d = regAt<T>(b & 7);
@@ -246,12 +246,12 @@ template <class T, int Op> void Cpu::aluRmReg() {
         if (Op != 7) d = r;
         return;
     }
-    decodeModrm(b);
+    decodeModrm<Plain>(b);
     T r = alu<T>(Op, readRm<T>(), regOperand<T>());
     if (Op != 7) writeRm<T>(r);
 }
 
-template <class T, int Op> void Cpu::aluRegRm() {
+template <class T, int Op, bool Plain> void Cpu::aluRegRm() {
     const uint8_t b = fetch8();
     if (b >= 0xC0) {
         T& d = regAt<T>((b >> 3) & 7);
@@ -259,7 +259,7 @@ template <class T, int Op> void Cpu::aluRegRm() {
         if (Op != 7) d = r;
         return;
     }
-    decodeModrm(b);
+    decodeModrm<Plain>(b);
     T& d = regOperand<T>();
     T r = alu<T>(Op, d, readRm<T>());
     if (Op != 7) d = r;
@@ -778,16 +778,16 @@ template <class T> void Cpu::exchangeAdd() {
 // The six forms of one ALU operation: r/m8,r8; r/m,r; r8,r/m8; r,r/m; AL,imm8; AX,imm.
 #define ALU_GROUP(n)                                                                               \
     case n * 8 + 0:                                                                                \
-        aluRmReg<uint8_t, n>();                                                                    \
+        aluRmReg<uint8_t, n, Plain>();                                                             \
         return;                                                                                    \
     case n * 8 + 1:                                                                                \
-        aluRmReg<W, n>();                                                                          \
+        aluRmReg<W, n, Plain>();                                                                   \
         return;                                                                                    \
     case n * 8 + 2:                                                                                \
-        aluRegRm<uint8_t, n>();                                                                    \
+        aluRegRm<uint8_t, n, Plain>();                                                             \
         return;                                                                                    \
     case n * 8 + 3:                                                                                \
-        aluRegRm<W, n>();                                                                          \
+        aluRegRm<W, n, Plain>();                                                                   \
         return;                                                                                    \
     case n * 8 + 4:                                                                                \
         reg8(AL) = alu<uint8_t>(n, reg8(AL), fetch8());                                            \
@@ -806,7 +806,7 @@ template <class T> void Cpu::exchangeAdd() {
     case base + 6:                                                                                 \
     case base + 7
 
-template <class W> void Cpu::execute(uint8_t op) {
+template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     using S = Signed<W>;
     const bool is8086 = model_ == CpuModel::I8086;
     const bool has186 = !is8086;
@@ -936,7 +936,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     case 0x62: {
         if (!has186) break;
-        decodeModrm();
+        decodeModrm<Plain>();
         if (mod_ == 3) return unsupported(op);
         S index = S(regOperand<W>());
         S low = S(rd<W>(eaBase_, eaOff_));
@@ -958,7 +958,7 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0x69:
     case 0x6B: {
         if (!has186) break;
-        decodeModrm();
+        decodeModrm<Plain>();
         S a = S(readRm<W>());
         S b = op == 0x69 ? S(fetchImm<W>()) : S(int8_t(fetch8()));
         using SD = std::conditional_t<sizeof(W) == 4, int64_t, int32_t>;
@@ -1010,7 +1010,7 @@ template <class W> void Cpu::execute(uint8_t op) {
             if (aluOp != 7) d = r;
             return;
         }
-        decodeModrm(b);
+        decodeModrm<Plain>(b);
         uint8_t a = readRm<uint8_t>();
         uint8_t r = alu<uint8_t>(regField_, a, fetch8());
         if (regField_ != 7) writeRm<uint8_t>(r);
@@ -1027,7 +1027,7 @@ template <class W> void Cpu::execute(uint8_t op) {
             if (aluOp != 7) d = r;
             return;
         }
-        decodeModrm(modrm);
+        decodeModrm<Plain>(modrm);
         W a = readRm<W>();
         W b = op == 0x81 ? fetchImm<W>() : W(S(int8_t(fetch8())));
         W r = alu<W>(regField_, a, b);
@@ -1035,20 +1035,20 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0x84:
-        decodeModrm(), alu<uint8_t>(4, readRm<uint8_t>(), regOperand<uint8_t>());
+        decodeModrm<Plain>(), alu<uint8_t>(4, readRm<uint8_t>(), regOperand<uint8_t>());
         return;
     case 0x85:
-        decodeModrm(), alu<W>(4, readRm<W>(), regOperand<W>());
+        decodeModrm<Plain>(), alu<W>(4, readRm<W>(), regOperand<W>());
         return;
     case 0x86: {
-        decodeModrm();
+        decodeModrm<Plain>();
         uint8_t v = readRm<uint8_t>();
         writeRm<uint8_t>(regOperand<uint8_t>());
         regOperand<uint8_t>() = v;
         return;
     }
     case 0x87: {
-        decodeModrm();
+        decodeModrm<Plain>();
         W v = readRm<W>();
         writeRm<W>(regOperand<W>());
         regOperand<W>() = v;
@@ -1069,7 +1069,7 @@ template <class W> void Cpu::execute(uint8_t op) {
                 reg8(int(to)) = reg8(int(from));
             return;
         }
-        decodeModrm(b);
+        decodeModrm<Plain>(b);
         if (op == 0x88)
             wr8(eaBase_, eaOff_, regOperand<uint8_t>());
         else if (op == 0x89)
@@ -1081,7 +1081,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0x8C: {
-        decodeModrm();
+        decodeModrm<Plain>();
         int s = has386 ? regField_ : (regField_ & 3);
         if (s > GS) return unsupported(op);
         if (mod_ == 3)
@@ -1091,12 +1091,12 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0x8D:
-        decodeModrm();
+        decodeModrm<Plain>();
         if (mod_ == 3) return unsupported(op);
         regOperand<W>() = eaOff_;
         return;
     case 0x8E: {
-        decodeModrm();
+        decodeModrm<Plain>();
         int s = has386 ? regField_ : (regField_ & 3);
         if (s > GS || (has186 && s == CS)) return unsupported(op);
         setSeg(s, readRm<uint16_t>());
@@ -1104,7 +1104,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0x8F: {
-        decodeModrm();
+        decodeModrm<Plain>();
         W v = popW<W>();
         writeRm<W>(v);
         return;
@@ -1156,45 +1156,45 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg8(AH) = uint8_t(flags_);
         return;
     case 0xA0:
-        reg8(AL) = rd8(dataSegBase(), moffs());
+        reg8(AL) = rd8(dataSegBase<Plain>(), moffs<Plain>());
         return;
     case 0xA1:
-        reg<W>(AX) = rd<W>(dataSegBase(), moffs());
+        reg<W>(AX) = rd<W>(dataSegBase<Plain>(), moffs<Plain>());
         return;
     case 0xA2:
-        wr8(dataSegBase(), moffs(), reg8(AL));
+        wr8(dataSegBase<Plain>(), moffs<Plain>(), reg8(AL));
         return;
     case 0xA3:
-        wr<W>(dataSegBase(), moffs(), reg<W>(AX));
+        wr<W>(dataSegBase<Plain>(), moffs<Plain>(), reg<W>(AX));
         return;
     case 0xA4:
-        if (repPrefix_) return stringOp<uint8_t>(op);
-        wr8(base_[ES], reg16(DI), rd8(dataSegBase(), reg16(SI)));
+        if (!Plain && repPrefix_) return stringOp<uint8_t>(op);
+        wr8(base_[ES], reg16(DI), rd8(dataSegBase<Plain>(), reg16(SI)));
         advance(SI, 1), advance(DI, 1);
         return;
     case 0xA5:
-        if (repPrefix_) return stringOp<W>(op);
-        wr<W>(base_[ES], reg16(DI), rd<W>(dataSegBase(), reg16(SI)));
+        if (!Plain && repPrefix_) return stringOp<W>(op);
+        wr<W>(base_[ES], reg16(DI), rd<W>(dataSegBase<Plain>(), reg16(SI)));
         advance(SI, sizeof(W)), advance(DI, sizeof(W));
         return;
     case 0xAA:
-        if (repPrefix_) return stringOp<uint8_t>(op);
+        if (!Plain && repPrefix_) return stringOp<uint8_t>(op);
         wr8(base_[ES], reg16(DI), reg8(AL));
         advance(DI, 1);
         return;
     case 0xAB:
-        if (repPrefix_) return stringOp<W>(op);
+        if (!Plain && repPrefix_) return stringOp<W>(op);
         wr<W>(base_[ES], reg16(DI), reg<W>(AX));
         advance(DI, sizeof(W));
         return;
     case 0xAC:
-        if (repPrefix_) return stringOp<uint8_t>(op);
-        reg8(AL) = rd8(dataSegBase(), reg16(SI));
+        if (!Plain && repPrefix_) return stringOp<uint8_t>(op);
+        reg8(AL) = rd8(dataSegBase<Plain>(), reg16(SI));
         advance(SI, 1);
         return;
     case 0xAD:
-        if (repPrefix_) return stringOp<W>(op);
-        reg<W>(AX) = rd<W>(dataSegBase(), reg16(SI));
+        if (!Plain && repPrefix_) return stringOp<W>(op);
+        reg<W>(AX) = rd<W>(dataSegBase<Plain>(), reg16(SI));
         advance(SI, sizeof(W));
         return;
     case 0xA6:
@@ -1216,7 +1216,7 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xC0:
     case 0xC1:
         if (!has186) break;
-        decodeModrm();
+        decodeModrm<Plain>();
         if (op == 0xC0) {
             uint8_t v = readRm<uint8_t>();
             writeRm<uint8_t>(shiftGroup<uint8_t>(regField_, v, fetch8()));
@@ -1236,7 +1236,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     case 0xC4:
     case 0xC5: {
-        decodeModrm();
+        decodeModrm<Plain>();
         if (mod_ == 3) return unsupported(op);
         W v = rd<W>(eaBase_, eaOff_);
         uint16_t s = rd16(eaBase_, uint16_t(eaOff_ + sizeof(W)));
@@ -1245,10 +1245,10 @@ template <class W> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0xC6:
-        decodeModrm(), writeRm<uint8_t>(fetch8());
+        decodeModrm<Plain>(), writeRm<uint8_t>(fetch8());
         return;
     case 0xC7:
-        decodeModrm(), writeRm<W>(fetchImm<W>());
+        decodeModrm<Plain>(), writeRm<W>(fetchImm<W>());
         return;
     case 0xC8: {
         if (!has186) break;
@@ -1298,7 +1298,7 @@ template <class W> void Cpu::execute(uint8_t op) {
             d = shiftLeftOnce<W>(d);
             return;
         }
-        decodeModrm(b);
+        decodeModrm<Plain>(b);
         if (regField_ == 4 || regField_ == 6) {
             writeRm<W>(shiftLeftOnce<W>(readRm<W>()));
             return;
@@ -1309,7 +1309,7 @@ template <class W> void Cpu::execute(uint8_t op) {
     case 0xD0:
     case 0xD2:
     case 0xD3: {
-        decodeModrm();
+        decodeModrm<Plain>();
         unsigned count = (op & 2) ? reg8(CL) : 1;
         if (op & 1) {
             W v = readRm<W>();
@@ -1340,7 +1340,7 @@ template <class W> void Cpu::execute(uint8_t op) {
         reg8(AL) = (flags_ & flag::CF) ? 0xFF : 0x00;
         return;
     case 0xD7:
-        reg8(AL) = rd8(dataSegBase(), uint16_t(reg16(BX) + reg8(AL)));
+        reg8(AL) = rd8(dataSegBase<Plain>(), uint16_t(reg16(BX) + reg8(AL)));
         return;
     case 0xE0:
     case 0xE1:
@@ -1423,10 +1423,10 @@ template <class W> void Cpu::execute(uint8_t op) {
         flags_ ^= flag::CF;
         return;
     case 0xF6:
-        decodeModrm(), mulDivGroup<uint8_t>(regField_);
+        decodeModrm<Plain>(), mulDivGroup<uint8_t>(regField_);
         return;
     case 0xF7:
-        decodeModrm(), mulDivGroup<W>(regField_);
+        decodeModrm<Plain>(), mulDivGroup<W>(regField_);
         return;
     case 0xF8:
         flags_ &= ~flag::CF;
@@ -1447,12 +1447,12 @@ template <class W> void Cpu::execute(uint8_t op) {
         flags_ |= flag::DF;
         return;
     case 0xFE:
-        decodeModrm();
+        decodeModrm<Plain>();
         if (regField_ > 1) return unsupported(op);
         writeRm<uint8_t>(incdec<uint8_t>(readRm<uint8_t>(), regField_ == 1));
         return;
     case 0xFF: {
-        decodeModrm();
+        decodeModrm<Plain>();
         switch (regField_) {
         case 0:
         case 1:
@@ -1548,9 +1548,9 @@ uint8_t Cpu::prefixes(uint8_t op) {
 void Cpu::prefixed(uint8_t op) {
     op = prefixes(op);
     if (op32_)
-        execute<uint32_t>(op);
+        execute<uint32_t, false>(op);
     else
-        execute<uint16_t>(op);
+        execute<uint16_t, false>(op);
     // The prefix state is at rest between instructions, so only an instruction that
     // had prefixes needs to put it back.
     segOverride_ = -1;
@@ -1561,7 +1561,7 @@ void Cpu::prefixed(uint8_t op) {
 
 void Cpu::step() {
     startIp_ = ip_;
-    execute<uint16_t>(fetch8());
+    execute<uint16_t, true>(fetch8());
 }
 
 uint64_t Cpu::run(uint64_t budget) __restrict__ {
@@ -1594,7 +1594,7 @@ uint64_t Cpu::run(uint64_t budget) __restrict__ {
     return budget - left;
 }
 
-template void Cpu::execute<uint16_t>(uint8_t);
-template void Cpu::execute<uint32_t>(uint8_t);
+template void Cpu::execute<uint16_t, false>(uint8_t);
+template void Cpu::execute<uint32_t, false>(uint8_t);
 
 } // namespace dosrun

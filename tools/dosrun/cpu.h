@@ -217,8 +217,10 @@ private:
     }
 
     // ModRM decoding: fills mod_, regField_, rm_ and, for memory operands, eaBase_/eaOff_.
-    DOSRUN_INLINE void decodeModrm();
-    DOSRUN_INLINE void decodeModrm(uint8_t modrm);
+    // Plain: the instruction has no prefixes, so the segment is the default one and
+    // addresses are 16-bit.
+    template <bool Plain = false> DOSRUN_INLINE void decodeModrm();
+    template <bool Plain = false> DOSRUN_INLINE void decodeModrm(uint8_t modrm);
     // The register that three ModRM bits name. Register-to-register forms use it
     // straight from the ModRM byte and skip the decoded fields.
     template <class T> DOSRUN_INLINE T& regAt(unsigned r) {
@@ -230,7 +232,9 @@ private:
     void decodeModrm32();
     uint16_t realModeOffset(uint32_t off);
     // The direct memory offset of MOV AL/AX to and from memory.
-    uint16_t moffs() { return addr32_ ? realModeOffset(fetch32()) : fetch16(); }
+    template <bool Plain = false> uint16_t moffs() {
+        return !Plain && addr32_ ? realModeOffset(fetch32()) : fetch16();
+    }
     template <class T> DOSRUN_INLINE T readRm() {
         if (mod_ == 3) {
             if constexpr (sizeof(T) == 1)
@@ -260,17 +264,19 @@ private:
     DOSRUN_INLINE void advance(int r, int size) {
         reg16(r) = uint16_t(reg16(r) + ((flags_ & flag::DF) ? -size : size));
     }
-    uint32_t dataSegBase() const { return segOverride_ >= 0 ? base_[segOverride_] : base_[DS]; }
+    template <bool Plain = false> uint32_t dataSegBase() const {
+        return !Plain && segOverride_ >= 0 ? base_[segOverride_] : base_[DS];
+    }
 
     DOSRUN_INLINE void step();
-    template <class W> DOSRUN_INLINE void execute(uint8_t op);
+    template <class W, bool Plain = false> DOSRUN_INLINE void execute(uint8_t op);
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
     template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
     template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
-    template <class T, int Op> DOSRUN_INLINE void aluRmReg();
-    template <class T, int Op> DOSRUN_INLINE void aluRegRm();
+    template <class T, int Op, bool Plain> DOSRUN_INLINE void aluRmReg();
+    template <class T, int Op, bool Plain> DOSRUN_INLINE void aluRegRm();
     template <class T> T shiftGroup(int op, T v, unsigned count);
     template <class T> DOSRUN_INLINE T shiftLeftOnce(T v);
     template <class T> void mulDivGroup(int op);
