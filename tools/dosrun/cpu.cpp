@@ -1342,9 +1342,15 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0xD7:
         reg8(AL) = rd8(dataSegBase<Plain>(), uint16_t(reg16(BX) + reg8(AL)));
         return;
+    case 0xE2: { // LOOP, the common one, apart from the tests of ZF
+        int8_t d = int8_t(fetch8());
+        uint16_t& cx = reg16(CX);
+        cx = uint16_t(cx - 1);
+        if (cx != 0) ip_ = uint16_t(ip_ + d);
+        return;
+    }
     case 0xE0:
-    case 0xE1:
-    case 0xE2: {
+    case 0xE1: {
         int8_t d = int8_t(fetch8());
         uint16_t& cx = reg16(CX);
         cx = uint16_t(cx - 1);
