@@ -36,6 +36,13 @@ Cpu::Cpu(Memory& memory, CpuModel model) : mem_(memory), m_(memory.cells()), mod
 void Cpu::setFlags(uint32_t value) {
     uint32_t writable = model_ == CpuModel::I386 ? 0x7FD5 : 0x0FD5;
     flags_ = (value & writable) | fixedOn_;
+    lazySzp_ = false;
+}
+
+uint32_t Cpu::liveFlags() const {
+    if (!lazySzp_) return flags_;
+    const uint32_t r = szpResult_;
+    return (flags_ & ~kSzp) | kParity[r & 0xFF] | (r == 0 ? flag::ZF : 0) | ((r >> 24) & flag::SF);
 }
 
 void Cpu::writeFlags16(uint16_t value) {
@@ -69,7 +76,7 @@ template <class W> W Cpu::popW() {
 }
 
 void Cpu::interrupt(uint8_t vector) {
-    push16(uint16_t(flags_));
+    push16(uint16_t(liveFlags()));
     flags_ &= ~(flag::IF | flag::TF);
     push16(seg_[CS]);
     push16(ip_);
@@ -187,11 +194,7 @@ uint16_t Cpu::realModeOffset(uint32_t off) {
 }
 
 template <class T> void Cpu::setSzp(T r) {
-    uint32_t f = flags_ & ~(flag::SF | flag::ZF | flag::PF);
-    f |= kParity[r & 0xFF];
-    if (r == 0) f |= flag::ZF;
-    if (r & signBit<T>()) f |= flag::SF;
-    flags_ = f;
+    setSzpLater(r);
 }
 
 template <class T> T Cpu::alu(int op, T a, T b) {
@@ -231,10 +234,8 @@ template <class T> T Cpu::alu(int op, T a, T b) {
         r = T(a ^ b);
         break;
     }
-    f |= kParity[r & 0xFF];
-    if (r == 0) f |= flag::ZF;
-    if (r & signBit<T>()) f |= flag::SF;
     flags_ = f;
+    setSzpLater(r);
     return op == 7 ? a : r;
 }
 
@@ -270,10 +271,8 @@ template <class T> T Cpu::incdec(T a, bool dec) {
     uint32_t f = flags_ & ~(flag::Arith & ~flag::CF);
     if (dec ? a == signBit<T>() : r == signBit<T>()) f |= flag::OF;
     f |= (a ^ r) & flag::AF;
-    f |= kParity[r & 0xFF];
-    if (r == 0) f |= flag::ZF;
-    if (r & signBit<T>()) f |= flag::SF;
     flags_ = f;
+    setSzpLater(r);
     return r;
 }
 
@@ -283,10 +282,8 @@ template <class T> T Cpu::shiftLeftOnce(T v) {
     uint32_t f = flags_ & ~flag::Arith;
     if (v & sign) f |= flag::CF;
     if ((r ^ v) & sign) f |= flag::OF;
-    f |= kParity[r & 0xFF];
-    if (r == 0) f |= flag::ZF;
-    if (r & sign) f |= flag::SF;
     flags_ = f;
+    setSzpLater(r);
     return r;
 }
 
@@ -523,7 +520,7 @@ template <class T> void Cpu::stringOp(uint8_t op) {
             }
             di = uint16_t(di + delta);
             if (!rep || --cx == 0) break;
-            bool zero = flags_ & flag::ZF;
+            bool zero = zeroFlag();
             if (repPrefix_ == 0xF3 ? !zero : zero) break;
         }
         break;
@@ -552,22 +549,22 @@ bool Cpu::condition(uint8_t cc) const {
         r = f & flag::CF;
         break;
     case 2:
-        r = f & flag::ZF;
+        r = zeroFlag();
         break;
     case 3:
-        r = f & (flag::CF | flag::ZF);
+        r = (f & flag::CF) || zeroFlag();
         break;
     case 4:
-        r = f & flag::SF;
+        r = signFlag();
         break;
     case 5:
-        r = f & flag::PF;
+        r = liveFlags() & flag::PF;
         break;
     case 6:
-        r = bool(f & flag::SF) != bool(f & flag::OF);
+        r = signFlag() != bool(f & flag::OF);
         break;
     default:
-        r = (f & flag::ZF) || (bool(f & flag::SF) != bool(f & flag::OF));
+        r = zeroFlag() || (signFlag() != bool(f & flag::OF));
         break;
     }
     return (cc & 1) ? !r : r;
@@ -714,6 +711,7 @@ template <class W> void Cpu::execute0F() {
     case 0xBD: {
         decodeModrm();
         W v = readRm<W>();
+        settleFlags();
         if (v == 0) {
             flags_ |= flag::ZF;
             return;
@@ -1144,16 +1142,17 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0x9B:
         return;
     case 0x9C:
-        pushW<W>(W(flags_));
+        pushW<W>(W(liveFlags()));
         return;
     case 0x9D:
         setFlags(popW<W>());
         return;
     case 0x9E:
         flags_ = (flags_ & ~0xD5u) | (reg8(AH) & 0xD5u);
+        lazySzp_ = false;
         return;
     case 0x9F:
-        reg8(AH) = uint8_t(flags_);
+        reg8(AH) = uint8_t(liveFlags());
         return;
     case 0xA0:
         reg8(AL) = rd8(dataSegBase<Plain>(), moffs<Plain>());
@@ -1355,8 +1354,8 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         uint16_t& cx = reg16(CX);
         cx = uint16_t(cx - 1);
         bool go = cx != 0;
-        if (op == 0xE0) go = go && !(flags_ & flag::ZF);
-        if (op == 0xE1) go = go && (flags_ & flag::ZF);
+        if (op == 0xE0) go = go && !zeroFlag();
+        if (op == 0xE1) go = go && zeroFlag();
         if (go) ip_ = uint16_t(ip_ + d);
         return;
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #define DOSRUN_INLINE [[gnu::always_inline]] inline
 
@@ -78,10 +79,13 @@ public:
     uint16_t ip() const { return ip_; }
     void setIp(uint16_t value) { ip_ = value; }
     // FLAGS as software sees it (fixed bits included).
-    uint32_t flags() const { return flags_; }
+    uint32_t flags() const { return liveFlags(); }
     void setFlags(uint32_t value);
     void setCarry(bool on) { flags_ = on ? (flags_ | flag::CF) : (flags_ & ~flag::CF); }
-    void setFlag(uint32_t bit, bool on) { flags_ = on ? (flags_ | bit) : (flags_ & ~bit); }
+    void setFlag(uint32_t bit, bool on) {
+        if (bit & kSzp) settleFlags();
+        flags_ = on ? (flags_ | bit) : (flags_ & ~bit);
+    }
 
     // Runs until the program stops or `budget` instructions have run (a REP string
     // instruction counts once); returns the number executed.
@@ -117,6 +121,22 @@ public:
 
 private:
     static constexpr uint8_t kByteIndex[8] = {0, 4, 8, 12, 1, 5, 9, 13};
+    static constexpr uint32_t kSzp = flag::SF | flag::ZF | flag::PF;
+
+    // SF, ZF and PF are computed only when something reads them: while lazySzp_ is
+    // set they follow from szpResult_, the last result sign-extended to 32 bits, and
+    // those bits of flags_ mean nothing.
+    uint32_t liveFlags() const;
+    void settleFlags() {
+        flags_ = liveFlags();
+        lazySzp_ = false;
+    }
+    bool zeroFlag() const { return lazySzp_ ? szpResult_ == 0 : (flags_ & flag::ZF) != 0; }
+    bool signFlag() const { return lazySzp_ ? (szpResult_ >> 31) != 0 : (flags_ & flag::SF) != 0; }
+    template <class T> DOSRUN_INLINE void setSzpLater(T r) {
+        szpResult_ = uint32_t(int32_t(std::make_signed_t<T>(r)));
+        lazySzp_ = true;
+    }
 
     struct Registers {
         union {
@@ -305,6 +325,8 @@ private:
     uint32_t base_[6] = {};
     uint16_t ip_ = 0;
     uint32_t flags_ = 0;
+    uint32_t szpResult_ = 0;
+    bool lazySzp_ = false;
     uint32_t fixedOn_ = 0; // FLAGS bits that always read as 1 on this model
     Stop stop_ = Stop::Running;
     bool attention_ = false; // a stop or an interrupt request waits
