@@ -1,7 +1,8 @@
 #pragma once
 // The x86 real-mode processor: registers, flags and the instruction interpreter.
 // One switch on the opcode, memory as a flat array, flags computed as each
-// instruction runs; nothing is allocated while instructions execute.
+// instruction runs except SF, ZF and PF, which wait until something reads them;
+// nothing is allocated while instructions execute.
 
 #include "memory.h"
 
