@@ -1,6 +1,5 @@
 #include "app/main_frame.h"
 
-#include "app/app_directory.h"
 #include "app/artwork.h"
 #include "app/command_table.h"
 #include "app/frame_placement.h"
@@ -8,6 +7,7 @@
 #include "build/build_hooks.h"
 #include "build/output_bar.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 #include "platform/lock_keys.h"
 #include "platform/standard_ids.h"
 #include "platform/status_bar.h"
@@ -30,8 +30,6 @@
 
 using namespace afx_ids;
 using namespace app_ids;
-
-QString g_appDirectory;
 
 namespace {
 const CommandEntry<CMainFrame> kFrameCommands[] = {

@@ -1,12 +1,12 @@
 #include "build/build_commands.h"
 
-#include "app/app_directory.h"
 #include "app/main_frame.h"
 #include "build/build_ids.h"
 #include "build/core/build_text.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
 

@@ -1,8 +1,8 @@
 #include "editor/quill_doc.h"
 
-#include "app/app_directory.h"
 #include "editor/new_doc_dlg.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,13 +2,13 @@
 // assembler's text, with the real relay and assembler on a 300-line source; and the F7
 // sequence up to the start of the run, less its fixed 1000 ms pause. Prints medians.
 
-#include "app/app_directory.h"
 #include "app/main_frame.h"
 #include "app/quill_app.h"
 #include "build/build_ids.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
 

@@ -2,11 +2,11 @@
 // the recent-file list, dropped files and the persistence of placement and layout.
 #include "shell_fixture.h"
 
-#include "app/app_directory.h"
 #include "app/artwork.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 #include "platform/doc_template.h"
 #include "platform/document.h"
 #include "platform/status_bar.h"

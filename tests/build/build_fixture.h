@@ -4,13 +4,13 @@
 // stand-in tools (shell scripts that log their calls and print a prepared text), and
 // recorders for message boxes and terminal starts.
 
-#include "app/app_directory.h"
 #include "app/main_frame.h"
 #include "app/quill_app.h"
 #include "build/core/build_sequence.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
+#include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
 

@@ -1,8 +1,8 @@
 // New, Open, Save and Save As of the source document, with their failures.
 
-#include "app/app_directory.h"
 #include "editor/new_doc_dlg.h"
 #include "editor_fixture.h"
+#include "platform/app_directory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,0 +1,3 @@
+#include "platform/app_directory.h"
+
+QString g_appDirectory;
