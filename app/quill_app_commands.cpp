@@ -12,7 +12,7 @@ using namespace afx_ids;
 
 namespace {
 void OnAppExitCommand() {
-    if (CQuillApp* app = AfxGetApp())
+    if (CQuillApp* app = QuillApp())
         if (CMainFrame* frame = app->GetMainFrame()) frame->close();
 }
 } // namespace

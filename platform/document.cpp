@@ -1,6 +1,6 @@
 #include "platform/document.h"
 
-#include "app/quill_app.h"
+#include "platform/win_app.h"
 
 #include <QApplication>
 #include <QFileDialog>
