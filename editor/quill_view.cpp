@@ -1,6 +1,5 @@
 #include "editor/quill_view.h"
 
-#include "app/quill_app.h"
 #include "editor/editor_ids.h"
 #include "editor/find_replace_dlg.h"
 #include "editor/quill_doc.h"

@@ -1,12 +1,12 @@
 // The editor view's settings and tools: the font (section "Font"), word wrap ("Settings",
 // "AutoWrap"), find and replace, and the command prompt.
 
-#include "app/quill_app.h"
 #include "editor/find_replace_dlg.h"
 #include "editor/font_dlg.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
 #include "platform/document.h"
+#include "platform/profile_store.h"
 #include "platform/terminal.h"
 
 #include <QFileInfo>
@@ -32,20 +32,23 @@ void CQuillView::CreateEdit() {
     edit->SetSink(this);
     QObject::connect(edit, &QObject::destroyed, [this] { OnDestroy(); });
 
-    CQuillApp* app = AfxGetApp();
+    IProfileStore* store = AfxGetProfileStore();
+    auto number = [store](const char* key, int defaultValue) {
+        const QString name = QString::fromLatin1(key);
+        return store ? store->GetProfileInt(kFont, name, defaultValue)
+                     : static_cast<unsigned>(defaultValue);
+    };
     CHARFORMAT format;
     format.dwMask = kFontMask;
     format.yOffset = 0;
-    format.dwEffects = app->GetProfileInt(kFont, QStringLiteral("Effects"), 0);
-    format.yHeight =
-        static_cast<std::int32_t>(app->GetProfileInt(kFont, QStringLiteral("Height"), 180));
-    format.bCharSet =
-        static_cast<std::uint8_t>(app->GetProfileInt(kFont, QStringLiteral("CharSet"), 0));
-    format.bPitchAndFamily =
-        static_cast<std::uint8_t>(app->GetProfileInt(kFont, QStringLiteral("Pitch"), 0));
-    format.crTextColor = app->GetProfileInt(kFont, QStringLiteral("Color"), 0);
+    format.dwEffects = number("Effects", 0);
+    format.yHeight = static_cast<std::int32_t>(number("Height", 180));
+    format.bCharSet = static_cast<std::uint8_t>(number("CharSet", 0));
+    format.bPitchAndFamily = static_cast<std::uint8_t>(number("Pitch", 0));
+    format.crTextColor = number("Color", 0);
+    const QString face = QStringLiteral("Tahoma");
     format.SetFaceName(
-        app->GetProfileString(kFont, QStringLiteral("Font Name"), QStringLiteral("Tahoma"))
+        (store ? store->GetProfileString(kFont, QStringLiteral("Font Name"), face) : face)
             .toStdString());
     edit->SetDefaultCharFormat(format);
     m_colorizer.m_fmtBase.yHeight = format.yHeight;
@@ -53,14 +56,16 @@ void CQuillView::CreateEdit() {
 }
 
 void CQuillView::OnInitialUpdate() {
-    m_nWordWrap = static_cast<int>(AfxGetApp()->GetProfileInt(kSettings, kAutoWrap, 1));
+    IProfileStore* store = AfxGetProfileStore();
+    m_nWordWrap = store ? static_cast<int>(store->GetProfileInt(kSettings, kAutoWrap, 1)) : 1;
     WrapChanged();
 }
 
 void CQuillView::OnDestroy() {
     if (m_bDestroyed) return;
     m_bDestroyed = true;
-    AfxGetApp()->WriteProfileInt(kSettings, kAutoWrap, m_nWordWrap != 0 ? 1 : 0);
+    if (IProfileStore* store = AfxGetProfileStore())
+        store->WriteProfileInt(kSettings, kAutoWrap, m_nWordWrap != 0 ? 1 : 0);
 }
 
 // ---- Font -----------------------------------------------------------------------------
@@ -78,14 +83,15 @@ void CQuillView::ApplyFont(const CHARFORMAT& format) {
     m_colorizer.m_fmtBase.yHeight = applied.yHeight;
     m_colorizer.m_fmtBase.SetFaceName(applied.FaceName());
     RecolorAll();
-    CQuillApp* app = AfxGetApp();
-    app->WriteProfileInt(kFont, QStringLiteral("Effects"), static_cast<int>(applied.dwEffects));
-    app->WriteProfileInt(kFont, QStringLiteral("Height"), applied.yHeight);
-    app->WriteProfileInt(kFont, QStringLiteral("CharSet"), applied.bCharSet);
-    app->WriteProfileInt(kFont, QStringLiteral("Pitch"), applied.bPitchAndFamily);
-    app->WriteProfileInt(kFont, QStringLiteral("Color"), static_cast<int>(applied.crTextColor));
-    app->WriteProfileString(kFont, QStringLiteral("Font Name"),
-                            QString::fromStdString(std::string(applied.FaceName())));
+    IProfileStore* store = AfxGetProfileStore();
+    if (!store) return;
+    store->WriteProfileInt(kFont, QStringLiteral("Effects"), static_cast<int>(applied.dwEffects));
+    store->WriteProfileInt(kFont, QStringLiteral("Height"), applied.yHeight);
+    store->WriteProfileInt(kFont, QStringLiteral("CharSet"), applied.bCharSet);
+    store->WriteProfileInt(kFont, QStringLiteral("Pitch"), applied.bPitchAndFamily);
+    store->WriteProfileInt(kFont, QStringLiteral("Color"), static_cast<int>(applied.crTextColor));
+    store->WriteProfileString(kFont, QStringLiteral("Font Name"),
+                              QString::fromStdString(std::string(applied.FaceName())));
 }
 
 // ---- Word wrap ------------------------------------------------------------------------

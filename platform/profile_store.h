@@ -16,3 +16,6 @@ public:
                                     const QString& value) = 0;
     virtual void DeleteProfileSection(const QString& section) = 0;
 };
+
+// The application's settings store; null while no application object exists.
+IProfileStore* AfxGetProfileStore();
