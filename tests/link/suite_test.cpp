@@ -210,7 +210,9 @@ TEST(OurAssembler, ModulesLinkWithFarCallsAUninitialisedTailAndAsCom) {
     ASSERT_TRUE(header);
     EXPECT_LT(file.size(), 2000u);
     EXPECT_GE(header->minAlloc * 16, 20000);
-    EXPECT_EQ(header->sp % 0x200, 0);                // SP at the end of the 200h-byte stack
+    // SS is DGROUP and the 200h-byte stack follows the 20000 bytes of data in it
+    EXPECT_GE(header->sp, 20000 + 0x200);
+    EXPECT_EQ(header->sp % 16, 0);
     EXPECT_EQ(readBytes(dir / "tiny.com")[0], 0xBA); // mov dx, first byte at 100h
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";

@@ -635,18 +635,29 @@ void Assembler::buildModule(AsmResult& result) {
     ObjectModule& m = result.module;
     m.moduleName = moduleName_;
     m.dosseg = dosseg_;
-    for (const auto& s : segs_) {
+    std::vector<int> order = objectSegmentOrder();
+    std::vector<int> newIndex(segs_.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) newIndex[size_t(order[i])] = int(i);
+    auto renumber = [&](int seg) { return seg >= 0 ? newIndex[size_t(seg)] : seg; };
+    for (int index : order) {
+        const SegmentState& s = segs_[size_t(index)];
         SegmentData d = s.data;
         d.bytes.resize(s.filled);
         d.written.resize(s.filled);
         d.name = symbols_.external(s.data.name);
         d.className = symbols_.external(s.data.className);
         if (d.bytes.size() > d.size) d.size = uint32_t(d.bytes.size());
+        for (Fixup& f : d.fixups) {
+            if (f.target == RefKind::Segment) f.targetIndex = renumber(f.targetIndex);
+            if (f.frame == RefKind::Segment) f.frameIndex = renumber(f.frameIndex);
+        }
         m.segments.push_back(std::move(d));
     }
     for (const auto& g : groups_) {
         GroupData d = g;
         d.name = symbols_.external(g.name);
+        for (int& seg : d.segments) seg = renumber(seg);
+        std::sort(d.segments.begin(), d.segments.end());
         m.groups.push_back(std::move(d));
     }
     for (const auto& e : externs_) m.externs.push_back(symbols_.external(e));
@@ -655,11 +666,12 @@ void Assembler::buildModule(AsmResult& result) {
         if (!s) continue;
         PublicName p;
         p.name = symbols_.external(s->name);
-        p.segment = s->segment;
+        p.segment = renumber(s->segment);
         p.offset = uint32_t(s->value);
         m.publics.push_back(p);
     }
     m.start = start_;
+    m.start.segment = renumber(start_.segment);
 }
 
 // ----- entry points

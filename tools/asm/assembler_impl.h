@@ -31,6 +31,8 @@ struct Frame {
     bool isMacro = false; // EXITM leaves it
 };
 
+inline constexpr int kRankCode = 0, kRankData = 1, kRankConst = 2, kRankBss = 3, kRankStack = 4;
+
 struct SegmentState {
     SegmentData data;  // bytes and written may run past `filled` during a pass
     size_t filled = 0; // bytes emitted so far: the end of the highest write
@@ -38,6 +40,9 @@ struct SegmentState {
     bool declared = false; // its SEGMENT directive was seen (a GROUP may name it first)
     bool isCode = false;   // pad with NOP
     bool tooLarge = false;
+    // Simplified segments go into the object in a fixed order, wherever their
+    // directives stand: code, then the DGROUP members _DATA, CONST, _BSS, STACK.
+    int simplifiedRank = -1;
 };
 
 struct StructState {
@@ -170,7 +175,8 @@ private:
     // simplified segments
     void dirModel(std::vector<Token>& t, size_t p);
     bool openSimplified(const std::string& name, Align align, Combine combine,
-                        const std::string& cls, bool inDgroup);
+                        const std::string& cls, bool inDgroup, int rank);
+    std::vector<int> objectSegmentOrder() const;
     void dirStack(std::vector<Token>& t, size_t p);
     void dirStartup();
     void dirExit(const std::string& line, std::vector<Token>& t, size_t p);

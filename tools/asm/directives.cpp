@@ -128,17 +128,18 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
             dirModel(t, p + 1);
         else if (up == ".STACK")
             dirStack(t, p + 1);
-        else if (up == ".DATA")
-            openSimplified("_DATA", Align::Word, Combine::Public, "DATA", true);
+        else if (up == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
+            openSimplified("_DATA", Align::Para, Combine::Public, "DATA", true, kRankData);
         else if (up == ".DATA?")
-            openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true);
+            openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true, kRankBss);
         else if (up == ".CONST")
-            openSimplified("CONST", Align::Word, Combine::Public, "CONST", true);
+            openSimplified("CONST", Align::Word, Combine::Public, "CONST", true, kRankConst);
         else if (up == ".FARDATA" || up == ".FARDATA?") {
             bool bss = up == ".FARDATA?";
             std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
                                                         : std::string(bss ? "FAR_BSS" : "FAR_DATA");
-            openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false);
+            openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false,
+                           -1);
         } else if (up == ".CODE") {
             if (model_ == Model::None) {
                 error(".MODEL must come before .CODE");
@@ -151,7 +152,8 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
                 std::string base = moduleName_.substr(0, moduleName_.find('.'));
                 n = (t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1]) : base) + "_TEXT";
             }
-            if (!openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny))
+            if (!openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny,
+                                kRankCode))
                 return true;
             codeSeg_ = curSeg_;
             segs_[size_t(curSeg_)].isCode = true;

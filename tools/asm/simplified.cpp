@@ -63,6 +63,7 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
         cs.data.combine = Combine::Public;
         cs.data.className = "CODE";
         cs.isCode = true;
+        cs.simplifiedRank = kRankCode;
     }
     if (model_ == Model::Tiny && cs.data.group < 0) {
         cs.data.group = dg;
@@ -77,7 +78,7 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
 }
 
 bool Assembler::openSimplified(const std::string& name, Align align, Combine combine,
-                               const std::string& cls, bool inDgroup) {
+                               const std::string& cls, bool inDgroup, int rank) {
     if (model_ == Model::None) {
         error(".MODEL must come before simplified segment directives");
         return false;
@@ -91,6 +92,7 @@ bool Assembler::openSimplified(const std::string& name, Align align, Combine com
     SegmentState& s = segs_[size_t(idx)];
     if (!s.declared) {
         s.declared = true;
+        s.simplifiedRank = rank;
         s.data.align = align;
         s.data.combine = combine;
         s.data.className = cls;
@@ -108,6 +110,17 @@ bool Assembler::openSimplified(const std::string& name, Align align, Combine com
     return true;
 }
 
+// Code first, then the other segments as they were opened, then DGROUP's
+// simplified members in their fixed order with STACK last: data offsets start at
+// 0 and the stack grows away from the variables.
+std::vector<int> Assembler::objectSegmentOrder() const {
+    std::vector<int> order;
+    for (int rank : {kRankCode, -1, kRankData, kRankConst, kRankBss, kRankStack})
+        for (size_t i = 0; i < segs_.size(); ++i)
+            if (segs_[i].simplifiedRank == rank) order.push_back(int(i));
+    return order;
+}
+
 void Assembler::dirStack(std::vector<Token>& t, size_t p) {
     int64_t size = 1024;
     if (t[p].kind != Tok::End) {
@@ -119,7 +132,7 @@ void Assembler::dirStack(std::vector<Token>& t, size_t p) {
         size = v.num;
     }
     std::vector<int> saved = segStack_;
-    if (!openSimplified("STACK", Align::Para, Combine::Stack, "STACK", true)) return;
+    if (!openSimplified("STACK", Align::Para, Combine::Stack, "STACK", true, kRankStack)) return;
     reserve(size);
     segStack_ = saved;
     curSeg_ = segStack_.empty() ? -1 : segStack_.back();
