@@ -103,6 +103,10 @@ uint8_t Cpu::portIn(uint16_t) {
     return 0xFF; // no device answers
 }
 
+void Cpu::portOut(uint16_t, uint8_t) {
+    // no device listens
+}
+
 template <bool Plain> void Cpu::decodeModrm() {
     decodeModrm<Plain>(fetch8());
 }
@@ -1374,9 +1378,12 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         return;
     }
     case 0xE6:
-    case 0xE7:
-        fetch8();
+    case 0xE7: {
+        uint8_t port = fetch8();
+        portOut(port, reg8(AL));
+        if (op == 0xE7) portOut(uint16_t(port + 1), reg8(AH));
         return;
+    }
     case 0xE8: {
         W d = fetchImm<W>();
         pushW<W>(W(ip_));
@@ -1407,7 +1414,11 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         reg<W>(AX) = W(~W(0));
         return;
     case 0xEE:
+        portOut(reg16(DX), reg8(AL));
+        return;
     case 0xEF:
+        portOut(reg16(DX), reg8(AL));
+        portOut(uint16_t(reg16(DX) + 1), reg8(AH));
         return;
     case 0xF1: {
         if (!host_ || seg_[CS] != hostSegment_) return unsupported(op);

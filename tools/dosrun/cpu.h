@@ -36,6 +36,7 @@ enum class Stop {
     Limit,       // the instruction budget ran out
     Interrupted, // the user asked to end the program
     Fault,       // a host service gave up (its message is in faultText)
+    Breakpoint,  // INT 3 reached a debugger that asked to stop there
 };
 
 class Cpu;
@@ -117,6 +118,22 @@ public:
 
     void push16(uint16_t value);
     uint16_t pop16();
+
+    // Hooks for a debugger. Port access as IN and OUT see it.
+    uint8_t readPort(uint16_t port) { return portIn(port); }
+    void writePort(uint16_t port, uint8_t value) { portOut(port, value); }
+    // Forgets a pending external interrupt, so that a single step does not end in its
+    // handler; the timer asks again at its next tick.
+    void cancelIrq() {
+        irqPending_ = false;
+        attention_ = stop_ != Stop::Running;
+    }
+    // Memory was changed from outside the processor (a debugger writing bytes or
+    // breakpoints): anything the processor keeps about the code there is stale.
+    void memoryChanged(uint32_t linear, uint32_t length) {
+        (void)linear;
+        (void)length;
+    }
 
     Memory& memory() { return mem_; }
 
@@ -313,6 +330,7 @@ private:
     template <class T> void compareExchange();
     template <class T> void exchangeAdd();
     uint8_t portIn(uint16_t port);
+    void portOut(uint16_t port, uint8_t value);
     void farReturn(uint16_t release, bool popFlags);
     void writeFlags16(uint16_t value);
 

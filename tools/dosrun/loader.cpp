@@ -78,6 +78,7 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
         writeEnvironment(mem, rq.environment, rq.dosPath);
         writePsp(mem, rq.psp, rq.environment, rq.memoryTop, rq.commandTail);
         for (size_t i = 0; i < f.size(); ++i) mem.write8(pspBase + 0x100 + uint32_t(i), f[i]);
+        out.imageSize = uint32_t(f.size());
         out.cs = out.ss = rq.psp;
         out.ip = 0x100;
         out.sp = 0xFFFE;
@@ -129,6 +130,7 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     writeEnvironment(mem, rq.environment, rq.dosPath);
     writePsp(mem, rq.psp, rq.environment, rq.memoryTop, rq.commandTail);
     for (uint32_t i = 0; i < imageSize; ++i) mem.write8(loadBase + i, f[headerBytes + i]);
+    out.imageSize = imageSize;
     for (uint16_t i = 0; i < relocCount; ++i) {
         uint32_t at = relocTable + uint32_t(i) * 4;
         uint32_t target = loadBase + uint32_t(word(f, at + 2)) * 16 + word(f, at);

@@ -13,6 +13,7 @@ struct LoadedProgram {
     uint16_t psp = 0;
     uint16_t cs = 0, ip = 0, ss = 0, sp = 0;
     uint16_t endSegment = 0; // first paragraph after the program's memory block
+    uint32_t imageSize = 0;  // bytes of the file placed in memory (header left out)
 };
 
 struct LoadRequest {

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kHostVectors[] = {0x00, 0x05, 0x08, 0x10, 0x11, 0x12,
+constexpr uint8_t kHostVectors[] = {0x00, 0x03, 0x05, 0x08, 0x10, 0x11, 0x12,
                                     0x15, 0x16, 0x1A, 0x20, 0x21, 0x23};
 constexpr uint16_t kStubSize = 8;
 
@@ -118,24 +118,83 @@ bool Machine::load(const fs::path& program, const std::vector<std::string>& argu
     rq.psp = kPspSegment;
     rq.memoryTop = kMemoryTop;
 
+    return start(program.parent_path().empty() ? fs::path(".") : program.parent_path(), rq, error);
+}
+
+bool Machine::loadEmpty(const fs::path& folder, std::string& error) {
+    LoadRequest rq;
+    rq.dosPath = "C:\\";
+    rq.environment = kEnvironmentSegment;
+    rq.psp = kPspSegment;
+    rq.memoryTop = kMemoryTop;
+    if (!start(folder, rq, error)) return false;
+    cpu_.reg16(SP) = 0xFFEE;
+    return true;
+}
+
+bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& error) {
     memory_.clear();
     installVectors();
     video_.reset();
-    LoadedProgram loaded;
-    if (!loadProgram(memory_, rq, loaded, error)) return false;
+    loaded_ = LoadedProgram{};
+    if (!loadProgram(memory_, rq, loaded_, error)) return false;
+    cpu_.memoryChanged(0, Memory::kSize);
 
-    files_ = std::make_unique<DosFiles>(program.parent_path().empty() ? fs::path(".")
-                                                                      : program.parent_path());
+    files_ = std::make_unique<DosFiles>(folder);
     dos_ = std::make_unique<Dos>(Dos::Environment{memory_, video_, keyboard_, *files_, terminal_,
                                                   [this](const std::string& t) { note(t); }});
-    dos_->startProgram(loaded.psp, kMemoryTop);
-    for (int s : {ES, DS}) cpu_.setSeg(s, loaded.psp);
-    cpu_.setSeg(SS, loaded.ss);
-    cpu_.setSeg(CS, loaded.cs);
-    cpu_.reg16(SP) = loaded.sp;
-    cpu_.setIp(loaded.ip);
+    dos_->startProgram(loaded_.psp, kMemoryTop);
+    for (int s : {ES, DS}) cpu_.setSeg(s, loaded_.psp);
+    cpu_.setSeg(SS, loaded_.ss);
+    cpu_.setSeg(CS, loaded_.cs);
+    cpu_.reg16(SP) = loaded_.sp;
+    cpu_.setIp(loaded_.ip);
     cpu_.setFlags(flag::IF);
+    cpu_.resume();
     return true;
+}
+
+Stop Machine::step() {
+    cpu_.cancelIrq();
+    cpu_.resume();
+    executed_ += cpu_.run(1);
+    return cpu_.stopReason();
+}
+
+Stop Machine::advance(uint64_t limit) {
+    cpu_.resume();
+    const uint64_t first = executed_;
+    auto lastRefresh = std::chrono::steady_clock::now();
+    for (;;) {
+        uint64_t slice = 100000;
+        if (limit) {
+            if (executed_ - first >= limit) return Stop::Limit;
+            slice = std::min<uint64_t>(slice, limit - (executed_ - first));
+        }
+        executed_ += cpu_.run(slice);
+        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
+            Terminal::interruptRequested().store(false);
+            cpu_.resume();
+            return Stop::Interrupted;
+        }
+        Stop why = cpu_.stopReason();
+        if (why != Stop::Running && why != Stop::Limit) return why;
+        if (keyboard_.exhausted()) {
+            cpu_.faultText = "standard input ended while the program waits for input";
+            return Stop::Fault;
+        }
+        idle(lastRefresh);
+    }
+}
+
+void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
+    if (int due = timer_.dueInterrupts(); due > 0) cpu_.raiseIrq(0x08);
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastRefresh > std::chrono::milliseconds(30)) {
+        lastRefresh = now;
+        video_.refresh();
+        terminal_.flush();
+    }
 }
 
 int Machine::endWith(const std::string& message, int code) {
@@ -215,18 +274,13 @@ int Machine::run() {
             return endWith(cpu_.faultText, 255);
         case Stop::Limit:
         case Stop::Interrupted:
+        case Stop::Breakpoint:
             break;
         }
 
         if (keyboard_.exhausted())
             return endWith("standard input ended while the program waits for input", 255);
-        if (int due = timer_.dueInterrupts(); due > 0) cpu_.raiseIrq(0x08);
-        auto now = std::chrono::steady_clock::now();
-        if (now - lastRefresh > std::chrono::milliseconds(30)) {
-            lastRefresh = now;
-            video_.refresh();
-            terminal_.flush();
-        }
+        idle(lastRefresh);
     }
 }
 
@@ -248,6 +302,9 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         cpu.stop(Stop::Fault);
         return;
     }
+    case 0x03:
+        if (int3Trap_) cpu.stop(Stop::Breakpoint);
+        return;
     case 0x05: {
         char text[96];
         uint16_t ip = memory_.read16At(cpu.seg(SS), cpu.reg16(SP));

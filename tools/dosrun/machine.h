@@ -7,11 +7,13 @@
 #include "dos.h"
 #include "files.h"
 #include "keyboard.h"
+#include "loader.h"
 #include "memory.h"
 #include "terminal.h"
 #include "timer.h"
 #include "video.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -44,6 +46,27 @@ public:
     // Runs the loaded program; returns the exit code for the host.
     int run();
 
+    // For a debugger: an empty .com-style program in `folder` (drive C:), the machine's
+    // parts, and runs that return at every stop instead of ending the program.
+    bool loadEmpty(const std::filesystem::path& folder, std::string& error);
+    bool hasProgram() const { return dos_ != nullptr; }
+    bool programEnded() const { return dos_ && dos_->exited(); }
+    int exitCode() const { return dos_ ? dos_->exitCode() : 0; }
+    const LoadedProgram& loadedProgram() const { return loaded_; }
+    Cpu& cpu() { return cpu_; }
+    Memory& memory() { return memory_; }
+    Terminal& terminal() { return terminal_; }
+    Keyboard& keyboard() { return keyboard_; }
+    Video& video() { return video_; }
+    // With the trap on, INT 3 stops the run with Stop::Breakpoint, the interrupt's
+    // return address, CS and flags on the stack.
+    void setInt3Trap(bool on) { int3Trap_ = on; }
+    // Runs until the program stops or `limit` instructions have run (0: no limit);
+    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared.
+    Stop advance(uint64_t limit);
+    // Runs one instruction (a REP string instruction whole) without timer interrupts.
+    Stop step();
+
     uint64_t instructionsExecuted() const { return executed_; }
     void hostCall(Cpu& cpu, uint8_t service) override;
 
@@ -54,6 +77,8 @@ private:
     void int15(Cpu& cpu);
     void note(const std::string& text);
     int endWith(const std::string& message, int code);
+    bool start(const std::filesystem::path& folder, const LoadRequest& request, std::string& error);
+    void idle(std::chrono::steady_clock::time_point& lastRefresh);
     bool breakRequested();
 
     RunOptions options_;
@@ -69,6 +94,8 @@ private:
     uint64_t executed_ = 0;
     int breaks_ = 0;
     uint64_t idlePolls_ = 0;
+    LoadedProgram loaded_;
+    bool int3Trap_ = false;
 };
 
 } // namespace dosrun
