@@ -157,6 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                     "X",
                     "",
                     0},
+        // CON opened by name is the console; NUL takes a write and makes no file.
+        FixtureCase{"devices",
+                    "mov dx, con\nmov ax, 3D01h\nint 21h\njc bad\nmov bx, ax\nmov dx, msg\n"
+                    "mov cx, 3\nmov ah, 40h\nint 21h\nmov dx, nul\nxor cx, cx\nmov ah, 3Ch\n"
+                    "int 21h\njc bad\nmov bx, ax\nmov cx, 3\nmov dx, msg\nmov ah, 40h\nint 21h\n"
+                    "cmp ax, 3\njne bad\n"
+                    "mov dl, '!'\nmov ah, 2\nint 21h\nbad: int 20h\n"
+                    "con db 'CON', 0\nnul db 'NUL.TXT', 0\nmsg db 'dev'\n",
+                    {},
+                    "dev!",
+                    "",
+                    0},
         // An unknown DOS function fails with carry set and one note, however often.
         FixtureCase{"nofunc",
                     "mov ah, 99h\nint 21h\nmov ah, 99h\nint 21h\njnc done\n"

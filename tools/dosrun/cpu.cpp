@@ -1580,7 +1580,7 @@ void Cpu::step() {
     execute<uint16_t, true>(fetch8());
 }
 
-uint64_t Cpu::run(uint64_t budget) __restrict__ {
+uint64_t Cpu::run(uint64_t budget) DOSRUN_RESTRICT_THIS {
     if (budget == 0) return 0;
     countdown_ = budget;
     held_ = 0;

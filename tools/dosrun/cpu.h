@@ -14,6 +14,15 @@
 
 #define DOSRUN_INLINE [[gnu::always_inline]] inline
 
+// GCC lets the run loop promise that nothing else reaches the processor's members, so
+// they stay in registers; clang takes that promise only on functions whose callees all
+// make it too, so it goes without.
+#if defined(__clang__)
+#define DOSRUN_RESTRICT_THIS
+#else
+#define DOSRUN_RESTRICT_THIS __restrict__
+#endif
+
 namespace dosrun {
 
 enum class CpuModel { I8086, I186, I386 };
@@ -91,7 +100,7 @@ public:
 
     // Runs until the program stops or `budget` instructions have run (a REP string
     // instruction counts once); returns the number executed.
-    uint64_t run(uint64_t budget) __restrict__;
+    uint64_t run(uint64_t budget) DOSRUN_RESTRICT_THIS;
     Stop stopReason() const { return stop_; }
     void stop(Stop reason) {
         stop_ = reason;

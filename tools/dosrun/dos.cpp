@@ -380,6 +380,11 @@ void Dos::int21(Cpu& cpu) {
                 ah == 0x3F ? deviceRead(cpu, h, address, count) : deviceWrite(h, address, count);
             return succeed(cpu);
         }
+        if (files.deviceOf(h) == Device::Console) { // CON opened by name
+            cpu.reg16(AX) = ah == 0x3F ? deviceRead(cpu, kStdin, address, count)
+                                       : deviceWrite(kStdout, address, count);
+            return succeed(cpu);
+        }
         // The buffer is copied through a staging area: it may wrap at 1 MB.
         std::vector<uint8_t> buffer(count);
         uint32_t done = 0;
@@ -433,7 +438,22 @@ void Dos::int21(Cpu& cpu) {
             return succeed(cpu);
         }
         if (!files.isOpen(h)) return fail(cpu, doserr::InvalidHandle);
-        if (al == 0) cpu.reg16(DX) = 0x0002; // a file on drive C:
+        if (al == 0) {
+            switch (files.deviceOf(h)) {
+            case Device::None:
+                cpu.reg16(DX) = 0x0002;
+                break; // a file on drive C:
+            case Device::Console:
+                cpu.reg16(DX) = 0x80C3;
+                break;
+            case Device::Null:
+                cpu.reg16(DX) = 0x80C4;
+                break;
+            default:
+                cpu.reg16(DX) = 0x80C0;
+                break;
+            }
+        }
         return succeed(cpu);
     }
     case 0x45: {

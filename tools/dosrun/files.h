@@ -1,6 +1,9 @@
 #pragma once
 // Drive C: of the running program: its folder on the host. DOS names are matched to
-// the host's files without regard to case, and no path leads outside the folder.
+// the host's files without regard to case, and no path leads outside the folder: every
+// name is opened below the folder's own descriptor, so a link cannot lead out either.
+// The device names (CON, NUL, PRN, AUX, COM1-4, LPT1-3, with any extension, in any
+// folder) open devices, never host files.
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +21,12 @@ constexpr uint16_t AccessDenied = 5, InvalidHandle = 6, NotEnoughMemory = 8, Inv
 constexpr uint16_t InvalidAccess = 12, InvalidDrive = 15, CurrentDirectory = 16;
 constexpr uint16_t NoMoreFiles = 18;
 } // namespace doserr
+
+// What a handle opened by name stands for.
+enum class Device { None, Console, Null, Printer, Aux };
+
+// The device a DOS name stands for (its last component, extension ignored), or None.
+Device deviceNamed(const std::string& dosPath);
 
 struct FoundFile {
     std::string dosName; // 8.3 name in capitals
@@ -59,6 +68,8 @@ public:
     // The current directory without drive and leading backslash, e.g. "SUB\DIR".
     std::string currentDirectory() const;
     bool isOpen(uint16_t handle) const { return files_.count(handle) != 0; }
+    // The device an open handle stands for; None for files and unknown handles.
+    Device deviceOf(uint16_t handle) const;
 
     // Find first/next: `search` is the caller's search slot (its DTA address).
     uint16_t findFirst(uint32_t search, const std::string& pattern, uint8_t attributes,
@@ -69,14 +80,28 @@ public:
     static bool matchesPattern(const std::string& name, const std::string& pattern);
 
 private:
+    struct OpenHandle {
+        std::FILE* file = nullptr; // null for a device
+        Device device = Device::None;
+    };
     struct Search {
         std::vector<FoundFile> results;
         size_t next = 0;
     };
 
+    // The host names below the root that a DOS path stands for. Unless `nameItself` (for
+    // deleting or renaming a link, which never reaches what it names), an existing name
+    // must be reachable without leaving the folder.
+    uint16_t resolveParts(const std::string& dosPath, bool mustExist,
+                          std::vector<std::string>& parts, bool nameItself = false) const;
+    uint16_t freeHandle(uint16_t& handle) const;
+    uint16_t openDevice(Device device, uint16_t& handle);
+    std::FILE* fileOf(uint16_t handle) const;
+
     std::filesystem::path root_;
+    int rootFd_ = -1;
     std::vector<std::string> cwd_; // host names below the root
-    std::map<uint16_t, std::FILE*> files_;
+    std::map<uint16_t, OpenHandle> files_;
     std::map<uint32_t, Search> searches_;
 };
 
