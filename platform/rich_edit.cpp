@@ -121,6 +121,18 @@ std::int32_t CRichEditCtrl::LineLength(std::int32_t line) const {
     return SendScintilla(SCI_GETLINEENDPOSITION, line) - SendScintilla(SCI_POSITIONFROMLINE, line);
 }
 
+std::int32_t CRichEditCtrl::GetFirstVisibleLine() const {
+    // Scintilla counts rows on screen; with word wrap they differ from source lines.
+    const long row = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    return static_cast<std::int32_t>(
+        SendScintilla(SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(row)));
+}
+
+void CRichEditCtrl::SetFirstVisibleLine(std::int32_t line) {
+    const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(row));
+}
+
 std::int32_t CRichEditCtrl::ColumnOf(std::int32_t pos) const {
     const std::int32_t lineStart = SendScintilla(SCI_POSITIONFROMLINE, LineFromChar(pos));
     return SendScintilla(SCI_COUNTCHARACTERS, lineStart, pos);

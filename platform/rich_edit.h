@@ -55,6 +55,10 @@ public:
     std::int32_t LineIndex(std::int32_t line = -1) const; // -1: the caret's line
     std::int32_t
     LineLength(std::int32_t line = -1) const; // without the line break; -1: the caret's line
+    // The source line shown at the top, and scrolling so that `line` is shown there (with
+    // word wrap, the first row of that line).
+    std::int32_t GetFirstVisibleLine() const;
+    void SetFirstVisibleLine(std::int32_t line);
     // Characters (not bytes) from the start of the position's line up to it.
     std::int32_t ColumnOf(std::int32_t pos) const;
     QByteArray GetTextRange(std::int32_t start, std::int32_t end) const;
