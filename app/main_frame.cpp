@@ -2,11 +2,12 @@
 
 #include "app/artwork.h"
 #include "app/command_table.h"
+#include "app/frame_build_context.h"
 #include "app/frame_placement.h"
 #include "app/quill_app.h"
-#include "build/build_hooks.h"
+#include "build/build_commands.h"
+#include "build/error_navigation.h"
 #include "build/output_bar.h"
-#include "editor/quill_view.h"
 #include "platform/app_directory.h"
 #include "platform/lock_keys.h"
 #include "platform/standard_ids.h"
@@ -64,7 +65,10 @@ QString RecentFileText(int index, const QString& path) {
 
 CMainFrame::CMainFrame()
     : m_wndLogBar(new CLogBar(this)), m_wndStatusBar(new CStatusBar(this)),
-      m_wndToolBar(new CToolBar(this)) {
+      m_wndToolBar(new CToolBar(this)),
+      m_pBuildContext(std::make_unique<CFrameBuildContext>(*this)),
+      m_pBuild(
+          std::make_unique<CBuildCommands>(*m_pBuildContext, *m_pBuildContext, *m_pBuildContext)) {
     SetAppTitle(QStringLiteral("Quill"));
     SetIdlePrompt(QStringLiteral("就绪"));
     setWindowIcon(MainIcon());
@@ -73,6 +77,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     if (!m_bLayoutSaved && !IsDestroyed()) SaveLayout();
+    m_pBuild.reset();
     m_pReceiver.reset(); // it unwatches its descriptors through the notifiers
     for (auto& [fd, notifier] : m_notifiers) delete notifier;
 }
@@ -139,6 +144,9 @@ int CMainFrame::OnCreate() {
 
     if (!m_wndLogBar->Create(QStringLiteral("Log Bar"), this, CLogBar::kBarId)) return -1;
     RegisterControlBar(CLogBar::kBarId, m_wndLogBar);
+    // A double-clicked message line takes the editor to the source line it names.
+    m_wndLogBar->m_wndEdit->SetDoubleClickHandler(
+        [this](const QString& line) { GoToMessageOf(*m_pBuildContext, line); });
 
     // Docking on every side; the toolbar at the top, the output bar at the bottom.
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
@@ -222,6 +230,7 @@ void CMainFrame::OnIdleUpdateCmdUI() {
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    if (m_pBuild && m_pBuild->OnCmdMsg(id, ui)) return true;
     if (DispatchCommand(this, kFrameCommands, id, ui)) return true;
     return CFrameWnd::OnCmdMsg(id, ui);
 }
@@ -278,7 +287,8 @@ void CMainFrame::OnCopyData(unsigned long wParam, unsigned long dwData, const un
             nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - block) : limit;
     }
     const QByteArray text(reinterpret_cast<const char*>(block), static_cast<qsizetype>(length));
-    if (auto* view = dynamic_cast<CQuillView*>(GetActiveView())) BuildReceiveOutput(view, text);
+    // Without a document there is nobody to show the text to, and nobody waiting for it.
+    if (m_pBuild && GetActiveView()) m_pBuild->ReceiveOutput(text);
 }
 
 void CMainFrame::OnDropFiles(const QStringList& paths) {
@@ -359,5 +369,6 @@ void CMainFrame::SaveLayout() {
 bool CMainFrame::DestroyWindow() {
     if (IsDestroyed()) return false;
     SaveLayout();
+    m_pBuild.reset(); // stops and joins its worker threads
     return CFrameWnd::DestroyWindow();
 }

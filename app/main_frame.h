@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 
+class CBuildCommands;
+class CFrameBuildContext;
 class CLogBar;
 class CStatusBar;
 class CToolBar;
@@ -51,6 +53,9 @@ public:
 
     static constexpr const char* kBarStateProfile = "LogBarState";
 
+    // The build commands of this window's document (null once the window is destroyed).
+    CBuildCommands* BuildCommands() const { return m_pBuild.get(); }
+
     CLogBar* m_wndLogBar;
     CStatusBar* m_wndStatusBar;
     CToolBar* m_wndToolBar;
@@ -68,6 +73,10 @@ private:
     void SaveLayout();
     void RememberNormalRect();
 
+    // What the build commands see of this window, and the commands; they go first, so
+    // that their worker threads are joined while the view and the document still exist.
+    std::unique_ptr<CFrameBuildContext> m_pBuildContext;
+    std::unique_ptr<CBuildCommands> m_pBuild;
     std::unique_ptr<relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
     QMenu* m_pFileMenu = nullptr;

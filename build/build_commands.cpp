@@ -1,18 +1,13 @@
 #include "build/build_commands.h"
 
-#include "app/main_frame.h"
 #include "build/build_ids.h"
 #include "build/core/build_text.h"
-#include "build/output_bar.h"
-#include "editor/quill_doc.h"
-#include "editor/quill_view.h"
 #include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QWidget>
 
 using namespace build_ids;
 
@@ -44,15 +39,9 @@ std::string Std(const QString& text) {
 
 } // namespace
 
-CLogEdit* OutputEditFor(CQuillView* view) {
-    QWidget* widget = view ? view->GetWidget() : nullptr;
-    for (; widget; widget = widget->parentWidget())
-        if (auto* frame = dynamic_cast<CMainFrame*>(widget))
-            return frame->m_wndLogBar ? frame->m_wndLogBar->m_wndEdit : nullptr;
-    return nullptr;
-}
-
-CBuildCommands::CBuildCommands(CQuillView* view) : m_view(view) {}
+CBuildCommands::CBuildCommands(IBuildDocument& document, IBuildEditor& editor,
+                               IBuildOutputSink& output)
+    : m_document(document), m_editor(editor), m_output(output) {}
 
 CBuildCommands::~CBuildCommands() {
     m_workers.StopAndJoin();
@@ -62,13 +51,8 @@ bool CBuildCommands::OnCmdMsg(unsigned id, CCmdUI* ui) {
     return DispatchCommand(this, kBuildCommands, id, ui);
 }
 
-CQuillDoc* CBuildCommands::Document() const {
-    return m_view->GetDocument();
-}
-
 QString CBuildCommands::DocumentPath() const {
-    const CQuillDoc* doc = Document();
-    return doc ? doc->GetPathName() : QString();
+    return m_document.PathName();
 }
 
 void CBuildCommands::UpdateWhenDocumentHasPath(CCmdUI* ui) {
@@ -96,12 +80,12 @@ void CBuildCommands::OnBuildCompile() {
     build::g_replaceOutput = 1;
     const build::PathParts parts = build::SplitPath(Std(path));
     // Saved whether modified or not; a failed save has been reported and ends the command.
-    if (!Document()->OnSaveDocument(path)) return;
+    if (!m_document.Save()) return;
     if (!StartRelay(parts.fileName, parts.directory, false)) {
         DocMessageBox(QString::fromUtf8(kStartFailed));
         return;
     }
-    m_view->m_lineShift = 0;
+    m_editor.ResetLineShift();
     m_workers.StartWait();
 }
 
@@ -129,21 +113,19 @@ void CBuildCommands::OnBuildRun() {
 }
 
 void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
-    m_view->m_bSavedSinceBuild = false;
-    m_view->m_bRunAfterBuild = runAfterBuild;
+    m_document.BuildStarted(runAfterBuild);
     m_workers.StartSequence(Std(path), runAfterBuild);
 }
 
 void CBuildCommands::OnBuildAll() {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
-    CQuillDoc* doc = Document();
-    if (doc->IsModified() && !doc->OnSaveDocument(path)) return;
+    if (m_document.IsModified() && !m_document.Save()) return;
     bool build = false;
-    if (m_view->m_bSavedSinceBuild)
+    if (m_document.SavedSinceBuild())
         build = AskRebuild();
     else
-        build = doc->m_bFreshOpen;
+        build = m_document.FreshlyOpened();
     if (build)
         StartSequence(path, true);
     else
@@ -153,27 +135,38 @@ void CBuildCommands::OnBuildAll() {
 void CBuildCommands::OnBuildBuild() {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
-    if (!Document()->OnSaveDocument(path)) return;
+    if (!m_document.Save()) return;
     StartSequence(path, false);
 }
 
 long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
     (void)wParam;
     (void)lParam;
-    CLogEdit* edit = OutputEditFor(m_view);
-    const QString old = edit ? edit->GetWindowText() : QString();
+    const QString old = m_output.OutputText();
     QByteArray output;
     {
-        std::lock_guard lock(m_view->m_outputMutex);
-        const std::string expanded = build::ExpandLineFeeds(
-            std::string_view(m_view->m_strOutput.constData(), m_view->m_strOutput.size()));
-        m_view->m_strOutput = QByteArray(expanded.data(), static_cast<qsizetype>(expanded.size()));
-        output = m_view->m_strOutput;
+        std::lock_guard lock(m_outputMutex);
+        const std::string expanded =
+            build::ExpandLineFeeds(std::string_view(m_strOutput.constData(), m_strOutput.size()));
+        m_strOutput = QByteArray(expanded.data(), static_cast<qsizetype>(expanded.size()));
+        output = m_strOutput;
     }
-    if (!edit) return 0;
     const QString text = QString::fromUtf8(output);
-    edit->SetWindowText(build::g_replaceOutput == 1 ? text : old + text);
+    m_output.SetOutputText(build::g_replaceOutput == 1 ? text : old + text);
     return 0;
+}
+
+void CBuildCommands::ReceiveOutput(const QByteArray& text) {
+    {
+        std::lock_guard lock(m_outputMutex);
+        m_strOutput = text;
+    }
+    build::OutputEvent().Set();
+}
+
+QByteArray CBuildCommands::StoredOutput() const {
+    std::lock_guard lock(m_outputMutex);
+    return m_strOutput;
 }
 
 bool CBuildCommands::StartRelay(const std::string& argument, const std::string& directory,
@@ -184,12 +177,12 @@ bool CBuildCommands::StartRelay(const std::string& argument, const std::string& 
 }
 
 std::string CBuildCommands::OutputSnapshot() {
-    std::lock_guard lock(m_view->m_outputMutex);
-    return m_view->m_strOutput.toStdString();
+    std::lock_guard lock(m_outputMutex);
+    return m_strOutput.toStdString();
 }
 
 void CBuildCommands::ResetLineShift() {
-    m_uiQueue.Post([this] { m_view->m_lineShift = 0; });
+    m_uiQueue.Post([this] { m_editor.ResetLineShift(); });
 }
 
 void CBuildCommands::PostBuildDone() {

@@ -1,22 +1,22 @@
 #pragma once
-// The view's five build commands (Compile, Link, Run, All, Build), their update handlers,
-// the receipt of the tool output and its display in the output bar. The view owns one and
-// routes its commands to it; the worker threads it starts never outlive it.
+// The five build commands (Compile, Link, Run, All, Build), their update handlers, the
+// receipt of the tool output and its display in the output bar. The frame owns one, hands
+// it the document, the editor and the output sink, and routes the commands to it; the
+// worker threads it starts never outlive it.
 
+#include "build/build_context.h"
 #include "build/core/build_workers.h"
 #include "build/ui_thread_queue.h"
 #include "platform/cmd_target.h"
 
+#include <QByteArray>
 #include <QString>
 #include <memory>
-
-class CQuillView;
-class CQuillDoc;
-class CLogEdit;
+#include <mutex>
 
 class CBuildCommands : public CCmdTarget, private build::BuildHost {
 public:
-    explicit CBuildCommands(CQuillView* view);
+    CBuildCommands(IBuildDocument& document, IBuildEditor& editor, IBuildOutputSink& output);
     ~CBuildCommands() override; // stops and joins the worker threads first
     CBuildCommands(const CBuildCommands&) = delete;
     CBuildCommands& operator=(const CBuildCommands&) = delete;
@@ -34,8 +34,14 @@ public:
     void OnUpdateBuildAll(CCmdUI* ui);
     void OnUpdateBuildBuild(CCmdUI* ui);
 
-    // WM_BUILD_DONE: shows the view's latest output in the output bar. Returns 0.
+    // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
     long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
+
+    // RelayOutput arrived (on the UI thread): `text` is the tool's output up to its first
+    // NUL, at most 4095 bytes. Stores it and wakes the thread waiting for it.
+    void ReceiveOutput(const QByteArray& text);
+    // The latest tool output as stored (line feeds expanded once it has been shown).
+    QByteArray StoredOutput() const;
 
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
@@ -50,18 +56,19 @@ private:
     void ResetLineShift() override;
     void PostBuildDone() override;
 
-    CQuillDoc* Document() const;
     QString DocumentPath() const;
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void StartSequence(const QString& path, bool runAfterBuild);
 
-    CQuillView* m_view;
+    IBuildDocument& m_document;
+    IBuildEditor& m_editor;
+    IBuildOutputSink& m_output;
+    // Relay output: written on the UI thread, read by the build sequence.
+    mutable std::mutex m_outputMutex; // guards m_strOutput
+    QByteArray m_strOutput;
     // What the worker threads hand to the view's thread; it goes away only after they have
     // been joined, and tasks still queued then are dropped with it.
     CUiThreadQueue m_uiQueue;
     build::BuildWorkers m_workers{*this};
 };
-
-// The output bar's edit control of the main window that hosts `view`, or null.
-CLogEdit* OutputEditFor(CQuillView* view);

@@ -1,13 +1,15 @@
 #pragma once
 // Taking the editor to the source line an assembler message names.
 
-class CQuillView;
-class CLogEdit;
+#include "build/build_context.h"
 
-// Scrolls the view so that the message's line (counted from 0, before the line-shift
+#include <QString>
+
+// Scrolls the editor so that the message's line (counted from 0, before the line-shift
 // correction) is the fourth visible row, or as far as the top allows, and selects that
 // whole line with its line break.
-void GoToMessageLine(CQuillView& view, int messageLine);
+void GoToMessageLine(IBuildEditor& editor, int messageLine);
 
-// The editor view of the main window that hosts the output edit, or null.
-CQuillView* ViewForOutputEdit(const CLogEdit* edit);
+// A double-clicked output line: when it names a source line, the editor goes there and
+// takes the focus. Returns whether it did.
+bool GoToMessageOf(IBuildEditor& editor, const QString& outputLine);

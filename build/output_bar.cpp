@@ -1,6 +1,7 @@
 #include "build/output_bar.h"
 
 #include <QMouseEvent>
+#include <QTextBlock>
 
 CLogEdit::CLogEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
@@ -24,6 +25,12 @@ void CLogEdit::SetWindowText(const QString& text) {
 
 QString CLogEdit::GetWindowText() const {
     return toPlainText();
+}
+
+void CLogEdit::OnLButtonDblClk() {
+    // The first click of the double-click has put the caret on the clicked character.
+    const int clicked = textCursor().selectionStart();
+    if (m_onDoubleClick) m_onDoubleClick(document()->findBlock(clicked).text());
 }
 
 void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -5,6 +5,7 @@
 #include "platform/sizing_bar.h"
 
 #include <QPlainTextEdit>
+#include <functional>
 
 class CLogEdit : public QPlainTextEdit {
     Q_OBJECT
@@ -15,7 +16,10 @@ public:
     unsigned GetDlgCtrlID() const { return m_nID; }
     void SetWindowText(const QString& text);
     QString GetWindowText() const;
-    // A double-click on a message line takes the editor to the line it names.
+    // A left double-click reports the clicked line's text to the handler the frame set
+    // (which takes the editor to the source line a message names).
+    using LineHandler = std::function<void(const QString& line)>;
+    void SetDoubleClickHandler(LineHandler handler) { m_onDoubleClick = std::move(handler); }
     void OnLButtonDblClk();
 
 protected:
@@ -23,6 +27,7 @@ protected:
 
 private:
     unsigned m_nID = 0;
+    LineHandler m_onDoubleClick;
 };
 
 class CLogBar : public CSizingControlBarG {

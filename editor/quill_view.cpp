@@ -64,7 +64,6 @@ CQuillDoc* CQuillView::GetDocument() const {
 }
 
 bool CQuillView::OnCmdMsg(unsigned id, CCmdUI* ui) {
-    if (m_build.OnCmdMsg(id, ui)) return true;
     return DispatchCommand(this, kViewCommands, id, ui);
 }
 

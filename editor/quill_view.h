@@ -4,7 +4,6 @@
 // Enter, shows the caret and insert/overwrite panes, and carries the editor's font, word
 // wrap, find and replace and command-prompt commands.
 
-#include "build/build_commands.h"
 #include "editor/source_codec.h"
 #include "platform/rich_edit.h"
 #include "platform/view.h"
@@ -13,7 +12,6 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
-#include <mutex>
 
 class CQuillDoc;
 class CFindReplaceDlg;
@@ -85,15 +83,11 @@ public:
     CFindReplaceDlg* FindReplaceDialog() const;
 
     CAsmColorizer m_colorizer;
-    // Relay output: written by the frame on the UI thread, read by the build sequence.
-    std::mutex m_outputMutex; // guards m_strOutput
-    QByteArray m_strOutput;
+    // Lines removed (positive) or added (negative) since the last compile; the jump from
+    // an error message corrects the message's line by it.
     int m_lineShift = 0;
     bool m_bRunAfterBuild = false;
     bool m_bSavedSinceBuild = false;
-    // The build commands; declared after the members their worker threads use, so that it
-    // is destroyed (and its threads joined) first.
-    CBuildCommands m_build{this};
     int m_nWordWrap = 1; // 0: no wrapping; otherwise lines wrap at the window's width
     SourceEncoding m_encoding = SourceEncoding::Utf8; // how the file was read, to save it alike
 

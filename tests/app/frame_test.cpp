@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "app/artwork.h"
+#include "build/build_commands.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
@@ -584,7 +585,6 @@ private slots:
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);
         QVERIFY(frame);
-        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         relay::Block raw{};
         std::memcpy(raw.data(), block.constData(), raw.size());
         // The relay waits for its acknowledgement, which this thread's event loop gives.
@@ -593,8 +593,7 @@ private slots:
         QTRY_VERIFY(result.load() != -1);
         relayThread.join();
         QCOMPARE(result.load(), static_cast<int>(relay::SendResult::Delivered));
-        std::lock_guard lock(view->m_outputMutex);
-        QCOMPARE(view->m_strOutput, output);
+        QCOMPARE(frame->BuildCommands()->StoredOutput(), output);
     }
 
     void placementIsSavedAndRestored_data() {

@@ -161,7 +161,8 @@ void BuildCommandsTest::allStopsOnAnErrorInTheCompileOutput() {
     fixture.SetToolOutput("tasm.exe", "**Error** hello.asm(2) Illegal instruction\n");
     fixture.Command(ID_BUILD_ALL); // right after the open: builds without asking
     QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.view->m_build.RunningWorkers(), std::size_t(0), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                              4000);
     QVERIFY(fixture.ToolCalls("tlink.exe").isEmpty());
     QVERIFY(fixture.Terminals().empty());
     QVERIFY(fixture.Messages().isEmpty());
@@ -224,7 +225,8 @@ void BuildCommandsTest::buildNeverRuns() {
     fixture.Command(ID_BUILD_BUILD);
     QVERIFY(!fixture.view->m_bRunAfterBuild);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.view->m_build.RunningWorkers(), std::size_t(0), 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                              6000);
     QVERIFY(fixture.Terminals().empty());
     QVERIFY(fixture.view->m_bSavedSinceBuild == false);
 }
@@ -239,7 +241,7 @@ void BuildCommandsTest::aMissingRelayIsReportedByCompileAndLinkOnly() {
     fixture.Command(ID_BUILD_RUN);
     fixture.Command(ID_BUILD_BUILD);
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE(fixture.view->m_build.RunningWorkers(), std::size_t(0));
+    QTRY_COMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
     QCOMPARE(fixture.Messages().size(), 2);
     QVERIFY(fixture.Terminals().empty()); // no terminal opens for a relay that is not there
 }
@@ -355,7 +357,7 @@ void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     fixture->Command(ID_BUILD_ALL);
     fixture->Command(ID_BUILD_LINK);
     QTest::qWait(100);
-    QVERIFY(fixture->view->m_build.RunningWorkers() >= 2);
+    QVERIFY(fixture->frame->BuildCommands()->RunningWorkers() >= 2);
     QElapsedTimer timer;
     timer.start();
     fixture->app.reset(); // the frame, the view and the document go away

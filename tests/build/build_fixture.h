@@ -6,6 +6,7 @@
 
 #include "app/main_frame.h"
 #include "app/quill_app.h"
+#include "build/build_commands.h"
 #include "build/core/build_sequence.h"
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
@@ -119,10 +120,7 @@ public:
     }
     CLogEdit* Output() { return frame->m_wndLogBar->m_wndEdit; }
     QString OutputText() { return Output()->GetWindowText(); }
-    QByteArray StoredOutput() {
-        std::lock_guard lock(view->m_outputMutex);
-        return view->m_strOutput;
-    }
+    QByteArray StoredOutput() { return frame->BuildCommands()->StoredOutput(); }
     QStringList Messages() {
         std::lock_guard lock(m_mutex);
         return messages;

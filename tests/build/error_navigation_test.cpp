@@ -32,9 +32,7 @@ void DoubleClickOutputLine(CLogEdit* edit, int line) {
 }
 
 int FirstVisibleLine(CRichEditCtrl& edit) {
-    const long row = edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    return static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                               static_cast<unsigned long>(row)));
+    return edit.GetFirstVisibleLine();
 }
 
 } // namespace

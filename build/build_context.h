@@ -1,0 +1,48 @@
+#pragma once
+// What the build commands reach outside build/. The frame implements these over its
+// output bar, its document and its editor view and hands them in, so nothing in build/
+// knows the frame, the editor's classes or the widgets they use.
+
+#include <QString>
+
+// Where the tools' output is shown: the output bar's text.
+class IBuildOutputSink {
+public:
+    virtual ~IBuildOutputSink() = default;
+    virtual QString OutputText() const = 0;
+    virtual void SetOutputText(const QString& text) = 0;
+};
+
+// The source document being built.
+class IBuildDocument {
+public:
+    virtual ~IBuildDocument() = default;
+    // The file's path; empty while there is no document or it has no file yet.
+    virtual QString PathName() const = 0;
+    virtual bool IsModified() const = 0;
+    // Saves under PathName(); false when the save failed (the user has been told).
+    virtual bool Save() = 0;
+    // Opened from its file and not saved since.
+    virtual bool FreshlyOpened() const = 0;
+    // Saved since the last build sequence started.
+    virtual bool SavedSinceBuild() const = 0;
+    // A build sequence starts: the saved-since-build mark is cleared and whether the
+    // program runs afterwards is recorded.
+    virtual void BuildStarted(bool runAfterBuild) = 0;
+};
+
+// The editor's source lines, counted from 0, as the compile step and the jump from an
+// error message see them.
+class IBuildEditor {
+public:
+    virtual ~IBuildEditor() = default;
+    // Lines removed (positive) or added (negative) since the last compile.
+    virtual int LineShift() const = 0;
+    virtual void ResetLineShift() = 0;
+    virtual int FirstVisibleLine() const = 0;
+    virtual void SetFirstVisibleLine(int line) = 0;
+    // Selects from the start of `fromLine` to the start of `toLine`.
+    virtual void SelectLines(int fromLine, int toLine) = 0;
+    // Gives the keyboard focus to the editor.
+    virtual void Focus() = 0;
+};
