@@ -141,14 +141,12 @@ void CQuillView::OnChange() {
     CRichEditCtrl& edit = GetRichEditCtrl();
     if (m_pDocument) m_pDocument->SetModifiedFlag(true);
     // The anchor and the caret, so that the selection keeps its direction.
-    const long anchor = edit.SendScintilla(QsciScintillaBase::SCI_GETANCHOR);
-    const long caret = edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+    std::int32_t anchor = 0, caret = 0;
+    edit.GetAnchorAndCaret(anchor, caret);
     RecolorCaretLine();
-    if (edit.SendScintilla(QsciScintillaBase::SCI_GETANCHOR) != anchor ||
-        edit.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS) != caret) {
-        edit.SendScintilla(QsciScintillaBase::SCI_SETANCHOR, anchor);
-        edit.SendScintilla(QsciScintillaBase::SCI_SETCURRENTPOS, caret);
-    }
+    std::int32_t anchorAfter = 0, caretAfter = 0;
+    edit.GetAnchorAndCaret(anchorAfter, caretAfter);
+    if (anchorAfter != anchor || caretAfter != caret) edit.SetAnchorAndCaret(anchor, caret);
 
     const int lines = edit.GetLineCount();
     if (!s_lastLineCount) s_lastLineCount = lines;

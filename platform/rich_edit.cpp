@@ -91,6 +91,16 @@ void CRichEditCtrl::SetSel(std::int32_t start, std::int32_t end) {
     SendScintilla(SCI_SETSEL, start, end);
 }
 
+void CRichEditCtrl::GetAnchorAndCaret(std::int32_t& anchor, std::int32_t& caret) const {
+    anchor = static_cast<std::int32_t>(SendScintilla(SCI_GETANCHOR));
+    caret = static_cast<std::int32_t>(SendScintilla(SCI_GETCURRENTPOS));
+}
+
+void CRichEditCtrl::SetAnchorAndCaret(std::int32_t anchor, std::int32_t caret) {
+    SendScintilla(SCI_SETANCHOR, anchor);
+    SendScintilla(SCI_SETCURRENTPOS, caret);
+}
+
 void CRichEditCtrl::SetSelQuiet(std::int32_t start, std::int32_t end) {
     ClampRange(GetTextLength(), start, end);
     SendScintilla(SCI_SETANCHOR, start);

@@ -48,6 +48,10 @@ public:
     void SetSel(std::int32_t start, std::int32_t end) override;
     // Selection without scrolling the caret into view (for formatting passes).
     void SetSelQuiet(std::int32_t start, std::int32_t end);
+    // The selection's two ends as they are, the caret either before or after the anchor,
+    // and putting them back so, without scrolling.
+    void GetAnchorAndCaret(std::int32_t& anchor, std::int32_t& caret) const;
+    void SetAnchorAndCaret(std::int32_t anchor, std::int32_t caret);
 
     std::int32_t GetTextLength() const override;
     std::int32_t GetLineCount() const;
