@@ -6,8 +6,8 @@
 
 #include "build/build_context.h"
 #include "build/core/build_workers.h"
-#include "build/ui_thread_queue.h"
 #include "platform/cmd_target.h"
+#include "platform/ui_thread_queue.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "build/ui_thread_queue.h"
+#include "platform/ui_thread_queue.h"
 
 #include <QSocketNotifier>
 #include <cstdint>
