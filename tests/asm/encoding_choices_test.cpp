@@ -24,8 +24,8 @@ const BytesCase kBytes[] = {
     {"", "sub word ptr [si],-2", "83 2C FE"},
     {"", "add bx,200", "81 C3 C8 00"},
     {"", "and bx,0FFF0h", "83 E3 F0"},
-    {"", "mov al,[1234h]", "A0 34 12"}, // moffs form
-    {"", "mov [1234h],ax", "A3 34 12"},
+    {"", "mov al,ds:[1234h]", "A0 34 12"}, // moffs form
+    {"", "mov ds:[1234h],ax", "A3 34 12"},
     {"", "mov cl,[bx]", "8A 0F"},
     {"", "mov [bx],cl", "88 0F"},
     {"", "mov ax,[bp]", "8B 46 00"}, // [bp] needs a zero displacement

@@ -45,7 +45,7 @@ const Mem kMem[] = {
     {"[bx+1234h]", "[bx+0x1234]"},
     {"[bp+si+0ABCDh]", "[bp+si+0xabcd]"},
     {"[di+100h]", "[di+0x100]"},
-    {"[1234h]", "[0x1234]"},
+    {"ds:[1234h]", "[0x1234]"}, // a bare [1234h] is the immediate 1234h
     {"es:[bx]", "[es:bx]"},
     {"cs:[si+2]", "[cs:si+2]"},
     {"ss:[bx+di]", "[ss:bx+di]"},

@@ -108,6 +108,7 @@ public:
     int radix() const override { return radix_; }
     int groupOfSegment(int segment) const override;
     void error(const std::string& message) override;
+    void warn(const std::string& message) override { warning(message); }
     const std::string* structName(int index) const override;
 
 private:
@@ -212,6 +213,7 @@ private:
     void encodeString(const std::string& up, int shape, std::vector<Value>& ops);
     void encodeRet(const std::string& up, int code, std::vector<Value>& ops);
     void emitModrm(int regField, const Value& rm, int sreg);
+    void emitModrm32(int regField, const Value& rm, int sreg);
     int segmentPrefix(const Value& mem, bool& ok);
     void emitSegmentPrefix(int sreg);
     bool requireCpu(Cpu cpu, const std::string& up);

@@ -269,7 +269,14 @@ void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vect
     ops.clear();
     if (!parseOperands(t, p, ops)) return;
     for (const auto& v : ops)
-        if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS))
+        if (v.bracketedConst && !v.mem) {
+            std::string n = shownValue(v.num);
+            warning("[" + n + "] is taken as the immediate value " + n + "; write ds:[" + n +
+                    "] to address memory");
+        }
+    for (const auto& v : ops)
+        if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS) ||
+            v.addr32)
             if (!requireCpu(Cpu::I386, up)) return;
     switch (cls.kind) {
     case InsKind::Jump:
@@ -313,7 +320,7 @@ bool Assembler::parseOperands(std::vector<Token>& t, size_t p, std::vector<Value
 // preferred, then DS, SS, ES, CS.
 int Assembler::segmentPrefix(const Value& m, bool& ok) {
     ok = true;
-    int def = m.baseReg == kRegBP ? kSegSS : kSegDS;
+    int def = m.defaultSegment();
     if (m.sreg >= 0) return m.sreg == def ? -1 : m.sreg;
     if (m.unknown) return -1;
     bool byFrame = m.hasFrame;
@@ -355,6 +362,10 @@ void Assembler::emitSegmentPrefix(int sreg) {
 void Assembler::emitModrm(int regField, const Value& rm, int sreg) {
     if (rm.isReg()) {
         emitByte(uint8_t(0xC0 | (regField << 3) | rm.reg));
+        return;
+    }
+    if (rm.addr32) {
+        emitModrm32(regField, rm, sreg);
         return;
     }
     int code;
@@ -399,6 +410,53 @@ void Assembler::emitModrm(int regField, const Value& rm, int sreg) {
         if (known) disp.num = int64_t(int16_t(uint16_t(disp.num)));
         emitValue(disp, 2, sreg);
     }
+}
+
+// ModR/M, SIB and displacement of a 32-bit address (the 67h prefix is already
+// out). A displacement to a variable keeps a 16-bit fixup: offsets in these
+// segments stay below 64K, so the high word is zero.
+void Assembler::emitModrm32(int regField, const Value& rm, int sreg) {
+    Value disp = rm;
+    disp.mem = false;
+    disp.baseReg = disp.indexReg = -1;
+    disp.addr32 = false;
+    disp.regKind = RegKind::None;
+    disp.sreg = -1;
+    auto disp32 = [&]() {
+        if (disp.relocatable() && !disp.bad && !disp.unknown) {
+            emitValue(disp, 2, sreg);
+            uint8_t zero[2] = {0, 0};
+            emitBytes(zero, 2);
+        } else {
+            emitValue(disp, 4, sreg);
+        }
+    };
+    int base = rm.baseReg, index = rm.indexReg;
+    int scaleBits = rm.scale == 8 ? 3 : rm.scale == 4 ? 2 : rm.scale == 2 ? 1 : 0;
+    if (base < 0 && index < 0) { // a plain 32-bit displacement
+        emitByte(uint8_t(0x05 | (regField << 3)));
+        disp32();
+        return;
+    }
+    bool known = !rm.relocatable() && !rm.unknown;
+    bool sib = index >= 0 || base == 4;
+    if (base < 0) { // index only: SIB with no base takes a 32-bit displacement
+        emitByte(uint8_t(0x04 | (regField << 3)));
+        emitByte(uint8_t((scaleBits << 6) | (index << 3) | 5));
+        disp32();
+        return;
+    }
+    int mod = 2;
+    if (known && rm.num == 0 && base != 5)
+        mod = 0;
+    else if (known && rm.num >= -128 && rm.num <= 127)
+        mod = 1;
+    emitByte(uint8_t((mod << 6) | (regField << 3) | (sib ? 4 : base)));
+    if (sib) emitByte(uint8_t((scaleBits << 6) | ((index >= 0 ? index : 4) << 3) | base));
+    if (mod == 1)
+        emitValue(disp, 1, sreg);
+    else if (mod == 2)
+        disp32();
 }
 
 void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
@@ -461,16 +519,23 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     for (int i = 0; i < f.opCount; ++i) {
         const Value& v = ops[size_t(i)];
         if (v.mem && (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
+            if (mn.name == "LEA") { // an offset only: no segment register is involved
+                int def = v.defaultSegment();
+                prefix = v.sreg >= 0 && v.sreg != def ? v.sreg : -1;
+                sreg = def;
+                break;
+            }
             bool ok = true;
             prefix = segmentPrefix(v, ok);
             if (!ok) return;
-            sreg = prefix >= 0 ? prefix
-                               : (v.sreg >= 0 ? v.sreg : (v.baseReg == kRegBP ? kSegSS : kSegDS));
+            sreg = prefix >= 0 ? prefix : (v.sreg >= 0 ? v.sreg : v.defaultSegment());
             break;
         }
     }
     emitSegmentPrefix(prefix);
     if (f.opsize32) emitByte(0x66);
+    for (const auto& v : ops)
+        if (v.mem && v.addr32) emitByte(0x67);
     int regOp = -1, rmOp = -1, moffsOp = -1;
     int immOps[2] = {-1, -1};
     int immN = 0;
@@ -571,8 +636,9 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
         int prefix = segmentPrefix(v, ok);
         if (!ok) return;
         emitSegmentPrefix(prefix);
+        if (v.addr32) emitByte(0x67);
         emitByte(0xFF);
-        int sreg = prefix >= 0 ? prefix : (v.baseReg == kRegBP ? kSegSS : kSegDS);
+        int sreg = prefix >= 0 ? prefix : v.defaultSegment();
         emitModrm(isJmp ? (far ? 5 : 4) : (far ? 3 : 2), v, sreg);
         return;
     }

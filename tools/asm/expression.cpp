@@ -1,6 +1,7 @@
 #include "expression.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 namespace quill::asm86 {
@@ -56,6 +57,16 @@ bool parseNumber(std::string_view text, int radix, int64_t& out) {
     }
     out = int64_t(v);
     return true;
+}
+
+std::string shownValue(int64_t n) {
+    if (n >= -9 && n <= 9) return std::to_string(n);
+    char buf[24];
+    uint64_t u = n < 0 ? uint64_t(-n) : uint64_t(n);
+    std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(u));
+    std::string s = buf;
+    if (s[0] > '9') s = "0" + s;
+    return (n < 0 ? "-" : "") + s + "h";
 }
 
 namespace {
@@ -244,7 +255,13 @@ private:
                 op = Op::Shr;
             if (op == Op::None) return a;
             ++pos_;
-            a = arith(op, a, unaryExpr());
+            Value b = unaryExpr();
+            if (op == Op::Mul && a.regKind == RegKind::Gp32)
+                a = scaledIndex(a, b);
+            else if (op == Op::Mul && b.regKind == RegKind::Gp32)
+                a = scaledIndex(b, a);
+            else
+                a = arith(op, a, b);
         }
     }
     Value unaryExpr() {
@@ -375,7 +392,8 @@ private:
                 v.size = code;
                 v.sized = true;
                 v.isCode = code == kTypeNear || code == kTypeFar;
-                if (!v.mem && v.rel != Value::Rel::None) v.mem = true;
+                if (!v.mem && (v.rel != Value::Rel::None || v.bracketedConst)) v.mem = true;
+                v.bracketedConst = false;
                 return v;
             }
         }
@@ -390,6 +408,7 @@ private:
         if (a.isReg() && a.regKind == RegKind::Seg) {
             b.sreg = a.reg;
             if (!b.mem && !b.isReg()) b.mem = true; // es:0 addresses memory
+            b.bracketedConst = false;
         } else if (a.base == Value::Base::Segment || a.base == Value::Base::Group) {
             b.hasFrame = true;
             b.frameKind = a.base == Value::Base::Segment ? RefKind::Segment : RefKind::Group;
@@ -412,8 +431,25 @@ private:
                        peek().text.size() > 1) {
                 std::string_view field = peek().text.substr(1);
                 ++pos_;
+                // MASM 5's [bx].2: a number after the dot is a displacement
+                if (field[0] >= '0' && field[0] <= '9') {
+                    Value d;
+                    if (!parseNumber(field, ctx_.radix(), d.num))
+                        return fail("Illegal number: " + std::string(field));
+                    a = add(a, d);
+                    if (!a.mem && !a.bad) a.mem = true;
+                    continue;
+                }
                 bool f = false, unk = false;
                 Symbol* s = ctx_.reference(field, f, unk);
+                if (s && !unk && s->kind == SymKind::Number && s->segment < 0) { // [bp].idata
+                    Value d;
+                    d.num = s->value;
+                    d.forward = f;
+                    a = add(a, d);
+                    if (!a.mem && !a.bad) a.mem = true;
+                    continue;
+                }
                 if (!s || s->kind != SymKind::Field) {
                     if (unk) {
                         a.unknown = true;
@@ -437,21 +473,32 @@ private:
         }
     }
 
+    // [n] with a plain constant is that constant, as MASM takes it; a segment
+    // override (ds:[n]) or a type (byte ptr [n]) makes it a memory operand.
     Value bracketBody() {
         Value v = orExpr();
         if (!peek().is(']')) return fail("Missing ']'");
         ++pos_;
         if (v.isReg()) v = toAddress(v);
+        if (v.isConst() && !v.unknown && !v.bad && !v.hasAddressRegs() && v.sreg < 0 &&
+            !v.hasFrame) {
+            v.bracketedConst = true;
+            return v;
+        }
         if (v.base == Value::Base::None) v.mem = true;
         return v;
     }
 
     Value toAddress(Value v) {
+        if (v.regKind == RegKind::Gp32) { // any of the eight may be a base
+            Value r;
+            r.mem = true;
+            r.addr32 = true;
+            r.baseReg = v.reg;
+            return r;
+        }
         if (v.regKind != RegKind::Gp16 ||
             (v.reg != kRegBX && v.reg != kRegBP && v.reg != kRegSI && v.reg != kRegDI)) {
-            if (v.regKind == RegKind::Gp32)
-                return fail("32-bit addressing is not supported: " +
-                            std::string(registerName(v.regKind, v.reg)));
             return fail(std::string("Illegal register in address: ") +
                         registerName(v.regKind, v.reg));
         }
@@ -461,6 +508,25 @@ private:
             r.baseReg = v.reg;
         else
             r.indexReg = v.reg;
+        return r;
+    }
+
+    // ecx*4 (or 4*ecx): a scaled index of a 32-bit address
+    Value scaledIndex(const Value& reg, const Value& factor) {
+        if (reg.bad || factor.bad) {
+            Value v;
+            v.bad = true;
+            return v;
+        }
+        if (!factor.isConst() || factor.unknown ||
+            (factor.num != 1 && factor.num != 2 && factor.num != 4 && factor.num != 8))
+            return fail("Scale factor must be 1, 2, 4 or 8");
+        if (reg.reg == 4) return fail("ESP cannot be a scaled index");
+        Value r;
+        r.mem = true;
+        r.addr32 = true;
+        r.indexReg = reg.reg;
+        r.scale = uint8_t(factor.num);
         return r;
     }
 
@@ -482,13 +548,28 @@ private:
         if (a.base != Value::Base::None || b.base != Value::Base::None)
             return fail("Illegal use of segment value");
         r.mem = a.mem || b.mem;
-        if (b.baseReg >= 0) {
+        if (a.hasAddressRegs() && b.hasAddressRegs() && a.addr32 != b.addr32)
+            return fail("16-bit and 32-bit registers mixed in one address");
+        r.addr32 = a.addr32 || b.addr32;
+        if (r.addr32 && b.baseReg >= 0 && r.baseReg >= 0 && r.indexReg < 0) {
+            r.indexReg = b.baseReg; // [eax+edx]: the second register is the index
+            r.scale = 1;
+        } else if (b.baseReg >= 0) {
             if (r.baseReg >= 0) return fail("Multiple base registers");
             r.baseReg = b.baseReg;
         }
         if (b.indexReg >= 0) {
-            if (r.indexReg >= 0) return fail("Multiple index registers");
+            if (r.indexReg >= 0) {
+                if (!r.addr32 || r.baseReg >= 0 || r.scale != 1)
+                    return fail("Multiple index registers");
+                r.baseReg = r.indexReg; // [eax+ecx*2]: the unscaled one is the base
+            }
             r.indexReg = b.indexReg;
+            r.scale = b.scale;
+        }
+        if (r.addr32 && r.indexReg == 4) {
+            if (r.scale != 1 || r.baseReg == 4) return fail("ESP cannot be a scaled index");
+            std::swap(r.baseReg, r.indexReg); // [eax+esp]: ESP can only be the base
         }
         if (b.sreg >= 0) r.sreg = b.sreg;
         if (b.hasFrame && !r.hasFrame) {
@@ -505,6 +586,7 @@ private:
         }
         r.isCode = a.isCode || b.isCode;
         r.shortJump = a.shortJump || b.shortJump;
+        r.bracketedConst = a.bracketedConst && b.bracketedConst && !r.mem;
         return r;
     }
 

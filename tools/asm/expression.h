@@ -30,6 +30,8 @@ struct Value {
     // a paragraph value: segment name, group name, SEG x, @data
     enum class Base : uint8_t { None, Segment, Group, Extern } base = Base::None;
     RegKind regKind = RegKind::None; // a bare register
+    uint8_t scale = 1;               // of indexReg, in 32-bit addresses
+    bool addr32 = false;             // baseReg/indexReg are 32-bit registers
     bool mem = false;                // a memory reference
     bool hasFrame = false;
     RefKind frameKind = RefKind::Segment; // SEGNAME: or GROUPNAME: override
@@ -40,13 +42,18 @@ struct Value {
     bool forward = false; // uses a symbol not yet defined in this pass
     bool bad = false;     // an error was reported
     bool isString = false;
-    bool typeName = false; // a structure's name: its fields count from 0
+    bool typeName = false;       // a structure's name: its fields count from 0
+    bool bracketedConst = false; // [n]: an immediate unless a segment or type makes it memory
 
     bool isReg() const { return regKind != RegKind::None; }
     bool isImm() const { return !mem && !isReg(); }
     bool isConst() const { return isImm() && rel == Rel::None && base == Base::None; }
     bool relocatable() const { return rel != Rel::None || base != Base::None; }
     bool hasAddressRegs() const { return baseReg >= 0 || indexReg >= 0; }
+    // SS for addresses based on BP (EBP, ESP), else DS
+    int defaultSegment() const {
+        return baseReg == kRegBP || (addr32 && baseReg == 4) ? kSegSS : kSegDS;
+    }
 };
 
 // What an expression needs from the assembler.
@@ -60,10 +67,15 @@ public:
     virtual int radix() const = 0;
     virtual int groupOfSegment(int segment) const = 0;
     virtual void error(const std::string& message) = 0;
+    virtual void warn(const std::string& message) = 0;
     virtual const std::string* structName(int index) const = 0;
 };
 
 bool parseNumber(std::string_view text, int radix, int64_t& out);
+
+// A value as messages show it: small ones in decimal, others in hex with 'h'
+// and a leading 0 before a letter ("0FFh", "1234h").
+std::string shownValue(int64_t n);
 
 // Parses from tokens[pos] up to a ',' (or the end) at the outer level and leaves pos there.
 Value parseExpression(ExprContext& ctx, const std::vector<Token>& tokens, size_t& pos);
