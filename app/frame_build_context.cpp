@@ -55,6 +55,15 @@ void CFrameBuildContext::ResetLineShift() {
     if (CQuillView* view = View()) view->m_lineShift = 0;
 }
 
+void CFrameBuildContext::MarkCompiledLines() {
+    if (CQuillView* view = View()) view->GetRichEditCtrl().LineTracker().Take();
+}
+
+int CFrameBuildContext::CurrentLineOf(int compiledLine) const {
+    CQuillView* view = View();
+    return view ? view->GetRichEditCtrl().LineTracker().CurrentLine(compiledLine) : compiledLine;
+}
+
 int CFrameBuildContext::FirstVisibleLine() const {
     CQuillView* view = View();
     return view ? view->GetRichEditCtrl().GetFirstVisibleLine() : 0;

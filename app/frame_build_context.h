@@ -23,6 +23,8 @@ public:
     // IBuildEditor
     int LineShift() const override;
     void ResetLineShift() override;
+    void MarkCompiledLines() override;
+    int CurrentLineOf(int compiledLine) const override;
     int FirstVisibleLine() const override;
     void SetFirstVisibleLine(int line) override;
     void SelectLines(int fromLine, int toLine) override;

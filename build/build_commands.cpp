@@ -86,6 +86,7 @@ void CBuildCommands::OnBuildCompile() {
         return;
     }
     m_editor.ResetLineShift();
+    CompileStarted(path);
     m_workers.StartWait();
 }
 
@@ -112,7 +113,15 @@ void CBuildCommands::OnBuildRun() {
     RunProgram(path);
 }
 
+void CBuildCommands::CompileStarted(const QString& path) {
+    // The text now is the text just saved for the assembler: its lines are the ones the
+    // messages will name.
+    m_editor.MarkCompiledLines();
+    m_compiledPath = path;
+}
+
 void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
+    CompileStarted(path);
     m_document.BuildStarted(runAfterBuild);
     m_workers.StartSequence(Std(path), runAfterBuild);
 }

@@ -43,6 +43,10 @@ public:
     // The latest tool output as stored (line feeds expanded once it has been shown).
     QByteArray StoredOutput() const;
 
+    // The document the latest compile was started for (empty before the first); its lines
+    // at that moment are followed by the editor's line tracker.
+    const QString& CompiledPath() const { return m_compiledPath; }
+
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
 
@@ -60,6 +64,7 @@ private:
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void StartSequence(const QString& path, bool runAfterBuild);
+    void CompileStarted(const QString& path);
 
     IBuildDocument& m_document;
     IBuildEditor& m_editor;
@@ -67,6 +72,7 @@ private:
     // Relay output: written on the UI thread, read by the build sequence.
     mutable std::mutex m_outputMutex; // guards m_strOutput
     QByteArray m_strOutput;
+    QString m_compiledPath;
     // What the worker threads hand to the view's thread; it goes away only after they have
     // been joined, and tasks still queued then are dropped with it.
     CUiThreadQueue m_uiQueue;

@@ -39,6 +39,12 @@ public:
     // Lines removed (positive) or added (negative) since the last compile.
     virtual int LineShift() const = 0;
     virtual void ResetLineShift() = 0;
+    // A compile starts: every line is marked as it stands, and followed through later edits.
+    virtual void MarkCompiledLines() = 0;
+    // Where the line that was `compiledLine` at the last MarkCompiledLines() stands now (a
+    // deleted line gives the nearest remaining one); unchanged when the text has been
+    // replaced since (New, Open) or nothing was marked.
+    virtual int CurrentLineOf(int compiledLine) const = 0;
     virtual int FirstVisibleLine() const = 0;
     virtual void SetFirstVisibleLine(int line) = 0;
     // Selects from the start of `fromLine` to the start of `toLine`.

@@ -168,6 +168,7 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 }
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
+    m_lineTracker.Forget();
     BeginEdit();
     // With wrapping on, Scintilla lays out every line of inserted text before it returns
     // (seconds for a large file); with wrapping switched on afterwards it wraps the visible

@@ -7,6 +7,7 @@
 
 #include "platform/core/charformat.h"
 #include "platform/core/color_pass_control.h"
+#include "platform/rich_edit_line_tracker.h"
 
 #include <QAccessible>
 #include <QByteArray>
@@ -70,7 +71,8 @@ public:
 
     // Replaces the selection and leaves the caret after the new text; one undo step.
     void ReplaceSel(const QByteArray& text);
-    // Replaces the whole text; the undo history starts afresh and the caret is at 0.
+    // Replaces the whole text; the undo history starts afresh, the caret is at 0 and the
+    // line tracker forgets its marks.
     void SetWindowText(const QByteArray& text);
     void StreamIn(const QByteArray& text) { SetWindowText(text); }
     QByteArray StreamOut() const;
@@ -120,6 +122,10 @@ public:
     // The program-wide insert/overwrite toggle: set at start, flipped by every Insert press.
     static bool InsertToggleState();
 
+    // Follows the lines of the compiled text through later edits.
+    CLineTracker& LineTracker() { return m_lineTracker; }
+    const CLineTracker& LineTracker() const { return m_lineTracker; }
+
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
     void EndEdit();
@@ -156,4 +162,5 @@ private:
     int m_editDepth = 0;
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
+    CLineTracker m_lineTracker{*this};
 };

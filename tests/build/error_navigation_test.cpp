@@ -1,7 +1,10 @@
 // A real double-click on an output line takes the real editor to the line it names.
 
+#include "build/build_ids.h"
 #include "build_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTextBlock>
 
@@ -35,6 +38,30 @@ int FirstVisibleLine(CRichEditCtrl& edit) {
     return edit.GetFirstVisibleLine();
 }
 
+QByteArray SelectedText(CRichEditCtrl& edit) {
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    return edit.GetTextRange(start, end);
+}
+
+// Real keys at a place in the editor: "\r" is Enter.
+void TypeAt(CRichEditCtrl& edit, int line, int column, const QByteArray& keys) {
+    const int pos = edit.LineIndex(line) + column;
+    edit.SetSel(pos, pos);
+    for (const char key : keys) {
+        if (key == '\r')
+            QTest::keyClick(edit.viewport(), Qt::Key_Return);
+        else
+            QTest::keyClicks(edit.viewport(), QString(QChar(key)));
+    }
+}
+
+// Selects [from line start, to line start) and deletes it with the Delete key.
+void DeleteLines(CRichEditCtrl& edit, int from, int to) {
+    edit.SetSel(edit.LineIndex(from), edit.LineIndex(to));
+    QTest::keyClick(edit.viewport(), Qt::Key_Delete);
+}
+
 } // namespace
 
 class ErrorNavigationTest : public QObject {
@@ -44,6 +71,8 @@ private slots:
     void messageLinesSelectTheirSourceLine();
     void otherLinesLeaveTheEditorAlone_data();
     void otherLinesLeaveTheEditorAlone();
+    void editsSinceTheCompileAreFollowed_data();
+    void editsSinceTheCompileAreFollowed();
 };
 
 void ErrorNavigationTest::messageLinesSelectTheirSourceLine_data() {
@@ -56,8 +85,11 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine_data() {
         << "*Warning* hello.asm(3) Operand size" << 0 << 2 << 0 << 0;
     QTest::newRow("error further down")
         << "**Error** hello.asm(40) Undefined symbol" << 0 << 39 << 36 << 0;
-    QTest::newRow("two lines deleted since") << "**Error** hello.asm(40) x" << 2 << 37 << 34 << 0;
-    QTest::newRow("one line added since") << "**Error** hello.asm(40) x" << -1 << 40 << 37 << 0;
+    // The line-shift counter is a record only: edits are followed by the line tracker.
+    QTest::newRow("counter says two lines deleted")
+        << "**Error** hello.asm(40) x" << 2 << 39 << 36 << 0;
+    QTest::newRow("counter says one line added")
+        << "**Error** hello.asm(40) x" << -1 << 39 << 36 << 0;
     QTest::newRow("parentheses in the folder")
         << "**Error** /w/a(12)/hello.asm(40) x" << 0 << 11 << 8 << 0;
     // Word wrap is on: the scroll and the selection still count source lines, not rows.
@@ -109,6 +141,133 @@ void ErrorNavigationTest::otherLinesLeaveTheEditorAlone() {
     edit.GetSel(start, end);
     QCOMPARE(start, 5);
     QCOMPARE(end, 7);
+}
+
+namespace {
+enum class Edit {
+    None,
+    TypedAbove,
+    TypedBelow,
+    TypedOnTheLine,
+    EnterInTheLine,
+    PastedAbove,
+    DeletedAbove,
+    DeletedAboveFromALineEnd,
+    LineDeleted,
+    BlockAroundDeleted,
+    DeletionUndone,
+    JoinedToTheLineAbove,
+    JoinUndone,
+    FileOpenedAgain,
+};
+} // namespace
+Q_DECLARE_METATYPE(Edit)
+
+void ErrorNavigationTest::editsSinceTheCompileAreFollowed_data() {
+    QTest::addColumn<Edit>("edit");
+    QTest::addColumn<int>("padding");     // words that make every source line wrap
+    QTest::addColumn<QByteArray>("line"); // the text of the line selected
+    const QByteArray error = "line 40";
+    QTest::newRow("no edit") << Edit::None << 0 << error;
+    QTest::newRow("a line typed above") << Edit::TypedAbove << 0 << error;
+    QTest::newRow("lines typed below") << Edit::TypedBelow << 0 << error;
+    QTest::newRow("the error line edited") << Edit::TypedOnTheLine << 0 << QByteArray("lineX 40");
+    QTest::newRow("the error line split") << Edit::EnterInTheLine << 0 << QByteArray("line");
+    QTest::newRow("lines pasted above") << Edit::PastedAbove << 0 << error;
+    QTest::newRow("lines deleted above") << Edit::DeletedAbove << 0 << error;
+    QTest::newRow("lines deleted above from a line end")
+        << Edit::DeletedAboveFromALineEnd << 0 << error;
+    // A deleted line gives the nearest line that remains: the one after it.
+    QTest::newRow("the error line deleted") << Edit::LineDeleted << 0 << QByteArray("line 41");
+    QTest::newRow("a block around it deleted")
+        << Edit::BlockAroundDeleted << 0 << QByteArray("line 44");
+    QTest::newRow("a deletion undone") << Edit::DeletionUndone << 0 << error;
+    QTest::newRow("the error line joined to the one above")
+        << Edit::JoinedToTheLineAbove << 0 << QByteArray("line 39line 40");
+    QTest::newRow("a join undone") << Edit::JoinUndone << 0 << error;
+    QTest::newRow("the file opened again") << Edit::FileOpenedAgain << 0 << error;
+    QTest::newRow("wrapped lines, lines typed and pasted above")
+        << Edit::PastedAbove << 60 << SourceLine(40, 60);
+    QTest::newRow("wrapped lines, lines deleted above")
+        << Edit::DeletedAbove << 60 << SourceLine(40, 60);
+}
+
+// Compile (real relay, stand-in assembler), edit with real keys, double-click the message.
+void ErrorNavigationTest::editsSinceTheCompileAreFollowed() {
+    QFETCH(Edit, edit);
+    QFETCH(int, padding);
+    QFETCH(QByteArray, line);
+    BuildFixture fixture(NumberedSource(80, padding));
+    CRichEditCtrl& editor = fixture.view->GetRichEditCtrl();
+    fixture.frame->resize(900, 700);
+    fixture.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
+    fixture.SetToolOutput("tasm.exe", "Assembling file:   hello.asm\n"
+                                      "**Error** hello.asm(40) Undefined symbol\n"
+                                      "Error messages:    1\n");
+    fixture.Command(build_ids::ID_BUILD_COMPILE);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), 5000);
+    editor.setFocus();
+
+    switch (edit) {
+    case Edit::None:
+        break;
+    case Edit::TypedAbove:
+        TypeAt(editor, 9, 0, "nop\r");
+        break;
+    case Edit::TypedBelow:
+        TypeAt(editor, 59, 0, "a\rb\rc\r");
+        break;
+    case Edit::TypedOnTheLine:
+        TypeAt(editor, 39, 4, "X");
+        break;
+    case Edit::EnterInTheLine:
+        TypeAt(editor, 39, 4, "\r");
+        break;
+    case Edit::PastedAbove:
+        QApplication::clipboard()->setText(QStringLiteral("a\nb\nc\nd\n"));
+        TypeAt(editor, 5, 0, "");
+        QTest::keyClick(editor.viewport(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(editor.GetLineCount(), 85);
+        break;
+    case Edit::DeletedAbove:
+        DeleteLines(editor, 10, 15);
+        break;
+    case Edit::DeletedAboveFromALineEnd: {
+        const int from = editor.LineIndex(9) + editor.LineLength(9);
+        editor.SetSel(from, editor.LineIndex(14) + editor.LineLength(14));
+        QTest::keyClick(editor.viewport(), Qt::Key_Delete);
+        break;
+    }
+    case Edit::LineDeleted:
+        DeleteLines(editor, 39, 40);
+        break;
+    case Edit::BlockAroundDeleted:
+        DeleteLines(editor, 37, 43);
+        break;
+    case Edit::DeletionUndone:
+        DeleteLines(editor, 30, 45);
+        QTest::keyClick(editor.viewport(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(editor.GetLineCount(), 81);
+        break;
+    case Edit::JoinedToTheLineAbove:
+        TypeAt(editor, 39, 0, "");
+        QTest::keyClick(editor.viewport(), Qt::Key_Backspace);
+        break;
+    case Edit::JoinUndone:
+        TypeAt(editor, 39, 0, "");
+        QTest::keyClick(editor.viewport(), Qt::Key_Backspace);
+        QTest::keyClick(editor.viewport(), Qt::Key_U, Qt::ControlModifier);
+        QCOMPARE(editor.GetLineCount(), 81);
+        break;
+    case Edit::FileOpenedAgain:
+        TypeAt(editor, 9, 0, "nop\r"); // not saved: the file on disk is what was compiled
+        QVERIFY(fixture.app->OpenDocumentFile(fixture.sourcePath, false));
+        break;
+    }
+
+    DoubleClickOutputLine(fixture.Output(), 1);
+    QCOMPARE(SelectedText(editor), line + "\r");
 }
 
 QTEST_MAIN(ErrorNavigationTest)
