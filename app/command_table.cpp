@@ -9,7 +9,7 @@ namespace {
 constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_FIND = 57636,
                    ID_EDIT_PASTE = 57637, ID_EDIT_REPLACE = 57641, ID_EDIT_UNDO = 57643,
                    ID_EDIT_REDO = 57644, ID_EDIT_AUTOWRAP = 32781, ID_VIEW_FONT = 32791,
-                   ID_VIEW_CMDPROMPT = 32792;
+                   ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802;
 
 constexpr CommandInfo kCommands[] = {
     {ID_FILE_NEW, "建立新文档", "新建", "Ctrl+N"},
@@ -26,6 +26,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_EDIT_FIND, "查找指定的正文", "查找", "Ctrl+F"},
     {ID_EDIT_REPLACE, "用不同的正文替换指定的正文", "替换", "Ctrl+R"},
     {ID_EDIT_AUTOWRAP, "改变换行模式", "换行模式", "Ctrl+W"},
+    {ID_EDIT_GOTOLINE, "将插入点移到指定的行", "转到行", "Ctrl+G"},
     {ID_BUILD_COMPILE, "编译当前文件", "编译", nullptr},
     {ID_BUILD_LINK, "连接当前项目", "连接", nullptr},
     {ID_BUILD_RUN, "运行当前程序", "运行", nullptr},
@@ -36,6 +37,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_VIEW_TOOLBAR, "显示或隐藏工具栏", "显隐工具栏", nullptr},
     {ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "显隐状态栏", nullptr},
     {ID_VIEW_OUTPUT, "显示或隐藏输出窗口", "输出栏", "Ctrl+I"},
+    {ID_VIEW_LINENUMBERS, "在编辑区左边显示或隐藏行号", "行号", nullptr},
     {ID_APP_ABOUT, "显示程序信息，版本号和版权", "关于", nullptr},
 };
 
@@ -59,6 +61,7 @@ constexpr MenuItemInfo kEditMenu[] = {
     {0, nullptr},
     {ID_EDIT_FIND, "查找(&F)...\tCtrl+F"},
     {ID_EDIT_REPLACE, "替换(&R)...\tCtrl+R"},
+    {ID_EDIT_GOTOLINE, "转到行(&G)...\tCtrl+G"},
     {ID_EDIT_AUTOWRAP, "自动换行(&W)\tCtrl+W"},
 };
 constexpr MenuItemInfo kBuildMenu[] = {
@@ -72,6 +75,7 @@ constexpr MenuItemInfo kViewMenu[] = {
     {ID_VIEW_TOOLBAR, "工具栏(&T)"},
     {ID_VIEW_STATUS_BAR, "状态栏(&S)"},
     {ID_VIEW_OUTPUT, "输出栏(&I)"},
+    {ID_VIEW_LINENUMBERS, "行号(&L)"},
 };
 constexpr MenuItemInfo kHelpMenu[] = {
     {ID_APP_ABOUT, "关于 Quill(&A)..."},

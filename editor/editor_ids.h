@@ -12,4 +12,6 @@ constexpr unsigned ID_EDIT_REDO = 57644;
 constexpr unsigned ID_EDIT_AUTOWRAP = 32781;
 constexpr unsigned ID_VIEW_FONT = 32791;
 constexpr unsigned ID_VIEW_CMDPROMPT = 32792;
+constexpr unsigned ID_VIEW_LINENUMBERS = 32801;
+constexpr unsigned ID_EDIT_GOTOLINE = 32802;
 } // namespace editor_ids

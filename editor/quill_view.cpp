@@ -28,6 +28,8 @@ const CommandEntry<CQuillView> kViewCommands[] = {
     {ID_EDIT_AUTOWRAP, &CQuillView::OnEditAutoWrap, &CQuillView::OnUpdateEditAutoWrap},
     {ID_VIEW_FONT, &CQuillView::OnViewFont, nullptr},
     {ID_VIEW_CMDPROMPT, &CQuillView::OnViewCmdPrompt, &CQuillView::OnUpdateViewCmdPrompt},
+    {ID_VIEW_LINENUMBERS, &CQuillView::OnViewLineNumbers, &CQuillView::OnUpdateViewLineNumbers},
+    {ID_EDIT_GOTOLINE, &CQuillView::OnEditGoToLine, nullptr},
 };
 
 // Status-bar panes the view writes.

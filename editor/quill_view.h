@@ -12,6 +12,8 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <functional>
+#include <optional>
 
 class CQuillDoc;
 class CFindReplaceDlg;
@@ -70,7 +72,8 @@ public:
     void OnUpdateEditAutoWrap(CCmdUI* ui);
     void WrapChanged();
 
-    // Search; every search runs forward from the selection's end and never wraps around.
+    // Search: down from the selection's end or up from its start; at the end (or start)
+    // the user is asked whether to go on from the other end.
     bool OnFindNext(const QString& text, bool searchDown, bool matchCase, bool wholeWord);
     void OnReplaceSel(const QString& text, bool searchDown, bool matchCase, bool wholeWord,
                       const QString& replacement);
@@ -79,6 +82,18 @@ public:
 
     void OnViewCmdPrompt();
     void OnUpdateViewCmdPrompt(CCmdUI* ui);
+
+    // Line numbers ("Settings", "LineNumbers"), stored as soon as they are switched.
+    void OnViewLineNumbers();
+    void OnUpdateViewLineNumbers(CCmdUI* ui);
+
+    // Go to line: asks for a line, then GoToLine.
+    void OnEditGoToLine();
+    // Puts the caret at the start of `line` (counted from 0) and shows that line as the
+    // fourth visible row, as far as the top of the text allows.
+    void GoToLine(int line);
+    // What the go-to-line dialog answers; tests put their own in its place.
+    std::function<std::optional<int>(int lineCount, int current)> m_askLine;
 
     CFindReplaceDlg* FindReplaceDialog() const;
 

@@ -15,7 +15,10 @@ namespace {
 const QString kFont = QStringLiteral("Font");
 const QString kSettings = QStringLiteral("Settings");
 const QString kAutoWrap = QStringLiteral("AutoWrap");
+const QString kLineNumbers = QStringLiteral("LineNumbers");
 const QString kNotFound = QStringLiteral("没有找到你提供的字符串！");
+const QString kWrapAtEnd = QStringLiteral("已到达文件末尾，是否从头继续查找？");
+const QString kWrapAtStart = QStringLiteral("已到达文件开头，是否从末尾继续查找？");
 
 constexpr std::uint32_t kFontMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT |
                                     CFM_CHARSET | CFM_OFFSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
@@ -53,6 +56,7 @@ void CQuillView::CreateEdit() {
     edit->SetDefaultCharFormat(format);
     m_colorizer.m_fmtBase.yHeight = format.yHeight;
     m_colorizer.m_fmtBase.SetFaceName(format.FaceName());
+    edit->ShowLineNumbers(!store || store->GetProfileInt(kSettings, kLineNumbers, 1) != 0);
 }
 
 void CQuillView::OnInitialUpdate() {
@@ -109,6 +113,19 @@ void CQuillView::OnUpdateEditAutoWrap(CCmdUI* ui) {
     ui->SetCheck(m_nWordWrap != 0 ? 1 : 0);
 }
 
+// ---- Line numbers ---------------------------------------------------------------------
+
+void CQuillView::OnViewLineNumbers() {
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    edit.ShowLineNumbers(!edit.LineNumbersShown());
+    if (IProfileStore* store = AfxGetProfileStore())
+        store->WriteProfileInt(kSettings, kLineNumbers, edit.LineNumbersShown() ? 1 : 0);
+}
+
+void CQuillView::OnUpdateViewLineNumbers(CCmdUI* ui) {
+    ui->SetCheck(GetRichEditCtrl().LineNumbersShown() ? 1 : 0);
+}
+
 // ---- Find and replace -----------------------------------------------------------------
 
 void CQuillView::ShowFindReplace(bool replace) {
@@ -136,14 +153,28 @@ void CQuillView::OnEditReplace() {
     ShowFindReplace(true);
 }
 
+// Down searches from the selection's end to the end of the text, up from the selection's
+// start back to the beginning. When that part holds no match, the user is asked once
+// whether to go on from the other end; a text found nowhere gives the not-found message.
 bool CQuillView::OnFindNext(const QString& text, bool searchDown, bool matchCase, bool wholeWord) {
-    (void)searchDown; // every search runs forward
     CRichEditCtrl& edit = GetRichEditCtrl();
     std::int32_t start = 0, end = 0;
     edit.GetSel(start, end);
+    const QByteArray what = text.toUtf8();
+    const std::uint32_t flags = SearchFlags(matchCase, wholeWord);
+    const std::int32_t length = edit.GetTextLength();
     std::int32_t matchEnd = 0;
-    const std::int32_t found = edit.FindText(SearchFlags(matchCase, wholeWord), end,
-                                             edit.GetTextLength(), text.toUtf8(), &matchEnd);
+    auto search = [&](std::int32_t from) {
+        return searchDown ? edit.FindText(flags, from, length, what, &matchEnd)
+                          : edit.FindTextBackward(flags, from, 0, what, &matchEnd);
+    };
+    std::int32_t found = search(searchDown ? end : start);
+    const bool wholeTextSearched = searchDown ? end == 0 : start == length;
+    if (found < 0 && !wholeTextSearched &&
+        DocMessageBox(searchDown ? kWrapAtEnd : kWrapAtStart, PromptButtons::YesNo) !=
+            PromptAnswer::Yes)
+        return false;
+    if (found < 0 && !wholeTextSearched) found = search(searchDown ? 0 : length);
     if (found < 0) {
         DocMessageBox(kNotFound);
         return false;

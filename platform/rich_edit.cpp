@@ -63,6 +63,10 @@ void CRichEditCtrl::RemoveClashingKeys() {
                                (Qt::SHIFT | Qt::Key_Delete).toCombined(),
                                (Qt::CTRL | Qt::Key_Insert).toCombined(),
                                (Qt::SHIFT | Qt::Key_Insert).toCombined(),
+                               (Qt::CTRL | Qt::Key_G).toCombined(),
+                               int(Qt::Key_F1),
+                               int(Qt::Key_F4),
+                               (Qt::SHIFT | Qt::Key_F4).toCombined(),
                                int(Qt::Key_F7)};
     for (QsciCommand* command : standardCommands()->commands()) {
         for (const int key : keys) {
@@ -242,10 +246,25 @@ void CRichEditCtrl::SetRedraw(bool on) {
     if (on) viewport()->update();
 }
 
+std::int32_t CRichEditCtrl::FindTextBackward(std::uint32_t flags, std::int32_t from,
+                                             std::int32_t to, const QByteArray& what,
+                                             std::int32_t* matchEnd) const {
+    if (what.isEmpty()) return -1;
+    ClampRange(GetTextLength(), to, from);
+    // A target range that runs backwards makes Scintilla search from its start towards
+    // its end and take the match nearest the start.
+    return Search(flags, from, to, what, matchEnd);
+}
+
 std::int32_t CRichEditCtrl::FindText(std::uint32_t flags, std::int32_t start, std::int32_t end,
                                      const QByteArray& what, std::int32_t* matchEnd) const {
     if (what.isEmpty()) return -1;
     ClampRange(GetTextLength(), start, end);
+    return Search(flags, start, end, what, matchEnd);
+}
+
+std::int32_t CRichEditCtrl::Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
+                                   const QByteArray& what, std::int32_t* matchEnd) const {
     int searchFlags = 0;
     if (flags & FR_MATCHCASE) searchFlags |= SCFIND_MATCHCASE;
     if (flags & FR_WHOLEWORD) searchFlags |= SCFIND_WHOLEWORD;
@@ -257,28 +276,41 @@ std::int32_t CRichEditCtrl::FindText(std::uint32_t flags, std::int32_t start, st
     return found;
 }
 
+void CRichEditCtrl::ScrollLineToRow(std::int32_t line, int rowsAbove) {
+    // Rows, not source lines: with wrapping on, the rows of long lines above still leave
+    // the line where it is asked to be.
+    const long row = SendScintilla(SCI_VISIBLEFROMDOCLINE, static_cast<unsigned long>(line));
+    const long topRow = std::max(0L, row - rowsAbove);
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topRow));
+}
+
 bool CRichEditCtrl::InsertToggleState() {
     return g_insertToggle;
 }
 
 void CRichEditCtrl::EndEdit() {
-    if (--m_editDepth == 0 && m_bChangePending) FireChange();
+    if (--m_editDepth == 0) EditDone();
 }
 
 // A change is taken from the notice that comes before each insertion or deletion; the view
 // hears of it once the edit is done (at the end of the bracket, or once the widget is).
 void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
-    if (!(m_eventMask & ENM_CHANGE)) return;
-    m_bChangePending = true;
+    if (m_eventMask & ENM_CHANGE) m_bChangePending = true;
     // An edit from outside a bracket (a drop, say) is reported once the widget is done.
     if (m_editDepth == 0 && !m_bChangeQueued) {
         m_bChangeQueued = true;
         QTimer::singleShot(0, this, [this] {
             m_bChangeQueued = false;
-            if (m_editDepth == 0 && m_bChangePending) FireChange();
+            if (m_editDepth == 0) EditDone();
         });
     }
+}
+
+// After an edit: the margin follows the line count, and the view hears of the change.
+void CRichEditCtrl::EditDone() {
+    FitLineNumberMargin();
+    if (m_bChangePending) FireChange();
 }
 
 void CRichEditCtrl::FireChange() {

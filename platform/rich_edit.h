@@ -96,6 +96,14 @@ public:
     void SetSelectionCharFormat(const CHARFORMAT& format);
     void SetWordWrap(bool on);
 
+    // Line numbers in the left margin (rich_edit_margins.cpp); off until switched on.
+    void ShowLineNumbers(bool on);
+    bool LineNumbersShown() const { return m_bLineNumbers; }
+    std::int32_t LineNumberMarginWidth() const;
+    // Scrolls so that `line` shows with `rowsAbove` rows above it, or as far as the top
+    // of the text allows.
+    void ScrollLineToRow(std::int32_t line, int rowsAbove);
+
     // What the colouring passes need (IColorPassControl).
     std::int32_t GetTextRange(std::int32_t start, std::int32_t end, char* buffer,
                               std::int32_t capacity) const override;
@@ -118,6 +126,9 @@ public:
     // of the match and its end in *matchEnd, or -1.
     std::int32_t FindText(std::uint32_t flags, std::int32_t start, std::int32_t end,
                           const QByteArray& what, std::int32_t* matchEnd) const;
+    // The last match that ends at or before `from` and starts at or after `to` (to <= from).
+    std::int32_t FindTextBackward(std::uint32_t flags, std::int32_t from, std::int32_t to,
+                                  const QByteArray& what, std::int32_t* matchEnd) const;
 
     // The program-wide insert/overwrite toggle: set at start, flipped by every Insert press.
     static bool InsertToggleState();
@@ -139,6 +150,10 @@ private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
+    void EditDone();
+    // Searches the target range [start, end), or backwards when start > end.
+    std::int32_t Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
+                        const QByteArray& what, std::int32_t* matchEnd) const;
     void RemoveClashingKeys();
 
     // Assistive technology (rich_edit_accessibility.cpp): what the widget reports, and
@@ -156,6 +171,11 @@ private:
     std::int32_t m_batchStart = 0;
     std::vector<unsigned char> m_batch;
     void DefineStyle(int style, const CHARFORMAT& format);
+    void StyleLineNumbers(const CHARFORMAT& format);
+    void FitLineNumberMargin(); // after the line count or the font changed
+
+    bool m_bLineNumbers = false;
+    int m_lineNumberDigits = 0; // digits the margin is sized for; 0: not yet sized
 
     std::uint32_t m_eventMask = ENM_CHANGE;
     std::vector<CHARFORMAT> m_styles; // index: style number; 0 is the default format

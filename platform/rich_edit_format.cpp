@@ -92,6 +92,7 @@ void CRichEditCtrl::SetDefaultCharFormat(const CHARFORMAT& format) {
         m_styles.front() = merged;
     DefineStyle(STYLE_DEFAULT, merged);
     DefineStyle(0, merged);
+    StyleLineNumbers(merged);
 }
 
 CHARFORMAT CRichEditCtrl::GetCharFormatAt(std::int32_t pos) const {

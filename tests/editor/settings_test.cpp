@@ -11,11 +11,14 @@
 #include <QFontComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 
 namespace {
 const QString kNotFound = QStringLiteral("没有找到你提供的字符串！");
+const QString kAtEnd = QStringLiteral("已到达文件末尾，是否从头继续查找？");
+const QString kAtStart = QStringLiteral("已到达文件开头，是否从末尾继续查找？");
 
 QByteArray StyleFont(CRichEditCtrl& edit, int pos) {
     const long style =
@@ -48,6 +51,9 @@ private slots:
     void fontColourIsStoredButColoursStay();
     void wrapTogglePersistsOnlyAtExit();
     void findNextWalksForwardWithoutWrapping();
+    void findBothWays_data();
+    void findBothWays();
+    void findDialogHonoursUp();
     void findDialogDrivesSearch();
     void replaceAllCases_data();
     void replaceAllCases();
@@ -57,13 +63,15 @@ private slots:
 
 private:
     QStringList m_messages;
+    PromptAnswer m_wrapAnswer = PromptAnswer::No; // the answer to the wrap question
 };
 
 void SettingsTest::init() {
     m_messages.clear();
-    TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {
+    m_wrapAnswer = PromptAnswer::No;
+    TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons buttons) {
         m_messages << text;
-        return PromptAnswer::Ok;
+        return buttons == PromptButtons::YesNo ? m_wrapAnswer : PromptAnswer::Ok;
     };
 }
 
@@ -151,17 +159,106 @@ void SettingsTest::findNextWalksForwardWithoutWrapping() {
     QCOMPARE(Sel(f), std::make_pair(0, 3));
     QVERIFY(f.view.OnFindNext("mov", true, false, false));
     QCOMPARE(Sel(f), std::make_pair(9, 12));
+    // The end reached: asked whether to go on from the start, and told No.
     QVERIFY(!f.view.OnFindNext("mov", true, false, false));
-    QCOMPARE(m_messages, QStringList{kNotFound});
+    QCOMPARE(m_messages, QStringList{kAtEnd});
     QCOMPARE(Sel(f), std::make_pair(9, 12));
-    f.Caret(14); // after the last occurrence: no wrap-around
-    QVERIFY(!f.view.OnFindNext("mov", false, false, false));
-    QCOMPARE(m_messages.size(), 2);
     f.Caret(0);
     QVERIFY(!f.view.OnFindNext("MOV", true, true, false)); // match case
+    QCOMPARE(m_messages.last(), kNotFound); // the whole text searched: nothing to ask
     f.SetText("max ax");
     QVERIFY(f.view.OnFindNext("ax", true, false, true)); // whole word skips max
     QCOMPARE(Sel(f), std::make_pair(4, 6));
+}
+
+void SettingsTest::findBothWays_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("selStart");
+    QTest::addColumn<int>("selEnd");
+    QTest::addColumn<bool>("down");
+    QTest::addColumn<bool>("wrapYes");
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<int>("foundStart"); // -1: nothing selected anew
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray two = "mov ax,1\rmov bx,2\rnop"; // mov at 0 and at 9
+    QTest::newRow("down from the caret")
+        << two << 4 << 4 << true << false << "mov" << 9 << QStringList{};
+    QTest::newRow("down skips the selection")
+        << two << 0 << 3 << true << false << "mov" << 9 << QStringList{};
+    QTest::newRow("up from the caret")
+        << two << 14 << 14 << false << false << "mov" << 9 << QStringList{};
+    QTest::newRow("up skips the selection")
+        << two << 9 << 12 << false << false << "mov" << 0 << QStringList{};
+    QTest::newRow("up, match ending at the caret")
+        << two << 12 << 12 << false << false << "mov" << 9 << QStringList{};
+    QTest::newRow("end reached, No")
+        << two << 9 << 12 << true << false << "mov" << -1 << QStringList{kAtEnd};
+    QTest::newRow("end reached, Yes wraps")
+        << two << 9 << 12 << true << true << "mov" << 0 << QStringList{kAtEnd};
+    QTest::newRow("start reached, No")
+        << two << 0 << 3 << false << false << "mov" << -1 << QStringList{kAtStart};
+    QTest::newRow("start reached, Yes wraps")
+        << two << 0 << 3 << false << true << "mov" << 9 << QStringList{kAtStart};
+    QTest::newRow("wrapped and still nothing")
+        << two << 5 << 5 << true << true << "int" << -1 << QStringList{kAtEnd, kNotFound};
+    QTest::newRow("up, wrapped and still nothing")
+        << two << 5 << 5 << false << true << "int" << -1 << QStringList{kAtStart, kNotFound};
+    QTest::newRow("down from the very start: no question")
+        << two << 0 << 0 << true << true << "int" << -1 << QStringList{kNotFound};
+    QTest::newRow("up from the very end: no question")
+        << two << 21 << 21 << false << true << "int" << -1 << QStringList{kNotFound};
+    QTest::newRow("up, whole word")
+        << QByteArray("ax max ax") << 9 << 9 << false << false << "ax" << 7 << QStringList{};
+    QTest::newRow("up, whole word skips max")
+        << QByteArray("ax max ax") << 7 << 9 << false << false << "ax" << 0 << QStringList{};
+}
+
+void SettingsTest::findBothWays() {
+    QFETCH(QByteArray, text);
+    QFETCH(int, selStart);
+    QFETCH(int, selEnd);
+    QFETCH(bool, down);
+    QFETCH(bool, wrapYes);
+    QFETCH(QString, find);
+    QFETCH(int, foundStart);
+    QFETCH(QStringList, messages);
+    m_wrapAnswer = wrapYes ? PromptAnswer::Yes : PromptAnswer::No;
+    EditorFixture f;
+    f.SetText(text);
+    f.Edit().SetSel(selStart, selEnd);
+    const bool found = f.view.OnFindNext(find, down, false, true);
+    QCOMPARE(found, foundStart >= 0);
+    if (foundStart >= 0)
+        QCOMPARE(Sel(f), std::make_pair(foundStart, foundStart + int(find.size())));
+    else
+        QCOMPARE(Sel(f), std::make_pair(selStart, selEnd)); // the selection stays
+    QCOMPARE(m_messages, messages);
+}
+
+// The dialog's 向上 is honoured: real clicks on the radio button and on Find Next.
+void SettingsTest::findDialogHonoursUp() {
+    EditorFixture f;
+    f.SetText("int 21h\rint 21h\rint 21h");
+    f.Caret(f.Edit().GetTextLength());
+    f.view.OnCmdMsg(57636, nullptr);
+    CFindReplaceDlg* dialog = f.view.FindReplaceDialog();
+    QTest::keyClicks(dialog->m_pFindEdit, "int");
+    QTest::mouseClick(dialog->m_pUp, Qt::LeftButton);
+    QVERIFY(dialog->m_pUp->isChecked());
+    QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton);
+    QCOMPARE(Sel(f), std::make_pair(16, 19));
+    QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton);
+    QCOMPARE(Sel(f), std::make_pair(8, 11));
+    QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton);
+    QCOMPARE(Sel(f), std::make_pair(0, 3));
+    m_wrapAnswer = PromptAnswer::Yes;
+    QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton); // asks, then goes on from the end
+    QCOMPARE(Sel(f), std::make_pair(16, 19));
+    QCOMPARE(m_messages, QStringList{kAtStart});
+    QTest::mouseClick(dialog->m_pDown, Qt::LeftButton);
+    QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton);
+    QCOMPARE(m_messages, (QStringList{kAtStart, kAtEnd}));
+    QCOMPARE(Sel(f), std::make_pair(0, 3));
 }
 
 void SettingsTest::findDialogDrivesSearch() {
@@ -234,11 +331,19 @@ void SettingsTest::replaceFindsThenReplacesAndUndoes() {
     f.view.OnReplaceSel("ax", true, false, false, "cx"); // the next one after the selection
     QCOMPARE(f.Text(), QByteArray("ax bx cx"));
     f.Edit().SetSel(3, 5);
-    f.view.OnReplaceSel("ax", true, false, false, "dx"); // none left: the selection is replaced
-    QCOMPARE(m_messages, QStringList{kNotFound});
+    // None left, and no going on from the start: the selection is replaced.
+    f.view.OnReplaceSel("ax", true, false, false, "dx");
+    QCOMPARE(m_messages, QStringList{kAtEnd});
     QCOMPARE(f.Text(), QByteArray("ax dx cx"));
     f.view.OnCmdMsg(57643, nullptr);
     QCOMPARE(f.Text(), QByteArray("ax bx cx"));
+    m_wrapAnswer = PromptAnswer::Yes; // going on from the start finds the first one
+    f.Edit().SetSel(6, 8);
+    f.view.OnReplaceSel("cx", true, false, false, "si");
+    QCOMPARE(f.Text(), QByteArray("ax bx si"));
+    f.Edit().SetSel(6, 8);
+    f.view.OnReplaceSel("ax", true, false, false, "di");
+    QCOMPARE(f.Text(), QByteArray("di bx si"));
 }
 
 void SettingsTest::commandPromptOpensInDocumentFolder() {
