@@ -99,12 +99,22 @@ void Cpu::unsupported(uint16_t opcode) {
     stop(Stop::Unsupported);
 }
 
-uint8_t Cpu::portIn(uint16_t) {
-    return 0xFF; // no device answers
+uint8_t Cpu::portIn(uint16_t port) {
+    return ports_ ? ports_->in(port) : 0xFF;
 }
 
-void Cpu::portOut(uint16_t, uint8_t) {
-    // no device listens
+void Cpu::portOut(uint16_t port, uint8_t value) {
+    if (ports_) ports_->out(port, value);
+}
+
+template <class W> W Cpu::portInW(uint16_t port) {
+    W v = 0;
+    for (unsigned i = 0; i < sizeof(W); ++i) v = W(v | (W(portIn(uint16_t(port + i))) << (8 * i)));
+    return v;
+}
+
+template <class W> void Cpu::portOutW(uint16_t port, W value) {
+    for (unsigned i = 0; i < sizeof(W); ++i) portOut(uint16_t(port + i), uint8_t(value >> (8 * i)));
 }
 
 template <bool Plain> void Cpu::decodeModrm() {
@@ -530,12 +540,13 @@ template <class T> void Cpu::stringOp(uint8_t op) {
         break;
     case 0x6D: // INS
         do {
-            wr<T>(dstBase, di, T(~T(0)));
+            wr<T>(dstBase, di, portInW<T>(reg16(DX)));
             di = uint16_t(di + delta);
         } while (rep && --cx);
         break;
-    default: // OUTS: no device listens
+    default: // OUTS
         do {
+            portOutW<T>(reg16(DX), rd<T>(srcBase, si));
             si = uint16_t(si + delta);
         } while (rep && --cx);
         break;
@@ -1371,19 +1382,15 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0xE4:
         reg8(AL) = portIn(fetch8());
         return;
-    case 0xE5: {
-        uint8_t port = fetch8();
-        reg<W>(AX) = W(~W(0));
-        reg8(AL) = portIn(port);
+    case 0xE5:
+        reg<W>(AX) = portInW<W>(fetch8());
         return;
-    }
     case 0xE6:
-    case 0xE7: {
-        uint8_t port = fetch8();
-        portOut(port, reg8(AL));
-        if (op == 0xE7) portOut(uint16_t(port + 1), reg8(AH));
+        portOut(fetch8(), reg8(AL));
         return;
-    }
+    case 0xE7:
+        portOutW<W>(fetch8(), reg<W>(AX));
+        return;
     case 0xE8: {
         W d = fetchImm<W>();
         pushW<W>(W(ip_));
@@ -1411,14 +1418,13 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         reg8(AL) = portIn(reg16(DX));
         return;
     case 0xED:
-        reg<W>(AX) = W(~W(0));
+        reg<W>(AX) = portInW<W>(reg16(DX));
         return;
     case 0xEE:
         portOut(reg16(DX), reg8(AL));
         return;
     case 0xEF:
-        portOut(reg16(DX), reg8(AL));
-        portOut(uint16_t(reg16(DX) + 1), reg8(AH));
+        portOutW<W>(reg16(DX), reg<W>(AX));
         return;
     case 0xF1: {
         if (!host_ || seg_[CS] != hostSegment_) return unsupported(op);

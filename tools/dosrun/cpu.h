@@ -5,6 +5,7 @@
 // nothing is allocated while instructions execute.
 
 #include "memory.h"
+#include "ports.h"
 
 #include <bit>
 #include <cstdint>
@@ -73,6 +74,8 @@ public:
     // so in a program 0Fh is the first byte of a later processor's two-byte opcode;
     // with POP CS off, the 8086 stops there as at any other unsupported opcode.
     void setPopCs(bool on) { popCs_ = on; }
+    // IN and OUT reach the devices on `ports`; without a bus every port reads FFh.
+    void setPorts(PortBus* ports) { ports_ = ports; }
 
     // Registers: 16-bit by the Reg numbering, 8-bit by the Reg8 numbering.
     uint16_t& reg16(int r) { return regs_.w[r << 1]; }
@@ -119,6 +122,7 @@ public:
     // Delivers interrupt `vector` as INT would: pushes FLAGS, CS, IP, clears IF and TF.
     void interrupt(uint8_t vector);
     // An external interrupt request (timer); taken between instructions when IF is set.
+    bool irqWaiting() const { return irqPending_; }
     void raiseIrq(uint8_t vector) {
         pendingIrq_ = vector;
         irqPending_ = true;
@@ -340,6 +344,8 @@ private:
     template <class T> void exchangeAdd();
     uint8_t portIn(uint16_t port);
     void portOut(uint16_t port, uint8_t value);
+    template <class W> W portInW(uint16_t port);
+    template <class W> void portOutW(uint16_t port, W value);
     void farReturn(uint16_t release, bool popFlags);
     void writeFlags16(uint16_t value);
 
@@ -347,6 +353,7 @@ private:
     Cell* m_;
     CpuModel model_;
     HostServices* host_ = nullptr;
+    PortBus* ports_ = nullptr;
     uint16_t hostSegment_ = 0;
     Registers regs_{};
     uint16_t seg_[6] = {};

@@ -32,9 +32,13 @@ std::string upper(std::string s) {
 
 Machine::Machine(const RunOptions& options)
     : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
-      codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_) {
+      codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_),
+      ports_([this](const std::string& t) { note(t); }), pit_([this] { speakerTone(); }),
+      vgaPorts_(memory_) {
     cpu_.setHost(this, kBiosSegment);
     cpu_.setPopCs(false);
+    cpu_.setPorts(&ports_);
+    attachDevices();
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();
@@ -55,6 +59,32 @@ void Machine::note(const std::string& text) {
     // While the terminal is raw a line feed does not return the carriage.
     std::fprintf(stderr, "dosrun: %s%s", text.c_str(), isatty(2) ? "\r\n" : "\n");
     std::fflush(stderr);
+}
+
+void Machine::attachDevices() {
+    ports_.attach(0x20, 0x21, &pic_);
+    ports_.attach(0xA0, 0xA1, &pic_);
+    ports_.attach(0x40, 0x43, &pit_);
+    ports_.attach(0x61, 0x61, &pit_);
+    ports_.attach(0x70, 0x71, &cmos_);
+    ports_.attach(0x3C7, 0x3C9, &vgaPorts_);
+    ports_.attach(0x3D4, 0x3D5, &vgaPorts_);
+    ports_.attach(0x3DA, 0x3DA, &vgaPorts_);
+}
+
+void Machine::speakerTone() {
+    // There is no sound here: each tone the program starts rings the terminal's bell.
+    if (!terminal_.outputIsTerminal()) return;
+    terminal_.write("\a");
+    terminal_.flush();
+}
+
+void Machine::deliverInterrupts() {
+    if (cpu_.irqWaiting()) return;
+    if (int vector = pic_.acknowledge(); vector >= 0) {
+        deliveredVector_ = vector;
+        cpu_.raiseIrq(uint8_t(vector));
+    }
 }
 
 bool Machine::breakRequested() {
@@ -155,6 +185,9 @@ bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& 
 }
 
 Stop Machine::step() {
+    // The controller takes back a request the processor has not yet taken, so that it
+    // comes again after the step.
+    if (cpu_.irqWaiting()) pic_.withdraw(deliveredVector_);
     cpu_.cancelIrq();
     cpu_.resume();
     executed_ += cpu_.run(1);
@@ -188,7 +221,8 @@ Stop Machine::advance(uint64_t limit) {
 }
 
 void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
-    if (int due = timer_.dueInterrupts(); due > 0) cpu_.raiseIrq(0x08);
+    if (pit_.dueTimerInterrupts() > 0) pic_.request(0);
+    deliverInterrupts();
     auto now = std::chrono::steady_clock::now();
     if (now - lastRefresh > std::chrono::milliseconds(30)) {
         lastRefresh = now;
@@ -209,7 +243,9 @@ int Machine::run() {
     terminal_.enterRawMode();
     auto lastRefresh = std::chrono::steady_clock::now();
     for (;;) {
-        uint64_t slice = 100000;
+        // A timer that a program speeds up is looked at more often, so that its
+        // interrupts keep their rate.
+        uint64_t slice = pit_.timerPeriod() < std::chrono::milliseconds(20) ? 10000 : 100000;
         if (options_.maxInstructions) {
             if (executed_ >= options_.maxInstructions) {
                 char text[128];
@@ -315,6 +351,7 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         return;
     }
     case 0x08: {
+        pic_.endOfInterrupt(0);
         uint32_t ticks = Timer::ticksSinceMidnight();
         memory_.write16(0x46C, uint16_t(ticks));
         memory_.write16(0x46E, uint16_t(ticks >> 16));

@@ -2,6 +2,7 @@
 // One DOS machine: memory, processor, BIOS and DOS services, wired to the terminal.
 // It loads one program, runs it to its end and reports how it ended.
 
+#include "cmos.h"
 #include "codepage.h"
 #include "cpu.h"
 #include "dos.h"
@@ -9,8 +10,12 @@
 #include "keyboard.h"
 #include "loader.h"
 #include "memory.h"
+#include "pic.h"
+#include "pit.h"
+#include "ports.h"
 #include "terminal.h"
 #include "timer.h"
+#include "vga_ports.h"
 #include "video.h"
 
 #include <chrono>
@@ -68,6 +73,8 @@ public:
     Stop step();
 
     uint64_t instructionsExecuted() const { return executed_; }
+    // The I/O ports as the program sees them (IN and OUT go through this table).
+    PortBus& ports() { return ports_; }
     void hostCall(Cpu& cpu, uint8_t service) override;
 
 private:
@@ -80,6 +87,10 @@ private:
     bool start(const std::filesystem::path& folder, const LoadRequest& request, std::string& error);
     void idle(std::chrono::steady_clock::time_point& lastRefresh);
     bool breakRequested();
+    void attachDevices();
+    void speakerTone();
+    // Hands the processor the most urgent interrupt request the controllers let through.
+    void deliverInterrupts();
 
     RunOptions options_;
     Memory memory_;
@@ -88,7 +99,12 @@ private:
     Codepage codepage_;
     Video video_;
     Keyboard keyboard_;
-    Timer timer_;
+    PortBus ports_;
+    Cmos cmos_;
+    Pit pit_;
+    Pic pic_;
+    VgaPorts vgaPorts_;
+    int deliveredVector_ = -1;
     std::unique_ptr<DosFiles> files_;
     std::unique_ptr<Dos> dos_;
     uint64_t executed_ = 0;

@@ -1,0 +1,57 @@
+#pragma once
+// The programmable interval timer (8253/8254) behind ports 40h to 43h, and port 61h
+// with the speaker gate. Channel 0 paces IRQ 0 (18.2 Hz until a program loads its
+// own divisor); channel 2 drives the speaker, shown as the terminal's bell once each
+// time a tone starts. Counters run by the host's clock at the chip's 1.193182 MHz.
+
+#include "ports.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+namespace dosrun {
+
+class Pit : public PortDevice {
+public:
+    static constexpr double kInputHz = 1193182.0;
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+    // `bell` is called when the speaker starts a tone.
+    explicit Pit(std::function<void()> bell = {}, Clock now = {});
+
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
+
+    // The length of one IRQ 0 period as channel 0 is programmed.
+    std::chrono::nanoseconds timerPeriod() const;
+    // How many IRQ 0 periods have passed since the last call (at most a few, so that a
+    // stalled host does not flood the program).
+    int dueTimerInterrupts();
+
+private:
+    struct Channel {
+        uint32_t reload = 0x10000; // a loaded 0 counts 65536
+        uint8_t mode = 3;
+        uint8_t access = 3; // 1 low byte, 2 high byte, 3 low then high
+        bool bcd = false;
+        bool writeHigh = false, readHigh = false;
+        uint8_t lowWritten = 0;
+        bool latched = false;
+        uint16_t latch = 0;
+        std::chrono::steady_clock::time_point loaded{};
+    };
+    uint64_t elapsedCounts(const Channel& c) const;
+    uint16_t currentCount(const Channel& c) const;
+    bool output(const Channel& c) const;
+    void load(int index, uint32_t value);
+    void speakerChanged(uint8_t old);
+
+    Clock now_;
+    std::function<void()> bell_;
+    Channel channels_[3];
+    uint8_t port61_ = 0;
+    std::chrono::steady_clock::time_point nextTick_;
+};
+
+} // namespace dosrun
