@@ -114,6 +114,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FixtureCase{
             "divzero", "mov ax, 5\nxor bl, bl\ndiv bl\nint 20h\n", {}, "", "divide overflow", 255},
+        // The DIV is at 0105; the 8086 pushes the address after it, the later
+        // models its own.
+        FixtureCase{"div8086",
+                    "mov ax, 5\nxor bl, bl\ndiv bl\nint 20h\n",
+                    {"--cpu", "8086"},
+                    "",
+                    "divide overflow (the instruction before 0180:0107)",
+                    255},
+        FixtureCase{"div186",
+                    "mov ax, 5\nxor bl, bl\ndiv bl\nint 20h\n",
+                    {"--cpu", "186"},
+                    "",
+                    "divide overflow at 0180:0105",
+                    255},
+        FixtureCase{"div386",
+                    "mov ax, 5\nxor bl, bl\ndiv bl\nint 20h\n",
+                    {"--cpu", "386"},
+                    "",
+                    "divide overflow at 0180:0105",
+                    255},
         FixtureCase{"runaway",
                     "spin: jmp spin\n",
                     {"--max-instructions", "1000"},

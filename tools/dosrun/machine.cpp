@@ -332,8 +332,12 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         char text[96];
         uint16_t ip = memory_.read16At(cpu.seg(SS), cpu.reg16(SP));
         uint16_t cs = memory_.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 2));
-        std::snprintf(text, sizeof text, "divide overflow (the instruction before %04X:%04X)", cs,
-                      ip);
+        // The 8086 pushes the address after the division, later models its own.
+        if (options_.cpu == CpuModel::I8086)
+            std::snprintf(text, sizeof text, "divide overflow (the instruction before %04X:%04X)",
+                          cs, ip);
+        else
+            std::snprintf(text, sizeof text, "divide overflow at %04X:%04X", cs, ip);
         cpu.faultText = text;
         cpu.stop(Stop::Fault);
         return;
