@@ -104,8 +104,10 @@ const ErrorCase kErrors[] = {
     {"", "pusha", "Instruction needs .186 or higher: PUSHA"},
     {"", "mov eax,1", "Instruction needs .386 or higher: MOV"},
     {".286", "movzx ax,bl", "Instruction needs .386 or higher: MOVZX"},
-    {"", "x: db 200 dup(0)\njz x", "Relative jump out of range by 004Ah bytes"},
-    {"", "jmp short x\ndb 200 dup(0)\nx:", "Relative jump out of range by 0049h bytes", 1},
+    {"", "x: db 200 dup(0)\njz x",
+     "Conditional jump out of range by 4Ah bytes: write JUMPS at the top, or jump over a JMP "
+     "with the inverse condition (JNZ)"},
+    {"", "jmp short x\ndb 200 dup(0)\nx:", "Relative jump out of range by 49h bytes", 1},
     {"", "mov al,300", "Value out of range: 300"},
     {"", "mov ax,[ax]", "Illegal register in address: AX"},
     {"", "mov ax,[bx+bp]", "Multiple base registers"},

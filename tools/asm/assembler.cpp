@@ -123,6 +123,8 @@ void Assembler::resetPass() {
     publicLines_.clear();
     codeSeg_ = -1;
     startupSeen_ = false;
+    jumps_ = locals_ = false;
+    localScope_ = scopeCounter_ = anonLabels_ = jumpOrdinal_ = 0;
     for (auto& s : segs_) {
         s.pc = 0;
         s.data.size = 0;
@@ -231,6 +233,22 @@ std::string Assembler::nameOf(const Token& t) const {
     return std::string(t.text);
 }
 
+std::string Assembler::scopedName(std::string_view name, bool defining) {
+    if (name.size() < 2 || name[0] != '@') return std::string(name);
+    if (name.size() == 2) {
+        char c = char(name[1] & ~0x20);
+        int n = name[1] == '@' ? (defining ? anonLabels_++ : -1)
+                : c == 'B'     ? anonLabels_ - 1
+                : c == 'F'     ? anonLabels_
+                               : -1;
+        if (n < 0) return std::string(name);
+        return "@@\x02" + std::to_string(n);
+    }
+    if (!locals_ || name[1] != '@') return std::string(name);
+    int scope = procs_.empty() ? localScope_ : procs_.back().scope;
+    return std::string(name) + "\x01" + std::to_string(scope);
+}
+
 int64_t Assembler::currentOffset() const {
     if (structActive_ >= 0) return int64_t(structs_[size_t(structActive_)].bytes.size());
     return curSeg_ >= 0 ? segs_[size_t(curSeg_)].pc : 0;
@@ -247,7 +265,7 @@ const std::string* Assembler::structName(int index) const {
 }
 
 Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown) {
-    Symbol* s = symbols_.find(name);
+    Symbol* s = name[0] == '@' ? symbols_.find(scopedName(name, false)) : symbols_.find(name);
     if (!s || s->kind == SymKind::None || s->definedPass == 0) {
         unknown = forward = true;
         if (pass_ == 1)
@@ -344,7 +362,10 @@ void Assembler::defineLabel(const Token& nameTok, int type) {
         return;
     }
     if (!requireSegment()) return;
-    Symbol& s = symbols_.get(nameTok.text);
+    bool local = nameTok.text[0] == '@' && nameTok.text.size() > 1 && nameTok.text[1] == '@';
+    if (!local) localScope_ = ++scopeCounter_; // a plain label starts a new stretch
+    Symbol& s = symbols_.get(local ? scopedName(nameTok.text, true) : nameOf(nameTok));
+    if (local) s.name = nameOf(nameTok); // messages show the name as written
     if (!checkRedefinition(s, SymKind::Label)) return;
     if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&
         s.definedPass > 0) {

@@ -29,6 +29,7 @@ struct Frame {
     size_t next = 0;
     size_t bytes = 0;     // text an expansion frame holds
     bool isMacro = false; // EXITM leaves it
+    size_t condDepth = 0; // open conditionals when the expansion began: EXITM closes the rest
 };
 
 inline constexpr int kRankCode = 0, kRankData = 1, kRankConst = 2, kRankBss = 3, kRankStack = 4;
@@ -127,6 +128,10 @@ private:
     Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);
     bool expectEnd(const std::vector<Token>& t, size_t p);
     std::string nameOf(const Token& t) const;
+    // The symbol-table name of a label name as written: @@names under LOCALS carry
+    // their scope, @@ / @B / @F name the anonymous labels.
+    std::string scopedName(std::string_view name, bool defining);
+    void emitPushPop(const Value& reg, bool push);
 
     // symbol definitions
     void defineLabel(const Token& nameTok, int type);
@@ -250,6 +255,8 @@ private:
     struct ProcEntry {
         Symbol* symbol;
         int type;
+        std::vector<Value> uses; // saved at entry, restored before each RET
+        int scope;               // of its @@ labels under LOCALS
     };
     std::vector<ProcEntry> procs_;
     std::array<AssumeEntry, 6> assume_{};
@@ -272,7 +279,14 @@ private:
     std::string fileLine_; // the file line being assembled
     std::vector<Token> toks_;
     std::vector<Value> ops_;
-    int macroCount_ = 0; // macros defined so far: lines need no macro lookup before the first
+    int macroCount_ = 0;  // macros defined so far: lines need no macro lookup before the first
+    bool jumps_ = false;  // JUMPS: conditional jumps out of range become a jump over a JMP
+    bool locals_ = false; // LOCALS: @@names are local to their PROC or their stretch of code
+    int localScope_ = 0;  // the stretch @@names belong to when no PROC is open
+    int scopeCounter_ = 0;
+    int anonLabels_ = 0;                // @@: labels defined so far in this pass
+    int jumpOrdinal_ = 0;               // conditional jumps so far in this pass
+    std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
 };
 
 } // namespace quill::asm86

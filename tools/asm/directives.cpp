@@ -17,9 +17,8 @@ const char* const kIgnored[] = {
     "TITLE",     "SUBTTL",  "PAGE",     "NAME",       "%OUT",          ".LIST",        ".XLIST",
     ".LALL",     ".SALL",   ".XALL",    ".CREF",      ".XCREF",        ".LFCOND",      ".SFCOND",
     ".TFCOND",   ".NOLIST", ".LISTALL", ".LISTMACRO", ".LISTMACROALL", ".NOLISTMACRO", ".LISTIF",
-    ".NOLISTIF", ".8087",   ".287",     ".387",       ".NO87",         "MASM",         "JUMPS",
-    "NOJUMPS",   "LOCALS",  "NOLOCALS", "OPTION",     "SMART",         "NOSMART",      ".NOCREF",
-    "%BIN",      "%NOLIST", "%LIST",    "P8086",      "P186",          "P286",         "P386"};
+    ".NOLISTIF", ".8087",   ".287",     ".387",       ".NO87",         "MASM",         "OPTION",
+    "SMART",     "NOSMART", ".NOCREF",  "%BIN",       "%NOLIST",       "%LIST"};
 
 bool isDataDirective(const std::string& up, int& unit) {
 
@@ -46,11 +45,13 @@ bool isDirectiveWord(std::string_view up) {
     static const NameIndex kWords = [] {
         NameIndex w;
         for (const char* n :
-             {"=",      "EQU",       "TEXTEQU", "SEGMENT", "ENDS",   "PROC",   "ENDP",
-              "LABEL",  "GROUP",     "MACRO",   "STRUC",   "STRUCT", "ASSUME", "PUBLIC",
-              "GLOBAL", "PUBLICDLL", "EXTRN",   "EXTERN",  "ORG",    "EVEN",   "ALIGN",
-              "END",    "INCLUDE",   "COMMENT", "REPT",    "REPEAT", "IRP",    "FOR",
-              "IRPC",   "FORC",      "EXITM",   "ENDM",    "LOCAL",  "PURGE",  "DOSSEG"})
+             {"=",      "EQU",       "TEXTEQU", "SEGMENT",  "ENDS",   "PROC",   "ENDP",
+              "LABEL",  "GROUP",     "MACRO",   "STRUC",    "STRUCT", "ASSUME", "PUBLIC",
+              "GLOBAL", "PUBLICDLL", "EXTRN",   "EXTERN",   "ORG",    "EVEN",   "ALIGN",
+              "END",    "INCLUDE",   "COMMENT", "REPT",     "REPEAT", "IRP",    "FOR",
+              "IRPC",   "FORC",      "EXITM",   "ENDM",     "LOCAL",  "PURGE",  "DOSSEG",
+              "JUMPS",  "NOJUMPS",   "LOCALS",  "NOLOCALS", "P8086",  "P186",   "P286",
+              "P286N",  "P286P",     "P386",    "P386N",    "P386P",  "P486",   "P486N"})
             w.insert(n, 1);
         for (const auto& d : kData) w.insert(d.first, 1);
         for (const char* n : kIgnored)
@@ -119,6 +120,25 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
         return true;
     }
     if (ignoredDirective(up)) return true;
+    if (up == "JUMPS" || up == "NOJUMPS") {
+        jumps_ = up == "JUMPS";
+        return true;
+    }
+    if (up == "LOCALS" || up == "NOLOCALS") {
+        locals_ = up == "LOCALS";
+        return true;
+    }
+    if (up[0] == 'P' && up.size() >= 4 && up.size() <= 6) { // P8086 ... P486N
+        static const std::pair<const char*, Cpu> kCpus[] = {
+            {"P8086", Cpu::I8086}, {"P186", Cpu::I186}, {"P286", Cpu::I286},  {"P286N", Cpu::I286},
+            {"P286P", Cpu::I286},  {"P386", Cpu::I386}, {"P386N", Cpu::I386}, {"P386P", Cpu::I386},
+            {"P486", Cpu::I486},   {"P486N", Cpu::I486}};
+        for (const auto& [word, cpu] : kCpus)
+            if (up == word) {
+                cpu_ = cpu;
+                return true;
+            }
+    }
     if (up == "DOSSEG" || up == ".DOSSEG") {
         dosseg_ = true;
         return true;
@@ -463,22 +483,81 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
     }
 }
 
+// name PROC [distance] [language] [visibility] [USES reg ...]: anything else
+// on the line is reported rather than ignored.
 void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
     bool farDefault = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
     int type = farDefault ? kTypeFar : kTypeNear;
-    while (t[p].kind == Tok::Ident) {
+    std::vector<Value> uses;
+    bool bad = false;
+    while (t[p].kind != Tok::End && !bad) {
+        if (t[p].kind != Tok::Ident) {
+            error("Unexpected text after PROC: " + std::string(t[p].text));
+            bad = true;
+            break;
+        }
         std::string a = upper(t[p].text);
+        ++p;
         if (a == "NEAR")
             type = kTypeNear;
         else if (a == "FAR")
             type = kTypeFar;
-        else if (a == "PUBLIC" || a == "PRIVATE" || a == "C" || a == "PASCAL" || a == "STDCALL") {
-        } else
-            break;
-        ++p;
+        else if (a == "PUBLIC" || a == "PRIVATE" || a == "C" || a == "PASCAL" || a == "STDCALL" ||
+                 a == "BASIC" || a == "FORTRAN" || a == "SYSCALL" || a == "NOLANGUAGE") {
+        } else if (a == "USES") {
+            if (t[p].kind == Tok::End) {
+                error("Register list expected after USES");
+                bad = true;
+            }
+            while (t[p].kind == Tok::Ident) {
+                RegInfo ri = lookupRegister(t[p].text);
+                bool ok = ri.kind == RegKind::Gp16 || ri.kind == RegKind::Gp32 ||
+                          (ri.kind == RegKind::Seg && ri.number != kSegCS);
+                if (!ok) {
+                    error("USES needs 16-bit, 32-bit or segment registers: " +
+                          std::string(t[p].text));
+                    bad = true;
+                    break;
+                }
+                if (ri.kind == RegKind::Gp32 || (ri.kind == RegKind::Seg && ri.number >= kSegFS)) {
+                    if (!requireCpu(Cpu::I386, "USES " + upper(t[p].text))) {
+                        bad = true;
+                        break;
+                    }
+                }
+                Value v;
+                v.regKind = ri.kind;
+                v.reg = ri.number;
+                uses.push_back(v);
+                ++p;
+                if (t[p].is(',')) ++p;
+            }
+        } else {
+            error("Unexpected text after PROC: " + std::string(t[p - 1].text) +
+                  " (expected NEAR, FAR or USES registers)");
+            bad = true;
+        }
     }
     defineLabel(name, type);
-    procs_.push_back({&symbols_.get(name.text), type});
+    procs_.push_back({&symbols_.get(name.text), type, {}, ++scopeCounter_});
+    if (bad) return;
+    procs_.back().uses = uses;
+    for (const Value& r : uses) emitPushPop(r, true);
+}
+
+void Assembler::emitPushPop(const Value& r, bool push) {
+    if (r.regKind == RegKind::Seg) {
+        static const uint8_t kPush[] = {0x06, 0x0E, 0x16, 0x1E};
+        if (r.reg >= kSegFS) {
+            uint8_t b[2] = {0x0F, uint8_t((r.reg == kSegFS ? 0xA0 : 0xA8) + (push ? 0 : 1))};
+            emitBytes(b, 2);
+        } else {
+            emitByte(uint8_t(kPush[r.reg] + (push ? 0 : 1)));
+        }
+        return;
+    }
+    if (r.regKind == RegKind::Gp32) emitByte(0x66);
+    emitByte(uint8_t((push ? 0x50 : 0x58) + r.reg));
 }
 
 void Assembler::dirEndp(const Token& name) {
@@ -492,6 +571,7 @@ void Assembler::dirEndp(const Token& name) {
         return;
     }
     procs_.pop_back();
+    localScope_ = ++scopeCounter_;
 }
 
 void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<Token>& t,

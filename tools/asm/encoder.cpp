@@ -151,10 +151,11 @@ bool isMoffs(Opd o) {
     return o == Opd::MOFFS8 || o == Opd::MOFFS16 || o == Opd::MOFFS32;
 }
 
-std::string hex4(int64_t n) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04Xh", unsigned(n & 0xFFFF));
-    return buf;
+// The conditional jump of the opposite sense, as a student would write it.
+std::string inverseName(int cc) {
+    static const char* const kNames[] = {"JNO", "JO", "JNC", "JC", "JNZ", "JZ", "JA", "JBE",
+                                         "JNS", "JS", "JNP", "JP", "JGE", "JL", "JG", "JLE"};
+    return kNames[cc & 15];
 }
 
 int regSize(const Value& v) {
@@ -680,7 +681,14 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
         }
         int64_t d = v.num - (pc + 2);
         if (known && (d < -128 || d > 127)) {
-            error("Relative jump out of range by " + hex4(d > 127 ? d - 127 : -128 - d) + " bytes");
+            std::string by = shownValue(d > 127 ? d - 127 : -128 - d);
+            if (cc >= 0)
+                error("Conditional jump out of range by " + by +
+                      " bytes: write JUMPS at the top, or jump over a JMP with the inverse "
+                      "condition (" +
+                      inverseName(cc) + ")");
+            else
+                error("Relative jump out of range by " + by + " bytes");
         }
         emitByte(uint8_t(known ? d : 0));
     };
@@ -724,6 +732,19 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
         rel16(4);
         return;
     }
+    // JUMPS: a jump that cannot reach becomes the inverse jump over a near JMP;
+    // once lengthened it stays so, which keeps the passes converging
+    size_t ordinal = size_t(jumpOrdinal_++);
+    if (jumps_ && !v.shortJump && !ext && !otherSeg) {
+        if (lengthenedJumps_.size() <= ordinal) lengthenedJumps_.resize(ordinal + 1, false);
+        if (known && !fitsShort(2)) lengthenedJumps_[ordinal] = true;
+        if (lengthenedJumps_[ordinal]) {
+            uint8_t over[3] = {uint8_t(0x70 + (cc ^ 1)), 3, 0xE9};
+            emitBytes(over, 3);
+            rel16(5);
+            return;
+        }
+    }
     rel8(uint8_t(0x70 + cc));
 }
 
@@ -734,6 +755,9 @@ void Assembler::encodeRet(const std::string& up, int code, std::vector<Value>& o
         error("Too many operands: " + up);
         return;
     }
+    if (!procs_.empty()) // USES registers come back before every return of the PROC
+        for (size_t i = procs_.back().uses.size(); i-- > 0;)
+            emitPushPop(procs_.back().uses[i], false);
     if (ops.empty()) {
         emitByte(far ? 0xCB : 0xC3);
         return;

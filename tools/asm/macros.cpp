@@ -308,6 +308,7 @@ bool Assembler::expansionFits(size_t bytes) {
 
 void Assembler::pushExpansion(Frame f) {
     ++macroDepth_;
+    f.condDepth = cond_.size();
     expansionBytes_ += f.bytes;
     frames_.push_back(std::move(f));
 }
@@ -417,6 +418,8 @@ void Assembler::exitMacro() {
     for (size_t i = frames_.size(); i-- > 0 && !frames_[i].file;) {
         if (frames_[i].isMacro) {
             for (size_t k = i; k < frames_.size(); ++k) frames_[k].next = frames_[k].lines.size();
+            // the IF blocks opened inside the expansion end with it
+            if (cond_.size() > frames_[i].condDepth) cond_.resize(frames_[i].condDepth);
             return;
         }
     }
