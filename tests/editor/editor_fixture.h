@@ -1,10 +1,10 @@
 #pragma once
 // A main window with status panes hosting a real editor view, for the editor's tests.
 
-#include "app/quill_app.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
 #include "platform/status_panes.h"
+#include "platform/win_app.h"
 
 #include <QMainWindow>
 #include <QTest>
@@ -53,8 +53,8 @@ struct EditorFixture {
     }
 
     // One application object for the whole test program, as in the real one.
-    static CQuillApp& App() {
-        static CQuillApp app;
+    static CWinApp& App() {
+        static CWinApp app;
         return app;
     }
     CQuillDoc doc;
