@@ -1,0 +1,2 @@
+// A platform file that reaches up into the application.
+#include "app/quill_app.h"

@@ -1,0 +1,2 @@
+// A toolkit-free file that uses the toolkit.
+#include <QString>
