@@ -13,7 +13,6 @@ const QColor kNavy(0, 0, 128);
 const QColor kTeal(0, 128, 128);
 const QColor kYellow(255, 255, 0);
 const QColor kOlive(128, 128, 0);
-const QColor kGrey(128, 128, 128);
 const QColor kSilver(192, 192, 192);
 const QColor kGreen(0, 128, 0);
 const QColor kRed(192, 0, 0);

@@ -246,22 +246,9 @@ TEST_F(DriveC, DeviceNamesAreDevicesNeverFiles) {
 
 TEST_F(DriveC, NamesWithForbiddenCharactersAreRefused) {
     DosFiles files(root);
-    const char* const names[] = {"A\x01"
-                                 "B.TXT",
-                                 "TAB\tX",
-                                 "NEW\nLINE",
-                                 "A<B",
-                                 "A>B",
-                                 "A|B",
-                                 "A\"B",
-                                 "A*.TXT",
-                                 "WHAT?",
-                                 "A+B",
-                                 "A,B",
-                                 "A;B",
-                                 "A=B",
-                                 "A[1]",
-                                 "SUB\\A:B"};
+    const char* const names[] = {"A\001B.TXT", "TAB\tX", "NEW\nLINE", "A<B",   "A>B",
+                                 "A|B",        "A\"B",   "A*.TXT",    "WHAT?", "A+B",
+                                 "A,B",        "A;B",    "A=B",       "A[1]",  "SUB\\A:B"};
     for (const char* name : names) {
         uint16_t h = 0;
         EXPECT_EQ(files.create(name, h), doserr::PathNotFound) << name;

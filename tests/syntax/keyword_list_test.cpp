@@ -209,8 +209,8 @@ TEST(Building, NewNamesGoInByteOrderAndEmptyPiecesAreSkipped) {
     EXPECT_EQ(at("MO") + 1, at("MOV")); // a prefix comes first
     EXPECT_EQ(at("XOR") + 1, at("ZZZ"));
     EXPECT_EQ(at("ZZZ") + 1, at("aaa"));
-    EXPECT_EQ(colorizer.CodeTable()['Z'], KeywordStart);
-    EXPECT_EQ(colorizer.CodeTable()['@'], KeywordStart);
+    EXPECT_EQ(colorizer.CodeTable()[uint8_t('Z')], KeywordStart);
+    EXPECT_EQ(colorizer.CodeTable()[uint8_t('@')], KeywordStart);
 
     colorizer.InsertKeyword("", colorizer.m_fmtBase);
     EXPECT_EQ(ListOf(colorizer).size(), 319u);
@@ -221,8 +221,8 @@ TEST(Building, FreeKeywordsEmptiesTheListAndClearsOnlyTheFirstByteMarks) {
     colorizer.FreeKeywords();
     EXPECT_EQ(colorizer.Keywords(), nullptr);
     for (int c = 0; c < 256; ++c) EXPECT_NE(colorizer.CodeTable()[c], KeywordStart) << c;
-    EXPECT_EQ(colorizer.CodeTable()['"'], OpenDq);
-    EXPECT_EQ(colorizer.CodeTable()['\''], OpenSq);
-    EXPECT_EQ(colorizer.CodeTable()[';'], OpenComment);
+    EXPECT_EQ(colorizer.CodeTable()[uint8_t('"')], OpenDq);
+    EXPECT_EQ(colorizer.CodeTable()[uint8_t('\'')], OpenSq);
+    EXPECT_EQ(colorizer.CodeTable()[uint8_t(';')], OpenComment);
     EXPECT_EQ(colorizer.MatchKeyword("MOV", 0), nullptr);
 }
