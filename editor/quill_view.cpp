@@ -1,6 +1,7 @@
 #include "editor/quill_view.h"
 
 #include "editor/editor_ids.h"
+#include "editor/file_save.h"
 #include "editor/find_replace_dlg.h"
 #include "editor/quill_doc.h"
 #include "platform/status_panes.h"
@@ -11,7 +12,8 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 using namespace editor_ids;
@@ -98,6 +100,43 @@ bool CQuillView::LoadFile(const QString& path, QString* error) {
     return true;
 }
 
+namespace {
+// The reason a save failed, in the user's words.
+QString SaveFailureText(const FileSaveResult& r) {
+    QString reason;
+    switch (r.error) {
+    case ENOSPC:
+        reason = QStringLiteral("磁盘空间不足");
+        break;
+    case EDQUOT:
+        reason = QStringLiteral("超出磁盘配额");
+        break;
+    case EIO:
+        reason = QStringLiteral("输入/输出错误");
+        break;
+    case EACCES:
+    case EPERM:
+        reason = QStringLiteral("没有权限");
+        break;
+    case EROFS:
+        reason = QStringLiteral("文件系统是只读的");
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        reason = QStringLiteral("文件夹不存在");
+        break;
+    default:
+        reason = QString::fromLocal8Bit(std::strerror(r.error));
+        break;
+    }
+    const QString what =
+        QStringLiteral("%1时出错：%2。").arg(QString::fromStdString(r.step), reason);
+    if (r.fileKept) return what + QStringLiteral("文件未被改动。");
+    return what + QStringLiteral("文件可能已不完整，新的内容保存在 %1。")
+                      .arg(QFile::decodeName(QByteArray::fromStdString(r.copy)));
+}
+} // namespace
+
 bool CQuillView::SaveFile(const QString& path, QString* error) {
     const QFileInfo info(path);
     auto fail = [&](const QString& reason) {
@@ -108,15 +147,10 @@ bool CQuillView::SaveFile(const QString& path, QString* error) {
     const auto writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & writeBits)))
         return fail(QStringLiteral("文件是只读的"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
     const QByteArray bytes = EncodeSourceFile(GetRichEditCtrl().StreamOut(), m_encoding);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
-    }
-    if (!file.commit()) return fail(file.errorString());
+    const FileSaveResult r =
+        SaveFileBytes(QFile::encodeName(path).toStdString(), bytes.toStdString());
+    if (!r.ok) return fail(SaveFailureText(r));
     return true;
 }
 

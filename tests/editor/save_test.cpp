@@ -1,0 +1,324 @@
+// Saving never costs the user the file: a disk that fails part way (an injected failure,
+// or a real file system that is too small) leaves the old file as it was and the document
+// modified, and a save keeps the file's owner, group and links.
+#include "editor/file_save.h"
+#include "editor_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct stat StatOf(const QString& path) {
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st;
+}
+
+// Files a save leaves behind anywhere it may write: beside the file and in the cache.
+QStringList Leftovers(const QString& folder) {
+    QStringList found;
+    for (const QString& dir : {folder, QString::fromStdString(FileSaveCacheFolder())})
+        for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+            if (name.contains(QLatin1String(".saving-"))) found << dir + '/' + name;
+    return found;
+}
+
+// The disk fails once `limit` bytes have gone to the file being saved (or to any file,
+// when no file is singled out); fsync can be made to fail too.
+struct FailingDisk {
+    static inline long long limit = -1; // bytes accepted before ENOSPC; -1: no limit
+    static inline long long written = 0;
+    static inline bool failSync = false;
+    static inline int failErrno = ENOSPC;
+    static ssize_t Write(int fd, const void* data, size_t size, off_t offset) {
+        if (limit >= 0) {
+            const long long room = limit - written;
+            if (room <= 0) {
+                // Once full, only blocks the file already had take bytes again: putting
+                // the old text back works, as it does on a real disk.
+                limit = -1;
+                errno = failErrno;
+                return -1;
+            }
+            size = size_t(std::min<long long>(room, (long long)size));
+        }
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n > 0) written += n;
+        return n;
+    }
+    static int Sync(int fd) {
+        if (failSync) {
+            errno = EIO;
+            return -1;
+        }
+        return ::fsync(fd);
+    }
+    FailingDisk(long long bytes, bool sync, int error = ENOSPC) {
+        limit = bytes, written = 0, failSync = sync, failErrno = error;
+        TheFileSaveIo() = {&Write, &Sync};
+    }
+    ~FailingDisk() {
+        TheFileSaveIo() = {
+            [](int fd, const void* d, size_t n, off_t o) { return ::pwrite(fd, d, n, o); },
+            [](int fd) { return ::fsync(fd); }};
+    }
+};
+
+// Runs the test's code as another user (root can); restores root afterwards.
+struct AsUser {
+    bool ok = false;
+    AsUser(uid_t uid, gid_t gid) {
+        ok = ::geteuid() == 0 && ::setegid(gid) == 0 && ::seteuid(uid) == 0;
+    }
+    ~AsUser() {
+        if (ok) {
+            (void)::seteuid(0);
+            (void)::setegid(0);
+        }
+    }
+};
+
+QByteArray TextOfSize(int size) {
+    QByteArray line("mov ax, bx ; 注释\r\n");
+    QByteArray text;
+    while (text.size() < size) text += line;
+    return text.left(size - size % line.size());
+}
+
+} // namespace
+
+class SaveTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void failingDiskKeepsOldFile_data();
+    void failingDiskKeepsOldFile();
+    void tooSmallFileSystemKeepsOldFile();
+    void identityIsKept_data();
+    void identityIsKept();
+    void inPlaceWriteHasFullCopyFirst();
+
+private:
+    QString Path(const QString& name) const { return m_dir->filePath(name); }
+    // Opens `path`, replaces its text with `text` and saves with Ctrl+S's command.
+    bool OpenEditSave(EditorFixture& f, const QString& path, const QByteArray& text);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_messages;
+};
+
+void SaveTest::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    ::chmod(QFile::encodeName(m_dir->path()).constData(), 0777);
+    m_messages.clear();
+    TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {
+        m_messages << text;
+        return PromptAnswer::Ok;
+    };
+}
+
+void SaveTest::cleanup() {
+    TheDocumentPrompts() = {};
+}
+
+bool SaveTest::OpenEditSave(EditorFixture& f, const QString& path, const QByteArray& text) {
+    if (!f.doc.OnOpenDocument(path)) return false;
+    f.SetText(QByteArray(text).replace("\r\n", "\r"));
+    f.doc.SetModifiedFlag(true);
+    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr); // handled, whether or not the save worked
+    return !f.doc.IsModified();
+}
+
+void SaveTest::failingDiskKeepsOldFile_data() {
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<bool>("failSync");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("hardLink"); // a second link: the file is written in place
+    for (bool link : {false, true}) {
+        const char* how = link ? "in place" : "replacing";
+        for (int kb : {1, 15, 17, 40})
+            QTest::addRow("%s, no space after %d KB", how, kb)
+                << kb * 1024 << false << ENOSPC << link;
+        QTest::addRow("%s, quota", how) << 2048 << false << EDQUOT << link;
+        QTest::addRow("%s, I/O error", how) << 0 << false << EIO << link;
+        QTest::addRow("%s, sync fails", how) << -1 << true << EIO << link;
+    }
+}
+
+void SaveTest::failingDiskKeepsOldFile() {
+    QFETCH(int, failAt);
+    QFETCH(bool, failSync);
+    QFETCH(int, error);
+    QFETCH(bool, hardLink);
+    EditorFixture f;
+    const QByteArray old = TextOfSize(12 * 1024);
+    WriteAll(Path("a.asm"), old);
+    if (hardLink)
+        QVERIFY(::link(QFile::encodeName(Path("a.asm")), QFile::encodeName(Path("b.asm"))) == 0);
+    const ino_t inode = StatOf(Path("a.asm")).st_ino;
+    const QByteArray text = TextOfSize(48 * 1024);
+    bool saved = false;
+    {
+        // In place, the copy beside the file takes the first bytes: count only what is
+        // needed to reach the file itself by giving the copy its own room.
+        FailingDisk disk(failAt < 0 ? -1 : failAt + (hardLink ? text.size() : 0), failSync, error);
+        saved = OpenEditSave(f, Path("a.asm"), text);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains(Path("a.asm")), qPrintable(m_messages[0]));
+    QVERIFY(f.doc.IsModified());
+    QCOMPARE(ReadAll(Path("a.asm")), old);
+    if (hardLink) QCOMPARE(ReadAll(Path("b.asm")), old);
+    QCOMPARE(StatOf(Path("a.asm")).st_ino, inode);
+    QCOMPARE(Leftovers(m_dir->path()), QStringList());
+    // With the disk mended the same document saves.
+    QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+    QCOMPARE(ReadAll(Path("a.asm")), text);
+    QVERIFY(!f.doc.IsModified());
+}
+
+void SaveTest::tooSmallFileSystemKeepsOldFile() {
+    if (::geteuid() != 0) QSKIP("mounting a small file system needs root");
+    const QString tiny = Path("tiny");
+    QVERIFY(QDir().mkdir(tiny));
+    if (::mount("tmpfs", QFile::encodeName(tiny).constData(), "tmpfs", 0, "size=16k") != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(tiny)};
+    const QString file = tiny + "/small.asm";
+    const QByteArray old = TextOfSize(6 * 1024);
+    WriteAll(file, old);
+    {
+        EditorFixture f;
+        QVERIFY(!OpenEditSave(f, file, TextOfSize(40 * 1024)));
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QStringLiteral("磁盘空间不足")), qPrintable(m_messages[0]));
+        QVERIFY(f.doc.IsModified());
+        QCOMPARE(ReadAll(file), old);
+        // A hard link makes the save write in place; that fails just as cleanly.
+        QVERIFY(::link(QFile::encodeName(file), QFile::encodeName(tiny + "/other.asm")) == 0);
+        QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+        QVERIFY(f.doc.IsModified());
+        QCOMPARE(m_messages.size(), 2);
+        QCOMPARE(ReadAll(file), old);
+        QCOMPARE(Leftovers(tiny), QStringList());
+    }
+}
+
+void SaveTest::identityIsKept_data() {
+    QTest::addColumn<int>("saver"); // 0: root, else the uid that saves
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<int>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("hardLink");
+    QTest::newRow("another user's group-writable file")
+        << 4242 << 4343 << 4242 << 0664 << 0777 << false;
+    QTest::newRow("root saves a user's file") << 0 << 4343 << 4444 << 0644 << 0755 << false;
+    QTest::newRow("own file, another group") << 4242 << 4242 << 4545 << 0666 << 0777 << false;
+    QTest::newRow("hard link") << 0 << 0 << 0 << 0644 << 0755 << true;
+    QTest::newRow("folder the saver cannot write") << 4242 << 4242 << 4242 << 0644 << 0555 << false;
+}
+
+void SaveTest::identityIsKept() {
+    QFETCH(int, saver);
+    QFETCH(int, owner);
+    QFETCH(int, group);
+    QFETCH(int, mode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, hardLink);
+    if (::geteuid() != 0) QSKIP("files of other users need root to set up");
+    const QString folder = Path("shared");
+    QVERIFY(QDir().mkdir(folder));
+    const QString file = folder + "/prog.asm";
+    WriteAll(file, "old\r\n");
+    QCOMPARE(::chown(QFile::encodeName(file), uid_t(owner), gid_t(group)), 0);
+    QCOMPARE(::chmod(QFile::encodeName(file), mode_t(mode)), 0);
+    if (hardLink) QCOMPARE(::link(QFile::encodeName(file), QFile::encodeName(Path("twin.asm"))), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder), mode_t(folderMode)), 0);
+    // The saver's own cache, for a copy that cannot go beside the file.
+    const QString cache = Path("cache");
+    QVERIFY(QDir().mkdir(cache));
+    QCOMPARE(::chown(QFile::encodeName(cache), uid_t(saver), gid_t(saver)), 0);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const ino_t inode = StatOf(file).st_ino;
+    bool saved = false;
+    {
+        EditorFixture f;
+        AsUser as{uid_t(saver), gid_t(saver)};
+        if (saver != 0) QVERIFY(as.ok);
+        saved = OpenEditSave(f, file, "new text\r\n");
+    }
+    qunsetenv("XDG_CACHE_HOME");
+    QVERIFY2(saved, qPrintable(m_messages.join('\n')));
+    QCOMPARE(ReadAll(file), QByteArray("new text\r\n"));
+    const struct stat after = StatOf(file);
+    QCOMPARE(int(after.st_uid), owner);
+    QCOMPARE(int(after.st_gid), group);
+    QCOMPARE(int(after.st_mode & 07777), mode);
+    if (hardLink) {
+        QCOMPARE(ReadAll(Path("twin.asm")), QByteArray("new text\r\n"));
+        QCOMPARE(after.st_ino, inode);
+    }
+    ::chmod(QFile::encodeName(folder), 0755);
+    QCOMPARE(Leftovers(folder), QStringList());
+    QCOMPARE(QDir(cache + "/quill/saving").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// While the file itself is written in place, a synced copy of the whole new text exists.
+void SaveTest::inPlaceWriteHasFullCopyFirst() {
+    static QByteArray expected;
+    static QString folder;
+    static bool sawCopy, wroteFile;
+    static ino_t target;
+    expected = TextOfSize(20 * 1024);
+    folder = m_dir->path();
+    sawCopy = wroteFile = false;
+    WriteAll(Path("a.asm"), "old\r\n");
+    QCOMPARE(::link(QFile::encodeName(Path("a.asm")), QFile::encodeName(Path("b.asm"))), 0);
+    target = StatOf(Path("a.asm")).st_ino;
+    TheFileSaveIo().write = [](int fd, const void* data, size_t size, off_t offset) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_ino == target && !wroteFile) {
+            wroteFile = true;
+            const QStringList copies = Leftovers(folder);
+            sawCopy = copies.size() == 1 && ReadAll(copies[0]) == expected;
+        }
+        return ::pwrite(fd, data, size, offset);
+    };
+    EditorFixture f;
+    const bool saved = OpenEditSave(f, Path("a.asm"), expected);
+    TheFileSaveIo().write = [](int fd, const void* d, size_t n, off_t o) {
+        return ::pwrite(fd, d, n, o);
+    };
+    QVERIFY(saved);
+    QVERIFY(wroteFile);
+    QVERIFY(sawCopy);
+    QCOMPARE(ReadAll(Path("b.asm")), expected);
+    QCOMPARE(Leftovers(m_dir->path()), QStringList());
+}
+
+QTEST_MAIN(SaveTest)
+#include "save_test.moc"
