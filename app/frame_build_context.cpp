@@ -93,3 +93,7 @@ void CFrameBuildContext::SetOutputText(const QString& text) {
     if (CLogEdit* edit = m_frame.m_wndLogBar ? m_frame.m_wndLogBar->m_wndEdit : nullptr)
         edit->SetWindowText(text);
 }
+
+void CFrameBuildContext::SetBuildState(const QString& state) {
+    m_frame.SetBusyPrompt(state);
+}

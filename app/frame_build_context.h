@@ -33,6 +33,7 @@ public:
     // IBuildOutputSink
     QString OutputText() const override;
     void SetOutputText(const QString& text) override;
+    void SetBuildState(const QString& state) override;
 
 private:
     // Looked up at every call: the frame's view and document come and go with it.

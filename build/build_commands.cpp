@@ -56,7 +56,7 @@ QString CBuildCommands::DocumentPath() const {
 }
 
 void CBuildCommands::UpdateWhenDocumentHasPath(CCmdUI* ui) {
-    ui->Enable(!DocumentPath().isEmpty());
+    ui->Enable(!DocumentPath().isEmpty() && !Busy());
 }
 void CBuildCommands::OnUpdateBuildCompile(CCmdUI* ui) {
     UpdateWhenDocumentHasPath(ui);
@@ -180,9 +180,18 @@ QByteArray CBuildCommands::StoredOutput() const {
 
 bool CBuildCommands::StartRelay(const std::string& argument, const std::string& directory,
                                 bool shown) {
-    return ShellExecute(g_appDirectory + QStringLiteral("/toolrelay"),
-                        QString::fromStdString(argument), QString::fromStdString(directory),
-                        shown ? ShowCommand::Show : ShowCommand::Hide);
+    const bool started = ShellExecute(
+        g_appDirectory + QStringLiteral("/toolrelay"), QString::fromStdString(argument),
+        QString::fromStdString(directory), shown ? ShowCommand::Show : ShowCommand::Hide);
+    // A hidden start is a tool whose output is waited for: the object file is linked,
+    // anything else compiled. A shown start runs the program, which is no build step.
+    if (started && !shown) {
+        const bool linking = argument.ends_with(".obj");
+        m_uiQueue.Post([this, linking] {
+            m_output.SetBuildState(QString::fromUtf8(linking ? kLinking : kCompiling));
+        });
+    }
+    return started;
 }
 
 std::string CBuildCommands::OutputSnapshot() {
@@ -196,4 +205,11 @@ void CBuildCommands::ResetLineShift() {
 
 void CBuildCommands::PostBuildDone() {
     m_uiQueue.Post([this] { OnBuildDone(0, 0); });
+}
+
+void CBuildCommands::WorkerEnded() {
+    // Queued after the step's own state, so the last worker's end clears it.
+    m_uiQueue.Post([this] {
+        if (!Busy()) m_output.SetBuildState(QString());
+    });
 }

@@ -49,6 +49,11 @@ public:
 
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
+    // A compile, link or build sequence is under way: the commands are disabled meanwhile.
+    bool Busy() const { return m_workers.Running() > 0; }
+
+    static constexpr const char* kCompiling = "正在编译…";
+    static constexpr const char* kLinking = "正在连接…";
 
     static constexpr const char* kStartFailed = "启动编译器出错!";
     static constexpr const char* kRebuildQuestion = "源程序已经被修改，你想要重新编译吗？";
@@ -59,6 +64,7 @@ private:
     std::string OutputSnapshot() override;
     void ResetLineShift() override;
     void PostBuildDone() override;
+    void WorkerEnded() override;
 
     QString DocumentPath() const;
     void UpdateWhenDocumentHasPath(CCmdUI* ui);

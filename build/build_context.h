@@ -5,12 +5,15 @@
 
 #include <QString>
 
-// Where the tools' output is shown: the output bar's text.
+// Where the build shows what it does: the tools' output in the output bar, and the step
+// under way in the status bar.
 class IBuildOutputSink {
 public:
     virtual ~IBuildOutputSink() = default;
     virtual QString OutputText() const = 0;
     virtual void SetOutputText(const QString& text) = 0;
+    // The step under way ("正在编译…"); empty once the build has ended.
+    virtual void SetBuildState(const QString& state) = 0;
 };
 
 // The source document being built.

@@ -182,8 +182,16 @@ bool CFrameWnd::IsBarVisible(const QWidget* bar) const {
     return bar && !bar->isHidden();
 }
 
+void CFrameWnd::SetBusyPrompt(const QString& prompt) {
+    m_strBusyPrompt = prompt;
+    SetMessageText(QString());
+}
+
 void CFrameWnd::SetMessageText(const QString& text) {
-    SetPaneText(0, text.isEmpty() ? m_strIdlePrompt : text);
+    if (text.isEmpty())
+        SetPaneText(0, m_strBusyPrompt.isEmpty() ? m_strIdlePrompt : m_strBusyPrompt);
+    else
+        SetPaneText(0, text);
 }
 
 void CFrameWnd::SetPaneText(int index, const QString& text) {

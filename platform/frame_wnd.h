@@ -82,6 +82,9 @@ public:
     void SetStatusBar(CStatusBar* statusBar) { m_pStatusBar = statusBar; }
     void SetIdlePrompt(const QString& prompt) { m_strIdlePrompt = prompt; }
     void SetMessageText(const QString& text);
+    // A state that stands in the prompt pane in place of the idle prompt until it is
+    // cleared (empty): what is under way, shown again after every menu prompt.
+    void SetBusyPrompt(const QString& prompt);
     void SetPaneText(int index, const QString& text) override;
     QString GetPaneText(int index) const;
 
@@ -111,6 +114,7 @@ protected:
     CView* m_pView = nullptr;
     CStatusBar* m_pStatusBar = nullptr;
     QString m_strIdlePrompt;
+    QString m_strBusyPrompt;
     QString m_strAppTitle;
 
 private:

@@ -31,6 +31,8 @@ public:
     virtual void ResetLineShift() = 0;
     // The tool's output has arrived: the view shows it (posted to the view's thread).
     virtual void PostBuildDone() = 0;
+    // A worker thread has ended (called on that thread, as its last act).
+    virtual void WorkerEnded() {}
 };
 
 // Waits at most 5000 ms for the output event; when it came, posts the build-done message.

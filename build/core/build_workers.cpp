@@ -13,9 +13,10 @@ template <class Body> void BuildWorkers::Start(Body body) {
     JoinEnded();
     if (m_stop.StopRequested()) return;
     Worker& worker = m_workers.emplace_back();
-    worker.thread = std::thread([body, &worker] {
+    worker.thread = std::thread([this, body, &worker] {
         body();
         worker.ended = true;
+        m_host.WorkerEnded();
     });
 }
 

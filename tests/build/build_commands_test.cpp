@@ -5,6 +5,7 @@
 #include "build/build_ids.h"
 #include "build/core/build_sequence.h"
 #include "build_fixture.h"
+#include "platform/status_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -50,6 +51,8 @@ private slots:
     void theRealMessageBoxes();
     void theReceiptNeverReadsPastItsLimits_data();
     void theReceiptNeverReadsPastItsLimits();
+    void theStateShowsAndTheCommandsWaitWhileAToolRuns_data();
+    void theStateShowsAndTheCommandsWaitWhileAToolRuns();
     void closingTheProgramDuringABuildIsSafe();
     void closingTheProgramEndsTheSequenceWhereItIs_data();
     void closingTheProgramEndsTheSequenceWhereItIs();
@@ -348,6 +351,51 @@ void BuildCommandsTest::theReceiptNeverReadsPastItsLimits() {
     fixture.frame->OnCopyData(1000, 1, exact.data(), exact.size());
     QCOMPARE(fixture.StoredOutput(), stored);
     QVERIFY(build::OutputEvent().Wait(std::chrono::milliseconds(0))); // and the event is set
+}
+
+void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns_data() {
+    QTest::addColumn<unsigned>("command");
+    QTest::addColumn<QStringList>("states"); // in the order they show
+    const QString compiling = QString::fromUtf8(CBuildCommands::kCompiling);
+    const QString linking = QString::fromUtf8(CBuildCommands::kLinking);
+    QTest::newRow("compile") << ID_BUILD_COMPILE << QStringList{compiling};
+    QTest::newRow("link") << ID_BUILD_LINK << QStringList{linking};
+    QTest::newRow("build") << ID_BUILD_BUILD << QStringList{compiling, linking};
+}
+
+void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
+    QFETCH(unsigned, command);
+    QFETCH(QStringList, states);
+    BuildFixture fixture;
+    fixture.SetToolDelay("tasm.exe", "1");
+    fixture.SetToolDelay("tlink.exe", "1");
+    fixture.SetToolOutput("tasm.exe", "compiled\n");
+    fixture.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
+    auto pane = [&] { return fixture.frame->m_wndStatusBar->GetPaneText(0); };
+    QCOMPARE(pane(), QStringLiteral("就绪"));
+    fixture.Command(command);
+    for (const QString& state : states) {
+        QTRY_COMPARE_WITH_TIMEOUT(pane(), state, kOutputTimeout);
+        const unsigned all[] = {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL,
+                                ID_BUILD_BUILD};
+        for (unsigned id : all) QVERIFY2(!fixture.Enabled(id), qPrintable(QString::number(id)));
+        // The disabled F7 starts nothing: a real key press in the editor.
+        RunEventLoopUntilIdle();
+        QVERIFY(!fixture.frame->CommandAction(ID_BUILD_ALL)->isEnabled());
+        QTest::keyClick(fixture.view->GetRichEditCtrl().viewport(), Qt::Key_F7);
+        // A menu prompt passes over the state and gives it back.
+        fixture.frame->SetMessageText(QStringLiteral("编译当前文件"));
+        fixture.frame->SetMessageText(QString());
+        QCOMPARE(pane(), state);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(pane(), QStringLiteral("就绪"), kOutputTimeout);
+    QVERIFY(fixture.Enabled(ID_BUILD_ALL));
+    RunEventLoopUntilIdle();
+    QVERIFY(fixture.frame->CommandAction(ID_BUILD_ALL)->isEnabled());
+    const bool compiles = states.first() == QString::fromUtf8(CBuildCommands::kCompiling);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), compiles ? 1 : 0);
+    QCOMPARE(fixture.ToolCalls("tlink.exe").size(), states.size() - (compiles ? 1 : 0));
 }
 
 void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
