@@ -28,7 +28,8 @@ template <class T> using Signed = std::make_signed_t<T>;
 
 } // namespace
 
-Cpu::Cpu(Memory& memory, CpuModel model) : mem_(memory), m_(memory.cells()), model_(model) {
+Cpu::Cpu(Memory& memory, CpuModel model)
+    : mem_(memory), m_(memory.cells()), marks_(memory.codeCache().marks()), model_(model) {
     fixedOn_ = model == CpuModel::I386 ? 0x0002 : 0xF002;
     flags_ = fixedOn_;
 }
@@ -1586,37 +1587,9 @@ void Cpu::step() {
     execute<uint16_t, true>(fetch8());
 }
 
-uint64_t Cpu::run(uint64_t budget) DOSRUN_RESTRICT_THIS {
-    if (budget == 0) return 0;
-    countdown_ = budget;
-    held_ = 0;
-    if (attention_) needAttention();
-    for (;;) {
-        step();
-        if (--countdown_ != 0) [[likely]]
-            continue;
-        if (attention_) {
-            if (stop_ != Stop::Running) break;
-            // An interrupt waits one instruction after a load of SS.
-            if (inhibitIrq_) {
-                inhibitIrq_ = false;
-            } else if (irqPending_ && (flags_ & flag::IF)) {
-                irqPending_ = false;
-                interrupt(pendingIrq_);
-            }
-            attention_ = irqPending_;
-        }
-        if (held_ == 0) break;
-        countdown_ = held_;
-        held_ = 0;
-        if (attention_) needAttention();
-    }
-    const uint64_t left = held_;
-    held_ = 0;
-    return budget - left;
-}
-
 template void Cpu::execute<uint16_t, false>(uint8_t);
 template void Cpu::execute<uint32_t, false>(uint8_t);
 
 } // namespace dosrun
+
+#include "cpu_blocks.inc"

@@ -144,8 +144,15 @@ public:
     // Memory was changed from outside the processor (a debugger writing bytes or
     // breakpoints): anything the processor keeps about the code there is stale.
     void memoryChanged(uint32_t linear, uint32_t length) {
-        (void)linear;
-        (void)length;
+        mem_.codeCache().writtenRange(linear, length);
+    }
+    // Blocks were dropped while one may be running: the run leaves its block after the
+    // current instruction (the count of instructions stays exact).
+    void codeDropped() {
+        if (countdown_ > 1) {
+            held_ += countdown_ - 1;
+            countdown_ = 1;
+        }
     }
 
     Memory& memory() { return mem_; }
@@ -169,11 +176,13 @@ private:
         lazySzp_ = true;
     }
 
+    // e[8] is always zero: the "no register" of a decoded memory operand.
+    static constexpr unsigned kNoRegister = 8;
     struct Registers {
         union {
-            uint32_t e[8];
-            uint16_t w[16];
-            uint8_t b[32];
+            uint32_t e[9];
+            uint16_t w[18];
+            uint8_t b[36];
         };
     };
 
@@ -200,7 +209,10 @@ private:
         return uint8_t(m_[(base + off) & Memory::kMask]);
     }
     DOSRUN_INLINE void wr8(uint32_t base, uint16_t off, uint8_t v) {
-        m_[(base + off) & Memory::kMask] = Cell(v);
+        const uint32_t a = (base + off) & Memory::kMask;
+        m_[a] = Cell(v);
+        if (marks_[a] != CodeMark::None) [[unlikely]]
+            mem_.codeCache().written(a);
     }
     DOSRUN_INLINE uint16_t rd16(uint32_t base, uint16_t off) const {
         uint32_t a = (base + off) & Memory::kMask;
@@ -219,9 +231,13 @@ private:
         if (off != 0xFFFF && a != Memory::kMask) [[likely]] {
             m_[a] = Cell(uint8_t(v));
             m_[a + 1] = Cell(uint8_t(v >> 8));
+            if ((uint8_t(marks_[a]) | uint8_t(marks_[a + 1])) != 0) [[unlikely]] {
+                mem_.codeCache().written(a);
+                mem_.codeCache().written(a + 1);
+            }
             return;
         }
-        m_[a] = Cell(uint8_t(v));
+        wr8(base, off, uint8_t(v));
         wr8(base, uint16_t(off + 1), uint8_t(v >> 8));
     }
     uint32_t rd32(uint32_t base, uint16_t off) const {
@@ -320,6 +336,10 @@ private:
     }
 
     DOSRUN_INLINE void step();
+    // Decoded blocks (cpu_blocks.inc): the block at CS:IP, decoded now if need be.
+    friend struct BlockOps;
+    DOSRUN_INLINE CodeBlock* blockHere();
+    [[gnu::noinline]] CodeBlock* buildBlock(uint32_t linear);
     template <class W, bool Plain = false> DOSRUN_INLINE void execute(uint8_t op);
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
@@ -351,6 +371,7 @@ private:
 
     Memory& mem_;
     Cell* m_;
+    CodeMark* marks_;
     CpuModel model_;
     HostServices* host_ = nullptr;
     PortBus* ports_ = nullptr;

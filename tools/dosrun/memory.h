@@ -1,5 +1,8 @@
 #pragma once
-// The machine's one megabyte of real-mode memory, as one flat array.
+// The machine's one megabyte of real-mode memory, as one flat array, with the cache of
+// code decoded from it: every write here drops the blocks decoded from what it changes.
+
+#include "code_cache.h"
 
 #include <cstdint>
 #include <cstring>
@@ -19,6 +22,8 @@ public:
 
     Memory() : bytes_(kSize + 16, Cell(0)) {}
 
+    // Raw access for the screen code, which only touches video memory; any other
+    // writer must use the write functions, which drop code decoded from the bytes.
     uint8_t* data() { return reinterpret_cast<uint8_t*>(bytes_.data()); }
     const uint8_t* data() const { return reinterpret_cast<const uint8_t*>(bytes_.data()); }
     Cell* cells() { return bytes_.data(); }
@@ -28,7 +33,12 @@ public:
     }
 
     uint8_t read8(uint32_t address) const { return uint8_t(bytes_[address & kMask]); }
-    void write8(uint32_t address, uint8_t value) { bytes_[address & kMask] = Cell(value); }
+    void write8(uint32_t address, uint8_t value) {
+        address &= kMask;
+        bytes_[address] = Cell(value);
+        if (code_.marks()[address] != CodeMark::None) [[unlikely]]
+            code_.written(address);
+    }
     uint16_t read16(uint32_t address) const {
         return uint16_t(read8(address) | (read8(address + 1) << 8));
     }
@@ -53,10 +63,16 @@ public:
         writeAt(segment, uint16_t(offset + 1), uint8_t(value >> 8));
     }
 
-    void clear() { std::memset(bytes_.data(), 0, bytes_.size()); }
+    void clear() {
+        std::memset(bytes_.data(), 0, bytes_.size());
+        code_.clear();
+    }
+
+    CodeCache& codeCache() { return code_; }
 
 private:
     std::vector<Cell> bytes_;
+    CodeCache code_;
 };
 
 } // namespace dosrun

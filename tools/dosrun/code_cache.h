@@ -1,0 +1,83 @@
+#pragma once
+// Pre-decoded code: each stretch of instructions the processor runs is decoded once
+// into a block of operations with their handlers, found again by the linear address
+// where it starts. Every byte a block was decoded from carries a mark; a write to a
+// marked byte drops the blocks of its page, so code that changes itself runs as
+// written.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace dosrun {
+
+class Cpu;
+struct DecodedOp;
+
+// Runs one decoded instruction; returns the next operation of the block, or null when
+// the instruction has set IP itself (a jump, or one run by the interpreter).
+using OpHandler = const DecodedOp* (*)(Cpu&, const DecodedOp*);
+
+struct DecodedOp {
+    OpHandler run;
+    uint16_t ip;         // offset of the instruction
+    uint16_t next;       // offset of the instruction after it
+    uint16_t imm;        // immediate operand or jump target
+    uint16_t disp;       // memory operand: displacement
+    uint8_t dst, src;    // register numbers
+    uint8_t base, index; // memory operand: the registers added (kNoRegister: none)
+    uint8_t seg;         // memory operand: its segment
+    uint8_t group;       // the operation of a group opcode (the ModRM reg field)
+};
+
+struct CodeBlock {
+    uint32_t csBase;
+    uint16_t ip;
+    uint8_t model;
+    std::vector<DecodedOp> ops;
+};
+
+// A byte that some cached block was decoded from. An enum, like Cell, so that its loads
+// and stores are known not to touch the processor's registers.
+enum class CodeMark : uint8_t { None, Code };
+
+class CodeCache {
+public:
+    static constexpr uint32_t kSize = 1u << 20;
+    static constexpr uint32_t kMask = kSize - 1;
+    static constexpr unsigned kPageBits = 8;
+
+    CodeCache();
+    ~CodeCache();
+    CodeCache(const CodeCache&) = delete;
+    CodeCache& operator=(const CodeCache&) = delete;
+
+    CodeMark* marks() { return marks_.get(); }
+    CodeBlock* at(uint32_t linear) const { return table_[linear]; }
+    // Takes `block` as the one starting at `linear`, decoded from the bytes `from`.
+    CodeBlock* add(uint32_t linear, std::unique_ptr<CodeBlock> block,
+                   const std::vector<uint32_t>& from);
+    // A marked byte was written: the blocks of its page are dropped.
+    void written(uint32_t linear);
+    void writtenRange(uint32_t linear, uint32_t length);
+    void clear();
+    // Frees dropped blocks; called only where none of them can be running.
+    void collect() {
+        if (!retired_.empty()) retired_.clear();
+    }
+    // The processor running blocks is told when blocks are dropped under it.
+    void setRunner(Cpu* cpu) { runner_ = cpu; }
+
+private:
+    void dropPage(uint32_t page);
+    void retire(uint32_t key);
+
+    std::unique_ptr<CodeMark[]> marks_;
+    // One entry per linear address; calloc'ed, so untouched parts cost no memory.
+    CodeBlock** table_;
+    std::vector<std::vector<uint32_t>> pageKeys_; // block starts with bytes in each page
+    std::vector<std::unique_ptr<CodeBlock>> retired_;
+    Cpu* runner_ = nullptr;
+};
+
+} // namespace dosrun
