@@ -94,7 +94,8 @@ void CBuildCommands::OnBuildLink() {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
     build::g_replaceOutput = 0;
-    const build::PathParts parts = build::SplitPath(build::ReplaceAll(Std(path), ".asm", ".obj"));
+    const build::PathParts parts =
+        build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".obj"));
     if (!StartRelay(parts.fileName, parts.directory, false)) {
         DocMessageBox(QString::fromUtf8(kStartFailed));
         return;
@@ -103,7 +104,8 @@ void CBuildCommands::OnBuildLink() {
 }
 
 void CBuildCommands::RunProgram(const QString& path) {
-    const build::PathParts parts = build::SplitPath(build::ReplaceAll(Std(path), ".asm", ".exe"));
+    const build::PathParts parts =
+        build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
     StartRelay(parts.fileName, parts.directory, true); // the result is not looked at
 }
 

@@ -5,11 +5,23 @@
 
 namespace relay {
 
+namespace {
+// `part` is lower case.
+bool ContainsIgnoringCase(std::string_view text, std::string_view part) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return std::search(text.begin(), text.end(), part.begin(), part.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+} // namespace
+
 Mode ChooseMode(const char* argument) {
     if (argument == nullptr) return Mode::Refusal;
     const std::string_view text(argument);
-    if (text.find(".exe") != std::string_view::npos) return Mode::Run;
-    if (text.find(".asm") != std::string_view::npos) return Mode::Assemble;
+    // DOS names are not case-sensitive, and course files are often in capitals.
+    if (ContainsIgnoringCase(text, ".exe")) return Mode::Run;
+    if (ContainsIgnoringCase(text, ".asm")) return Mode::Assemble;
     return Mode::Link;
 }
 

@@ -27,8 +27,8 @@ enum class Mode {
     Link,     // "tlink.exe /x " + argument
 };
 
-// `argument` is null when the relay got none. The searches are case-sensitive and
-// ".exe" is tested before ".asm".
+// `argument` is null when the relay got none. The searches ignore case (HELLO.ASM, a.Exe)
+// and ".exe" is tested before ".asm".
 Mode ChooseMode(const char* argument);
 
 // The relay's own program path up to and including its last '/', or "" without one.

@@ -30,7 +30,7 @@ int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::stri
     if (!stop.SleepFor(kPauseAfterCompile)) return 0;
     if (ContainsErrorMarker(host.OutputSnapshot())) return 0;
 
-    const std::string objectPath = ReplaceAll(path, ".asm", ".obj");
+    const std::string objectPath = ReplaceExtension(path, ".asm", ".obj");
     g_replaceOutput = 0;
     if (stop.StopRequested() ||
         !host.StartRelay(SplitPath(objectPath).fileName, source.directory, false))
@@ -38,7 +38,7 @@ int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::stri
     BuildWaitThread(host, stop);
     if (!runAfterBuild || stop.StopRequested()) return 0;
 
-    const std::string programPath = ReplaceAll(objectPath, ".obj", ".exe");
+    const std::string programPath = ReplaceExtension(objectPath, ".obj", ".exe");
     host.StartRelay(SplitPath(programPath).fileName, source.directory, true);
     return 0;
 }

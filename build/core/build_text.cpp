@@ -1,5 +1,7 @@
 #include "build/core/build_text.h"
 
+#include <algorithm>
+
 namespace build {
 
 PathParts SplitPath(std::string_view path) {
@@ -18,6 +20,44 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
         result.append(text.substr(at, found - at));
         result.append(to);
         at = found + from.size();
+    }
+    result.append(text.substr(at));
+    return result;
+}
+
+namespace {
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+char Upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsLowerLetter(char c) {
+    return c >= 'a' && c <= 'z';
+}
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+} // namespace
+
+std::string ReplaceExtension(std::string_view text, std::string_view from, std::string_view to) {
+    std::string result;
+    if (from.empty()) return std::string(text);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + from.size() <= text.size();) {
+        const std::string_view found = text.substr(i, from.size());
+        if (!SameIgnoringCase(found, from)) {
+            ++i;
+            continue;
+        }
+        const bool capitals = std::none_of(found.begin(), found.end(), IsLowerLetter);
+        result.append(text.substr(at, i - at));
+        for (const char c : to) result.push_back(capitals ? Upper(c) : c);
+        i += from.size();
+        at = i;
     }
     result.append(text.substr(at));
     return result;

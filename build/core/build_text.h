@@ -16,6 +16,12 @@ PathParts SplitPath(std::string_view path);
 // Replaces every occurrence of `from` (case-sensitive) in the whole text.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// Replaces every occurrence of the extension `from` (".asm", in any case) by `to` (given in
+// lower case), written in capitals where the occurrence was all capitals: HELLO.ASM gives
+// HELLO.OBJ and Hello.Asm gives Hello.obj, as the assembler and the linker name their
+// files. The rest of the text keeps its case.
+std::string ReplaceExtension(std::string_view text, std::string_view from, std::string_view to);
+
 inline constexpr std::string_view kErrorMarker = "**Error**";
 inline constexpr std::string_view kWarningMarker = "*Warning*";
 

@@ -38,6 +38,8 @@ private slots:
     void compileSavesThenPassesTheNameAndFolder();
     void linkPassesTheObjectNameAndAppendsItsOutput();
     void runStartsTheProgramShownInATerminal();
+    void namesInAnyCaseReachTheirTools_data();
+    void namesInAnyCaseReachTheirTools();
     void lineFeedsGetACarriageReturn_data();
     void lineFeedsGetACarriageReturn();
     void allStopsOnAnErrorInTheCompileOutput();
@@ -121,6 +123,52 @@ void BuildCommandsTest::linkPassesTheObjectNameAndAppendsItsOutput() {
     // A second compile replaces the bar's text again.
     fixture.Command(ID_BUILD_COMPILE);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+}
+
+void BuildCommandsTest::namesInAnyCaseReachTheirTools_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("lower case") << "hello.asm"
+                                << "hello.obj"
+                                << "hello.exe";
+    QTest::newRow("capitals") << "HELLO.ASM"
+                              << "HELLO.OBJ"
+                              << "HELLO.EXE";
+    QTest::newRow("mixed") << "Hello.Asm"
+                           << "Hello.obj"
+                           << "Hello.exe";
+    QTest::newRow("capital extension only") << "lab1.ASM"
+                                            << "lab1.OBJ"
+                                            << "lab1.EXE";
+}
+
+// Compile, Link, Run and All hand the relay names it takes for the right tool, in the case
+// the assembler and the linker write their files.
+void BuildCommandsTest::namesInAnyCaseReachTheirTools() {
+    QFETCH(QString, source);
+    QFETCH(QString, object);
+    QFETCH(QString, program);
+    BuildFixture fixture("start:\r\n", source);
+    fixture.SetToolOutput("tasm.exe", "compiled\n");
+    fixture.SetToolOutput("tlink.exe", "linked\n");
+    fixture.Command(ID_BUILD_COMPILE);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe"), QStringList{fixture.work + "|" + source});
+    fixture.Command(ID_BUILD_LINK);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x " + object});
+    fixture.Command(ID_BUILD_RUN);
+    QCOMPARE(fixture.Terminals().size(), std::size_t(1));
+    QCOMPARE(fixture.Terminals()[0].arguments.last(), program);
+
+    // The build sequence derives the same names.
+    fixture.Command(ID_BUILD_BUILD);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), qsizetype(2), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").last(), fixture.work + "|" + source);
+    QCOMPARE(fixture.ToolCalls("tlink.exe").last(), fixture.work + "|/x " + object);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                              4000);
 }
 
 void BuildCommandsTest::runStartsTheProgramShownInATerminal() {

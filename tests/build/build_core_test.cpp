@@ -20,6 +20,30 @@ TEST(BuildText, PathPiecesAndReplacements) {
     EXPECT_EQ(ReplaceAll(".asm.asm", ".asm", ".o"), ".o.o");
 }
 
+TEST(BuildText, DerivedNamesFollowTheCaseOfTheExtension) {
+    struct Case {
+        const char* path;
+        const char* from;
+        const char* to;
+        const char* derived;
+    };
+    const Case cases[] = {
+        {"/w/hello.asm", ".asm", ".obj", "/w/hello.obj"},
+        {"/w/HELLO.ASM", ".asm", ".obj", "/w/HELLO.OBJ"},
+        {"/w/Hello.Asm", ".asm", ".obj", "/w/Hello.obj"},
+        {"/w/MyProg.aSM", ".asm", ".exe", "/w/MyProg.exe"},
+        {"/w/HELLO.OBJ", ".obj", ".exe", "/w/HELLO.EXE"},
+        {"/w/Hello.obj", ".obj", ".exe", "/w/Hello.exe"},
+        {"/W/Lib.ASM/X.ASM", ".asm", ".obj", "/W/Lib.OBJ/X.OBJ"}, // every occurrence, as before
+        {"/w/HELLO.ASM1", ".asm", ".obj", "/w/HELLO.OBJ1"},
+        {"/w/hello.as", ".asm", ".obj", "/w/hello.as"},
+        {"/w/hello", ".asm", ".obj", "/w/hello"},
+        {"", ".asm", ".obj", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceExtension(c.path, c.from, c.to), c.derived) << c.path;
+}
+
 TEST(BuildText, EveryLineFeedGetsACarriageReturn) {
     EXPECT_EQ(ExpandLineFeeds("a\nb\n"), "a\r\nb\r\n");
     EXPECT_EQ(ExpandLineFeeds("a\r\nb\r\n"), "a\r\r\nb\r\r\n");

@@ -31,7 +31,8 @@ struct TerminalStart {
 class BuildFixture {
 public:
     explicit BuildFixture(
-        const QByteArray& source = "start:\r\n    mov ax, 4c00h\r\n    int 21h\r\n") {
+        const QByteArray& source = "start:\r\n    mov ax, 4c00h\r\n    int 21h\r\n",
+        const QString& fileName = QStringLiteral("hello.asm")) {
         QVERIFY(m_root.isValid());
         bin = m_root.path() + QStringLiteral("/bin");
         work = m_root.path() + QStringLiteral("/work");
@@ -40,7 +41,7 @@ public:
         QVERIFY(QFile::link(QStringLiteral(QUILL_BIN_DIR "/toolrelay"), bin + "/toolrelay"));
         WriteTool("tasm.exe");
         WriteTool("tlink.exe");
-        sourcePath = work + QStringLiteral("/hello.asm");
+        sourcePath = work + QLatin1Char('/') + fileName;
         WriteFile(sourcePath, source);
 
         TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {

@@ -132,13 +132,14 @@ TEST_F(BuildSequence, TheFolderIsTakenOnceBeforeAnyReplacement) {
     EXPECT_EQ(starts[2].argument, "hello.exe");
 }
 
-TEST_F(BuildSequence, CapitalExtensionsAreNotReplaced) {
-    host.outputs = {{"HELLO.ASM", ""}};
+TEST_F(BuildSequence, CapitalExtensionsGiveCapitalNames) {
+    host.outputs = {{"HELLO.ASM", ""}, {"HELLO.OBJ", ""}};
     Run("/w/HELLO.ASM", true);
     const std::vector<Start> starts = host.Starts();
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[1].argument, "HELLO.ASM");
-    EXPECT_EQ(starts[2].argument, "HELLO.ASM");
+    EXPECT_EQ(starts[0].argument, "HELLO.ASM");
+    EXPECT_EQ(starts[1].argument, "HELLO.OBJ");
+    EXPECT_EQ(starts[2].argument, "HELLO.EXE");
 }
 
 TEST(BuildWait, GivesUpAfterFiveSecondsAndALateOutputStaysForTheNextWait) {

@@ -7,21 +7,19 @@
 
 using relay::Mode;
 
-TEST(RelayMode, ChosenByCaseSensitiveSearchesWithExeFirst) {
+TEST(RelayMode, ChosenBySearchesThatIgnoreCaseWithExeFirst) {
     struct Case {
         const char* argument;
         Mode mode;
     };
     const Case cases[] = {
-        {"hello.asm", Mode::Assemble},
-        {"hello.obj", Mode::Link},
-        {"hello.exe", Mode::Run},
-        {"a.exe.asm", Mode::Run},
-        {"HELLO.ASM", Mode::Link},
-        {"HELLO.EXE", Mode::Link},
-        {"my", Mode::Link},
-        {"x.asm.obj", Mode::Assemble},
-        {"", Mode::Link},
+        {"hello.asm", Mode::Assemble}, {"hello.obj", Mode::Link},
+        {"hello.exe", Mode::Run},      {"a.exe.asm", Mode::Run},
+        {"HELLO.ASM", Mode::Assemble}, {"Hello.Asm", Mode::Assemble},
+        {"HELLO.EXE", Mode::Run},      {"prog.Exe", Mode::Run},
+        {"A.EXE.ASM", Mode::Run},      {"HELLO.OBJ", Mode::Link},
+        {"hello.as", Mode::Link},      {"my", Mode::Link},
+        {"x.asm.obj", Mode::Assemble}, {"", Mode::Link},
         {"dir.exe/b", Mode::Run},
     };
     for (const Case& c : cases) EXPECT_EQ(relay::ChooseMode(c.argument), c.mode) << c.argument;

@@ -29,6 +29,11 @@ const QByteArray kBroken = "        .model  small\r\n"
                            "        int     21h\r\n"
                            "        end     start\r\n";
 
+QByteArray Fixed() {
+    QByteArray text = kBroken;
+    return text.replace("movx    dx", "mov     dx");
+}
+
 bool HaveTool(const char* name) {
     return QFileInfo(QStringLiteral(QUILL_BIN_DIR "/") + QLatin1String(name)).isExecutable();
 }
@@ -45,6 +50,8 @@ class SystemBuildTest : public QObject {
     Q_OBJECT
 private slots:
     void compileNavigateFixAndRun();
+    void sourcesNamedInAnyCaseBuildAndRun_data();
+    void sourcesNamedInAnyCaseBuildAndRun();
 };
 
 void SystemBuildTest::compileNavigateFixAndRun() {
@@ -83,6 +90,47 @@ void SystemBuildTest::compileNavigateFixAndRun() {
 
     // What the terminal would run: the relay in run mode, which hands the program to dosrun.
     if (!HaveTool("dosrun")) QSKIP("dosrun is not in the program folder yet");
+    QProcess relay;
+    relay.setWorkingDirectory(run.directory);
+    relay.setStandardInputFile(QProcess::nullDevice());
+    relay.start(run.arguments[run.arguments.size() - 2], {run.arguments.last()});
+    QVERIFY(relay.waitForFinished(20000));
+    QVERIFY2(relay.readAllStandardOutput().contains("Hello from Quill"),
+             qPrintable(relay.readAllStandardError()));
+}
+
+void SystemBuildTest::sourcesNamedInAnyCaseBuildAndRun_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("capitals") << "HELLO.ASM"
+                              << "HELLO.OBJ"
+                              << "HELLO.EXE";
+    QTest::newRow("mixed") << "Hello.Asm"
+                           << "Hello.obj"
+                           << "Hello.exe";
+}
+
+// F7 right after opening builds and runs: the assembler, not the linker, gets the source,
+// and the program the run names is the one the linker wrote.
+void SystemBuildTest::sourcesNamedInAnyCaseBuildAndRun() {
+    QFETCH(QString, source);
+    QFETCH(QString, object);
+    QFETCH(QString, program);
+    for (const char* tool : {"toolrelay", "tasm.exe", "tlink.exe", "dosrun"})
+        if (!HaveTool(tool))
+            QSKIP(qPrintable(QStringLiteral("%1 is not in the program folder yet").arg(tool)));
+    BuildFixture fixture(Fixed(), source);
+    g_appDirectory = QStringLiteral(QUILL_BIN_DIR);
+    fixture.frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
+    QTest::keyClick(fixture.view->GetRichEditCtrl().viewport(), Qt::Key_F7);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), 10000);
+    QVERIFY2(!fixture.OutputText().contains("**Error**"), qPrintable(fixture.OutputText()));
+    QVERIFY(QFileInfo::exists(fixture.work + "/" + object));
+    QVERIFY(QFileInfo::exists(fixture.work + "/" + program));
+    const TerminalStart run = fixture.Terminals()[0];
+    QCOMPARE(run.arguments.last(), program);
     QProcess relay;
     relay.setWorkingDirectory(run.directory);
     relay.setStandardInputFile(QProcess::nullDevice());
