@@ -878,6 +878,9 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         bool cf = false;
         bool af = false;
         if ((old & 0x0F) > 9 || (flags_ & flag::AF)) {
+            // From the 80286 on, the borrow out of AL - 6 sets CF even when the high
+            // digit needs no adjustment (DAS of 00-05 with AF set); the 8086 leaves it.
+            if (sub && al < 6 && !is8086) cf = true;
             al = uint8_t(sub ? al - 6 : al + 6);
             af = true;
         }
