@@ -1,11 +1,11 @@
-#include "cpu_tests.h"
+#include "cpu_cases.h"
 
-#include "cpu.h"
 #include "json.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -80,7 +80,7 @@ void readState(const JsonValue* regs, State& s) {
 }
 
 // Runs one case; returns an empty string when it passes, else what differed.
-std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) {
+std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem, CpuModel model) {
     const JsonValue* initial = test.find("initial");
     const JsonValue* final = test.find("final");
     if (!initial || !final) return "case without initial or final state";
@@ -97,7 +97,7 @@ std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) 
             touched.push_back(a);
         }
 
-    Cpu cpu(mem, CpuModel::I8086);
+    Cpu cpu(mem, model);
     for (int i = 0; i < 8; ++i) cpu.reg16(i) = start.regs[i];
     for (int i = 0; i < 4; ++i) cpu.setSeg(i, start.segs[i]);
     cpu.setIp(start.ip);
@@ -119,10 +119,22 @@ std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) 
     if ((cpu.flags() & info.flagsMask) != (expect.flags & info.flagsMask))
         note("flags", cpu.flags() & 0xFFFF, expect.flags);
 
-    // An interrupt frame holds the flags word; its undefined bits are masked too.
+    // An interrupt frame and PUSHF hold the flags word; its undefined bits are masked
+    // too.
     uint32_t flagsAt = 0xFFFFFFFF;
+    const JsonValue* bytes = test.find("bytes");
+    bool pushf = false;
+    if (bytes)
+        for (const JsonValue& b : bytes->items) {
+            int v = int(b.number);
+            if (v == 0xF0 || v == 0xF2 || v == 0xF3 || (v & 0xE7) == 0x26) continue; // prefixes
+            pushf = v == 0x9C;
+            break;
+        }
     if (uint16_t(start.regs[SP] - 6) == expect.regs[SP])
         flagsAt = Memory::linear(expect.segs[SS], uint16_t(expect.regs[SP] + 4));
+    else if (pushf && uint16_t(start.regs[SP] - 2) == expect.regs[SP])
+        flagsAt = Memory::linear(expect.segs[SS], expect.regs[SP]);
     if (const JsonValue* ram = final->find("ram"))
         for (const JsonValue& cell : ram->items) {
             uint32_t a = uint32_t(cell.items.at(0).number);
@@ -146,7 +158,9 @@ std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem) 
 
 } // namespace
 
-int runCpuTests(const std::string& path, std::ostream& out) {
+CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& out,
+                       const std::set<std::string>& leaveOut) {
+    CaseCounts counts;
     std::vector<fs::path> files;
     fs::path folder;
     std::error_code ec;
@@ -157,13 +171,14 @@ int runCpuTests(const std::string& path, std::ostream& out) {
             if (name.size() > 8 && name.ends_with(".json.gz")) files.push_back(e.path());
         }
         std::sort(files.begin(), files.end());
-    } else {
+    } else if (fs::exists(path, ec)) {
         folder = fs::path(path).parent_path();
         files.push_back(path);
     }
     if (files.empty()) {
         out << "no test files in " << path << "\n";
-        return -1;
+        counts.readable = false;
+        return counts;
     }
 
     JsonValue metadata;
@@ -173,25 +188,32 @@ int runCpuTests(const std::string& path, std::ostream& out) {
         opcodes = metadata.find("opcodes");
 
     Memory mem;
-    long passed = 0, failed = 0;
     for (const fs::path& file : files) {
         std::string name = file.filename().string();
         std::string stem = name.substr(0, name.size() - 8);
         OpcodeInfo info = lookup(opcodes, stem);
-        if (!info.run) continue;
+        if (!info.run || leaveOut.count(stem)) continue;
         text.clear();
         JsonValue cases;
         if (!readGzip(file, text) || !parseJson(text, cases, error)) {
             out << stem << ": unreadable test file\n";
-            ++failed;
+            ++counts.failed;
             continue;
         }
         long fileFailed = 0;
         std::string first;
         for (const JsonValue& test : cases.items) {
-            std::string diff = runCase(test, info, mem);
+            // An exception the recording processor raised where none of the models
+            // here has one (a word at offset FFFFh, a stack wrap, a register operand
+            // of LES): that case describes the later processor alone.
+            const JsonValue* exception = test.find("exception");
+            if (exception && exception->kind != JsonValue::Kind::Null) {
+                ++counts.skipped;
+                continue;
+            }
+            std::string diff = runCase(test, info, mem, model);
             if (diff.empty()) {
-                ++passed;
+                ++counts.passed;
                 continue;
             }
             if (fileFailed++ == 0) {
@@ -199,13 +221,14 @@ int runCpuTests(const std::string& path, std::ostream& out) {
                 first = (n ? n->text : std::string("?")) + ":" + diff;
             }
         }
-        failed += fileFailed;
+        counts.failed += fileFailed;
         if (fileFailed)
             out << stem << ": " << fileFailed << " of " << cases.items.size()
                 << " failed; first: " << first << "\n";
     }
-    out << passed << " passed, " << failed << " failed\n";
-    return int(std::min<long>(failed, 1 << 30));
+    out << counts.passed << " passed, " << counts.failed << " failed, " << counts.skipped
+        << " skipped\n";
+    return counts;
 }
 
 } // namespace dosrun

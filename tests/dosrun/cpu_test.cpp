@@ -1,39 +1,76 @@
-// The processor: the recorded hardware cases through `dosrun --cpu-tests`, and the
-// instructions of the later models that those cases do not cover.
+// The processor: the hardware-recorded cases on every model, and the instructions of
+// the later models that those cases do not cover.
 
 #include "cpu.h"
+#include "cpu_cases.h"
+#include "json.h"
 #include "process.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdio>
 #include <initializer_list>
+#include <set>
+#include <sstream>
 
 namespace {
 
 using namespace dosrun;
 namespace fs = std::filesystem;
 
-TEST(CpuRecordedCases, EveryDocumentedOpcodePasses) {
-    if (!fs::is_directory(DOSRUN_CPU_TESTS_DIR)) GTEST_SKIP() << "no " << DOSRUN_CPU_TESTS_DIR;
-    dosrun_test::Result r =
-        dosrun_test::runProgram({dosrun_test::dosrunPath(), "--cpu-tests", DOSRUN_CPU_TESTS_DIR},
-                                "", dosrun_test::scratch());
-    EXPECT_EQ(r.exitCode, 0) << r.out;
-    ASSERT_FALSE(r.out.empty());
-    std::string last = r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1);
-    long passed = 0, failed = -1;
-    ASSERT_EQ(std::sscanf(last.c_str(), "%ld passed, %ld failed", &passed, &failed), 2) << last;
-    EXPECT_EQ(failed, 0) << r.out;
-    EXPECT_GT(passed, 0) << "no case ran";
+fs::path casesDir(const char* set) {
+    return fs::path(DOSRUN_CPU_CASES_DIR) / set;
+}
+
+struct RecordedSet {
+    const char* folder;
+    CpuModel model;
+    std::set<std::string> leaveOut; // opcodes where the recording processor differs by design
+};
+
+// Each model against the cases recorded on the processor it follows. The 80286 runs
+// the 80186 additions as the 80186 does, apart from PUSH SP (54, and FF /6 with SP):
+// the 80186 pushes SP as it is after the decrement, the 80286 (like the 80386) the
+// value before it. The 80286 set's HLT cases give the final IP at the HLT itself,
+// one short of where the processor stops (the set's IP is taken one byte back from
+// the recorder's, which for HLT is already at the tested instruction's end).
+const RecordedSet kRecordedSets[] = {
+    {"8086", CpuModel::I8086, {}},
+    {"80286", CpuModel::I186, {"54", "FF.6", "F4"}},
+    {"80286", CpuModel::I386, {"F4"}},
+};
+
+TEST(CpuRecordedCases, EveryDocumentedOpcodePassesOnEachModel) {
+    for (const RecordedSet& set : kRecordedSets) {
+        fs::path dir = casesDir(set.folder);
+        ASSERT_TRUE(fs::is_directory(dir)) << "the recorded cases are missing: " << dir;
+        std::ostringstream out;
+        CaseCounts counts = runCpuCases(dir.string(), set.model, out, set.leaveOut);
+        SCOPED_TRACE(std::string(set.folder) + " as model " + std::to_string(int(set.model)));
+        EXPECT_TRUE(counts.readable);
+        EXPECT_EQ(counts.failed, 0) << out.str();
+        EXPECT_GT(counts.passed, 10000) << out.str();
+    }
+}
+
+TEST(CpuRecordedCases, ExceptionCasesAreLeftOutNotFailed) {
+    // The 80286 set marks a word at offset FFFFh and the like, which raise an exception
+    // there and wrap on the models here.
+    std::ostringstream out;
+    CaseCounts counts = runCpuCases(casesDir("80286").string(), CpuModel::I386, out);
+    EXPECT_GT(counts.skipped, 0) << out.str();
+    counts = runCpuCases(casesDir("8086").string(), CpuModel::I8086, out);
+    EXPECT_EQ(counts.skipped, 0) << out.str();
 }
 
 TEST(CpuRecordedCases, OneFileAndAFailureAreReported) {
-    if (!fs::is_directory(DOSRUN_CPU_TESTS_DIR)) GTEST_SKIP() << "no " << DOSRUN_CPU_TESTS_DIR;
-    fs::path file = fs::path(DOSRUN_CPU_TESTS_DIR) / "04.json.gz";
-    dosrun_test::Result r = dosrun_test::runProgram(
-        {dosrun_test::dosrunPath(), "--cpu-tests", file.string()}, "", dosrun_test::scratch());
-    EXPECT_EQ(r.out, "100 passed, 0 failed\n");
+    fs::path file = casesDir("8086") / "04.json.gz";
+    ASSERT_TRUE(fs::exists(file)) << "the recorded cases are missing: " << file;
+    std::ostringstream out;
+    CaseCounts counts = runCpuCases(file.string(), CpuModel::I8086, out);
+    EXPECT_EQ(out.str(), "100 passed, 0 failed, 0 skipped\n");
+    EXPECT_EQ(counts.passed, 100);
 
     // A case whose recorded result is wrong must be counted as failed.
     fs::path dir = dosrun_test::scratch() / "broken";
@@ -44,11 +81,14 @@ TEST(CpuRecordedCases, OneFileAndAFailureAreReported) {
     std::string cmd =
         "printf '%s' '" + one + "' | gzip -c > '" + (dir / "04.json.gz").string() + "'";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
-    r = dosrun_test::runProgram({dosrun_test::dosrunPath(), "--cpu-tests", dir.string()}, "",
-                                dosrun_test::scratch());
-    EXPECT_NE(r.out.find("04: 1 of 1 failed"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("0 passed, 1 failed"), std::string::npos) << r.out;
-    EXPECT_NE(r.exitCode, 0);
+    std::ostringstream broken;
+    counts = runCpuCases(dir.string(), CpuModel::I8086, broken);
+    EXPECT_NE(broken.str().find("04: 1 of 1 failed"), std::string::npos) << broken.str();
+    EXPECT_NE(broken.str().find("0 passed, 1 failed"), std::string::npos) << broken.str();
+    EXPECT_EQ(counts.failed, 1);
+
+    std::ostringstream none;
+    EXPECT_FALSE(runCpuCases((dir / "nothing.json.gz").string(), CpuModel::I8086, none).readable);
 }
 
 // Runs code placed at 1000:0100 with SS:SP = 2000:1000.
@@ -180,6 +220,213 @@ TEST_F(CpuRun, RepMovsbCopiesAndCountsOnce) {
     EXPECT_EQ(cpu.reg16(CX), 0);
     EXPECT_EQ(mem.readAt(0x1000, 0x304), 'e');
     EXPECT_EQ(cpu.reg16(DI), 0x305);
+}
+
+namespace bcd {
+
+// The decimal adjust instructions as the processors compute them, from the Intel
+// manuals' descriptions and the differences the recorded cases show: the 8086 adjusts
+// AL and AH of AAA/AAS apart, and its DAS does not take CF from the borrow of AL - 6.
+struct State {
+    uint8_t al = 0, ah = 0;
+    bool cf = false, af = false;
+};
+
+bool is8086(CpuModel m) {
+    return m == CpuModel::I8086;
+}
+
+State daa(State s) {
+    State r = s;
+    const uint8_t old = s.al;
+    r.cf = false;
+    if ((old & 0x0F) > 9 || s.af) {
+        r.cf = s.cf || old + 6 > 0xFF;
+        r.al = uint8_t(old + 6);
+        r.af = true;
+    } else {
+        r.af = false;
+    }
+    if (old > 0x99 || s.cf) {
+        r.al = uint8_t(r.al + 0x60);
+        r.cf = true;
+    } else {
+        r.cf = false;
+    }
+    return r;
+}
+
+State das(State s, CpuModel m) {
+    State r = s;
+    const uint8_t old = s.al;
+    r.cf = false;
+    if ((old & 0x0F) > 9 || s.af) {
+        r.cf = s.cf || (!is8086(m) && old < 6);
+        r.al = uint8_t(old - 6);
+        r.af = true;
+    } else {
+        r.af = false;
+    }
+    if (old > 0x99 || s.cf) {
+        r.al = uint8_t(r.al - 0x60);
+        r.cf = true;
+    }
+    return r;
+}
+
+State aaa(State s, CpuModel m, bool subtract) {
+    State r = s;
+    const bool adjust = (s.al & 0x0F) > 9 || s.af;
+    if (adjust) {
+        if (is8086(m)) {
+            r.al = uint8_t(subtract ? s.al - 6 : s.al + 6);
+            r.ah = uint8_t(subtract ? s.ah - 1 : s.ah + 1);
+        } else {
+            uint16_t ax = uint16_t(s.ah << 8 | s.al);
+            ax = uint16_t(subtract ? ax - 6 - 0x100 : ax + 0x106);
+            r.al = uint8_t(ax), r.ah = uint8_t(ax >> 8);
+        }
+    }
+    r.al &= 0x0F;
+    r.af = r.cf = adjust;
+    return r;
+}
+
+bool parity(uint8_t v) {
+    return (std::popcount(v) & 1) == 0;
+}
+
+} // namespace bcd
+
+// Runs one adjust instruction (`code`) on each model and compares AL, AH and the
+// flags that the instruction defines with the reference.
+TEST_F(CpuRun, DecimalAdjustMatchesTheProcessorsForEveryInput) {
+    struct Op {
+        const char* name;
+        uint8_t opcode;
+        bool szp; // SF, ZF and PF follow AL
+    };
+    const Op ops[] = {
+        {"DAA", 0x27, true}, {"DAS", 0x2F, true}, {"AAA", 0x37, false}, {"AAS", 0x3F, false}};
+    for (CpuModel model : {CpuModel::I8086, CpuModel::I186, CpuModel::I386})
+        for (const Op& op : ops) {
+            load({op.opcode});
+            int wrong = 0;
+            for (int al = 0; al < 256; ++al)
+                for (int flags = 0; flags < 4; ++flags) {
+                    bcd::State in{uint8_t(al), 0x37, (flags & 1) != 0, (flags & 2) != 0};
+                    bcd::State want = op.opcode == 0x27   ? bcd::daa(in)
+                                      : op.opcode == 0x2F ? bcd::das(in, model)
+                                                          : bcd::aaa(in, model, op.opcode == 0x3F);
+                    Cpu cpu = make(model);
+                    cpu.reg8(AL) = in.al, cpu.reg8(AH) = in.ah;
+                    cpu.setFlags((in.cf ? flag::CF : 0) | (in.af ? flag::AF : 0));
+                    cpu.run(1);
+                    uint32_t f = cpu.flags();
+                    bool ok = cpu.reg8(AL) == want.al && cpu.reg8(AH) == want.ah &&
+                              ((f & flag::CF) != 0) == want.cf && ((f & flag::AF) != 0) == want.af;
+                    if (op.szp)
+                        ok = ok && ((f & flag::ZF) != 0) == (want.al == 0) &&
+                             ((f & flag::SF) != 0) == (want.al >= 0x80) &&
+                             ((f & flag::PF) != 0) == bcd::parity(want.al);
+                    if (!ok && wrong++ < 3)
+                        ADD_FAILURE()
+                            << op.name << " model " << int(model) << " AL=" << al << " CF=" << in.cf
+                            << " AF=" << in.af << ": got AX=" << cpu.reg16(AX) << " flags=" << f;
+                }
+        }
+}
+
+TEST_F(CpuRun, AamAndAadMatchForEveryOperandAndBase) {
+    for (CpuModel model : {CpuModel::I8086, CpuModel::I186, CpuModel::I386})
+        for (int base = 1; base < 256; base += 1) {
+            int wrong = 0;
+            for (int al = 0; al < 256; ++al) {
+                load({0xD4, uint8_t(base), 0xD5, uint8_t(base)});
+                Cpu cpu = make(model);
+                cpu.reg8(AL) = uint8_t(al), cpu.reg8(AH) = uint8_t(al ^ 0x5A);
+                cpu.run(1); // AAM
+                uint8_t q = uint8_t(al / base), r = uint8_t(al % base);
+                uint32_t f = cpu.flags();
+                bool ok =
+                    cpu.reg8(AH) == q && cpu.reg8(AL) == r && ((f & flag::ZF) != 0) == (r == 0) &&
+                    ((f & flag::SF) != 0) == (r >= 0x80) && ((f & flag::PF) != 0) == bcd::parity(r);
+                cpu.reg8(AH) = uint8_t(al ^ 0x5A), cpu.reg8(AL) = uint8_t(al);
+                cpu.run(1); // AAD
+                uint8_t sum = uint8_t(al + (al ^ 0x5A) * base);
+                f = cpu.flags();
+                ok = ok && cpu.reg16(AX) == sum && ((f & flag::ZF) != 0) == (sum == 0) &&
+                     ((f & flag::SF) != 0) == (sum >= 0x80) &&
+                     ((f & flag::PF) != 0) == bcd::parity(sum);
+                if (!ok && wrong++ < 3)
+                    ADD_FAILURE() << "model " << int(model) << " base " << base << " AL=" << al;
+            }
+        }
+}
+
+TEST_F(CpuRun, AamWithZeroBaseRaisesADivideError) {
+    // AAM 0 at 1000:0100; the 8086 pushes the address after it, the later models
+    // the AAM's own.
+    load({0xD4, 0x00, 0x90});
+    mem.write16(0, 0x0400);
+    mem.write16(2, 0x0000);
+    for (auto [model, pushed] :
+         {std::pair{CpuModel::I8086, 0x102}, {CpuModel::I186, 0x100}, {CpuModel::I386, 0x100}}) {
+        Cpu cpu = make(model);
+        cpu.reg16(AX) = 0x1234;
+        cpu.run(1);
+        EXPECT_EQ(cpu.ip(), 0x400);
+        EXPECT_EQ(cpu.seg(CS), 0);
+        EXPECT_EQ(mem.read16At(0x2000, cpu.reg16(SP)), pushed);
+        EXPECT_EQ(cpu.reg16(AX), 0x1234); // nothing changed
+    }
+}
+
+// The reference above agrees with every recorded hardware case of these opcodes.
+TEST(CpuRecordedCases, DecimalAdjustReferenceAgreesWithTheRecordings) {
+    struct Set {
+        const char* folder;
+        CpuModel model;
+    };
+    for (const Set& set : {Set{"8086", CpuModel::I8086}, Set{"80286", CpuModel::I386}})
+        for (const char* op : {"27", "2F", "37", "3F"}) {
+            std::string text;
+            fs::path file = casesDir(set.folder) / (std::string(op) + ".json.gz");
+            ASSERT_EQ(std::system(("gzip -dc '" + file.string() + "' > '" +
+                                   (dosrun_test::scratch() / "bcd.json").string() + "'")
+                                      .c_str()),
+                      0);
+            text = dosrun_test::readFile(dosrun_test::scratch() / "bcd.json");
+            JsonValue cases;
+            std::string error;
+            ASSERT_TRUE(parseJson(text, cases, error)) << error;
+            int checked = 0;
+            for (const JsonValue& c : cases.items) {
+                const JsonValue* e = c.find("exception");
+                if (e && e->kind != JsonValue::Kind::Null) continue;
+                const JsonValue* initial = c.find("initial");
+                const JsonValue* final = c.find("final");
+                ASSERT_TRUE(initial && final && initial->find("regs") && final->find("regs"));
+                auto reg = [](const JsonValue* regs, const char* name, uint16_t otherwise) {
+                    const JsonValue* v = regs->find(name);
+                    return v ? uint16_t(v->number) : otherwise;
+                };
+                uint16_t ax = reg(initial->find("regs"), "ax", 0);
+                uint16_t flags = reg(initial->find("regs"), "flags", 0);
+                uint16_t wantAx = reg(final->find("regs"), "ax", ax);
+                uint16_t wantFlags = reg(final->find("regs"), "flags", flags);
+                bcd::State s{uint8_t(ax), uint8_t(ax >> 8), (flags & 1) != 0, (flags & 0x10) != 0};
+                std::string o = op;
+                bcd::State r = o == "27"   ? bcd::daa(s)
+                               : o == "2F" ? bcd::das(s, set.model)
+                                           : bcd::aaa(s, set.model, o == "3F");
+                EXPECT_EQ(r.al | r.ah << 8, wantAx) << set.folder << " " << op;
+                EXPECT_EQ(r.cf, (wantFlags & 1) != 0) << set.folder << " " << op;
+                EXPECT_EQ(r.af, (wantFlags & 0x10) != 0) << set.folder << " " << op;
+                ++checked;
+            }
+            EXPECT_GT(checked, 50);
+        }
 }
 
 } // namespace

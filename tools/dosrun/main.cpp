@@ -1,6 +1,5 @@
 // dosrun: runs a 16-bit DOS program (.com or .exe) in the terminal.
 
-#include "cpu_tests.h"
 #include "machine.h"
 
 #include <cctype>
@@ -20,7 +19,6 @@ namespace fs = std::filesystem;
 
 const char kUsage[] =
     "usage: dosrun [options] program[.exe|.com] [arguments]\n"
-    "       dosrun --cpu-tests FOLDER|FILE\n"
     "options:\n"
     "  --cpu 8086|186|386      processor to emulate (default 8086)\n"
     "  --codepage 437|936      character set of the program's output (default 437,\n"
@@ -83,10 +81,6 @@ int main(int argc, char** argv) {
         if (opt == "--help") {
             std::cout << kUsage;
             return 0;
-        }
-        if (opt == "--cpu-tests") {
-            if (!value) break;
-            return dosrun::runCpuTests(value, std::cout) == 0 ? 0 : 1;
         }
         if (opt == "--cpu") {
             std::string v = value ? value : "";
