@@ -153,6 +153,11 @@ void CBuildCommands::OnBuildBuild() {
 long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
     (void)wParam;
     (void)lParam;
+    ShowOutput(build::g_replaceOutput == 1);
+    return 0;
+}
+
+void CBuildCommands::ShowOutput(bool replace) {
     const QString old = m_output.OutputText();
     QByteArray output;
     {
@@ -163,8 +168,7 @@ long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
         output = m_strOutput;
     }
     const QString text = QString::fromUtf8(output);
-    m_output.SetOutputText(build::g_replaceOutput == 1 ? text : old + text);
-    return 0;
+    m_output.SetOutputText(replace ? text : old + text);
 }
 
 void CBuildCommands::ReceiveOutput(const QByteArray& text) {
@@ -206,7 +210,10 @@ void CBuildCommands::ResetLineShift() {
 }
 
 void CBuildCommands::PostBuildDone() {
-    m_uiQueue.Post([this] { OnBuildDone(0, 0); });
+    // Replace or append as the step that waited for this output decided: the next step
+    // may set the flag anew before the UI thread gets to show it.
+    const bool replace = build::g_replaceOutput == 1;
+    m_uiQueue.Post([this, replace] { ShowOutput(replace); });
 }
 
 void CBuildCommands::WorkerEnded() {

@@ -67,6 +67,8 @@ private:
     void WorkerEnded() override;
 
     QString DocumentPath() const;
+    // Shows the stored output in the output bar, replacing its text or after it.
+    void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void StartSequence(const QString& path, bool runAfterBuild);
