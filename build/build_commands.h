@@ -54,6 +54,9 @@ public:
 
     static constexpr const char* kCompiling = "正在编译…";
     static constexpr const char* kLinking = "正在连接…";
+    // How long the worker threads wait for output and pause after the compile.
+    void SetWaits(const build::BuildWaits& waits) { m_workers.SetWaits(waits); }
+    build::BuildWaits Waits() const { return m_workers.Waits(); }
 
     static constexpr const char* kStartFailed = "启动编译器出错!";
     static constexpr const char* kRebuildQuestion = "源程序已经被修改，你想要重新编译吗？";

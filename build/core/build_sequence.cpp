@@ -11,13 +11,13 @@ AutoResetEvent& OutputEvent() {
 
 std::atomic<int> g_replaceOutput{1};
 
-int BuildWaitThread(BuildHost& host, const StopSource& stop) {
-    if (OutputEvent().Wait(kOutputWait, &stop) && !stop.StopRequested()) host.PostBuildDone();
+int BuildWaitThread(BuildHost& host, const StopSource& stop, const BuildWaits& waits) {
+    if (OutputEvent().Wait(waits.output, &stop) && !stop.StopRequested()) host.PostBuildDone();
     return 0;
 }
 
 int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::string& path,
-                        bool runAfterBuild) {
+                        bool runAfterBuild, const BuildWaits& waits) {
     if (path.empty()) return 0;
     // One directory serves all three steps, even where a replacement would change it.
     const PathParts source = SplitPath(path);
@@ -26,8 +26,8 @@ int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::stri
     if (stop.StopRequested() || !host.StartRelay(source.fileName, source.directory, false))
         return 0;
     host.ResetLineShift();
-    BuildWaitThread(host, stop);
-    if (!stop.SleepFor(kPauseAfterCompile)) return 0;
+    BuildWaitThread(host, stop, waits);
+    if (!stop.SleepFor(waits.pauseAfterCompile)) return 0;
     if (ContainsErrorMarker(host.OutputSnapshot())) return 0;
 
     const std::string objectPath = ReplaceExtension(path, ".asm", ".obj");
@@ -35,7 +35,7 @@ int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::stri
     if (stop.StopRequested() ||
         !host.StartRelay(SplitPath(objectPath).fileName, source.directory, false))
         return 0;
-    BuildWaitThread(host, stop);
+    BuildWaitThread(host, stop, waits);
     if (!runAfterBuild || stop.StopRequested()) return 0;
 
     const std::string programPath = ReplaceExtension(objectPath, ".obj", ".exe");

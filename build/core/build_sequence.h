@@ -18,6 +18,13 @@ extern std::atomic<int> g_replaceOutput;
 inline constexpr std::chrono::milliseconds kOutputWait{5000};
 inline constexpr std::chrono::milliseconds kPauseAfterCompile{1000};
 
+// How long the worker threads wait for a tool's output, and pause after the compile before
+// looking at its output. The IDE keeps the defaults; tests shorten them.
+struct BuildWaits {
+    std::chrono::milliseconds output = kOutputWait;
+    std::chrono::milliseconds pauseAfterCompile = kPauseAfterCompile;
+};
+
 // What the worker threads ask of the IDE. Every call may come from a worker thread.
 class BuildHost {
 public:
@@ -35,13 +42,15 @@ public:
     virtual void WorkerEnded() {}
 };
 
-// Waits at most 5000 ms for the output event; when it came, posts the build-done message.
-// Returns 0 either way. Ends early, posting nothing, when `stop` is requested.
-int BuildWaitThread(BuildHost& host, const StopSource& stop);
+// Waits at most `waits.output` (5000 ms) for the output event; when it came, posts the
+// build-done message. Returns 0 either way. Ends early, posting nothing, when `stop` is
+// requested.
+int BuildWaitThread(BuildHost& host, const StopSource& stop, const BuildWaits& waits = {});
 
-// Compile, wait, pause 1000 ms, stop on "**Error**" in the output, link, wait and, with
-// `runAfterBuild`, run. `path` is the document's path as the sequence started. Returns 0.
+// Compile, wait, pause `waits.pauseAfterCompile` (1000 ms), stop on "**Error**" in the
+// output, link, wait and, with `runAfterBuild`, run. `path` is the document's path as the
+// sequence started. Returns 0.
 int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::string& path,
-                        bool runAfterBuild);
+                        bool runAfterBuild, const BuildWaits& waits = {});
 
 } // namespace build

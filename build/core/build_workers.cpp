@@ -13,20 +13,31 @@ template <class Body> void BuildWorkers::Start(Body body) {
     JoinEnded();
     if (m_stop.StopRequested()) return;
     Worker& worker = m_workers.emplace_back();
-    worker.thread = std::thread([this, body, &worker] {
-        body();
+    worker.thread = std::thread([this, body, &worker, waits = m_waits] {
+        body(waits);
         worker.ended = true;
         m_host.WorkerEnded();
     });
 }
 
+void BuildWorkers::SetWaits(const BuildWaits& waits) {
+    std::lock_guard lock(m_mutex);
+    m_waits = waits;
+}
+
+BuildWaits BuildWorkers::Waits() const {
+    std::lock_guard lock(m_mutex);
+    return m_waits;
+}
+
 void BuildWorkers::StartWait() {
-    Start([this] { BuildWaitThread(m_host, m_stop); });
+    Start([this](const BuildWaits& waits) { BuildWaitThread(m_host, m_stop, waits); });
 }
 
 void BuildWorkers::StartSequence(const std::string& path, bool runAfterBuild) {
-    Start(
-        [this, path, runAfterBuild] { BuildSequenceThread(m_host, m_stop, path, runAfterBuild); });
+    Start([this, path, runAfterBuild](const BuildWaits& waits) {
+        BuildSequenceThread(m_host, m_stop, path, runAfterBuild, waits);
+    });
 }
 
 void BuildWorkers::JoinEnded() {

@@ -19,6 +19,10 @@ public:
     BuildWorkers(const BuildWorkers&) = delete;
     BuildWorkers& operator=(const BuildWorkers&) = delete;
 
+    // The waits of the threads started from now on (the defaults until set).
+    void SetWaits(const BuildWaits& waits);
+    BuildWaits Waits() const;
+
     void StartWait();
     void StartSequence(const std::string& path, bool runAfterBuild);
     // Cuts every wait and pause short, then waits for the threads to end.
@@ -36,7 +40,8 @@ private:
 
     BuildHost& m_host;
     StopSource m_stop;
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex; // guards m_waits and m_workers
+    BuildWaits m_waits;
     std::list<Worker> m_workers;
 };
 

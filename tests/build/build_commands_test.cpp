@@ -34,6 +34,7 @@ void RunEventLoopUntilIdle() {
 class BuildCommandsTest : public QObject {
     Q_OBJECT
 private slots:
+    void theIdeWaitsFiveSecondsAndPausesOneSecond();
     void aNeverSavedDocumentDisablesAllFive();
     void compileSavesThenPassesTheNameAndFolder();
     void linkPassesTheObjectNameAndAppendsItsOutput();
@@ -59,6 +60,12 @@ private slots:
     void closingTheProgramEndsTheSequenceWhereItIs_data();
     void closingTheProgramEndsTheSequenceWhereItIs();
 };
+
+void BuildCommandsTest::theIdeWaitsFiveSecondsAndPausesOneSecond() {
+    BuildFixture fixture;
+    QCOMPARE(fixture.ideWaits.output, std::chrono::milliseconds(5000));
+    QCOMPARE(fixture.ideWaits.pauseAfterCompile, std::chrono::milliseconds(1000));
+}
 
 void BuildCommandsTest::aNeverSavedDocumentDisablesAllFive() {
     BuildFixture fixture;
@@ -448,8 +455,8 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
 
 void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     auto fixture = std::make_unique<BuildFixture>();
-    fixture->SetToolDelay("tasm.exe", "1");
-    fixture->SetToolDelay("tlink.exe", "1");
+    fixture->SetToolDelay("tasm.exe", "0.3");
+    fixture->SetToolDelay("tlink.exe", "0.3");
     fixture->Command(ID_BUILD_ALL);
     fixture->Command(ID_BUILD_LINK);
     QTest::qWait(100);
@@ -459,7 +466,9 @@ void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     fixture->app.reset(); // the frame, the view and the document go away
     QVERIFY(timer.elapsed() < 1000);
     // The relays still deliver to an endpoint that is gone; nothing may touch the old view.
-    QTest::qWait(2500);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tasm.exe"), 1, kOutputTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), 1, kOutputTimeout);
+    QTest::qWait(100); // the relays' delivery attempts, just after their tools ended
     QCOMPARE(fixture->ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), 1);
     fixture.reset();
@@ -476,8 +485,9 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     QFETCH(bool, inLinkWait);
     QFETCH(int, linkCalls);
     auto fixture = std::make_unique<BuildFixture>();
+    fixture->frame->BuildCommands()->SetWaits({}); // the IDE's pause, to be caught in it
     fixture->SetToolOutput("tasm.exe", "compiled\n");
-    fixture->SetToolDelay("tlink.exe", "1");
+    fixture->SetToolDelay("tlink.exe", "0.3");
     fixture->Command(ID_BUILD_ALL);
     if (inLinkWait)
         QTRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
@@ -487,7 +497,10 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     timer.start();
     fixture->app.reset();
     QVERIFY(timer.elapsed() < 500); // the pause and the wait are cut short, not sat out
-    QTest::qWait(2000);
+    // The sequence's thread has been joined, so no later step can start; a link already
+    // started ends and delivers to an endpoint that is gone.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), linkCalls, kOutputTimeout);
+    QTest::qWait(100);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), linkCalls);
     QVERIFY(fixture->Terminals().empty()); // nothing is run for a program that has closed
     fixture.reset();

@@ -65,6 +65,10 @@ public:
         // Small enough that the toolkit paints it on its own thread; large images would be
         // painted by its worker pool, which ThreadSanitizer cannot see into.
         frame->resize(240, 240);
+        // The stand-in tools answer at once: a few milliseconds of pause after the compile,
+        // instead of the IDE's second, keep the tests fast.
+        ideWaits = frame->BuildCommands()->Waits();
+        frame->BuildCommands()->SetWaits(kTestWaits);
         view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         QVERIFY(view);
         doc = view->GetDocument();
@@ -79,7 +83,8 @@ public:
     }
 
     // A stand-in tool: logs "<folder>|<arguments>" to <name>.log beside itself and prints
-    // <name>.out, after sleeping <name>.delay seconds when that file exists.
+    // <name>.out, after sleeping <name>.delay seconds when that file exists; a line in
+    // <name>.done marks each run that has ended.
     void WriteTool(const QString& name) const {
         const QString path = bin + "/" + name;
         WriteFile(path, "#!/bin/sh\n"
@@ -88,6 +93,7 @@ public:
                         "echo \"$(pwd)|$*\" >> \"$here/$name.log\"\n"
                         "[ -f \"$here/$name.delay\" ] && sleep \"$(cat \"$here/$name.delay\")\"\n"
                         "[ -f \"$here/$name.out\" ] && cat \"$here/$name.out\"\n"
+                        "echo >> \"$here/$name.done\"\n"
                         "exit 0\n");
         QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
     }
@@ -101,6 +107,10 @@ public:
         QFile file(bin + "/" + tool + ".log");
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Runs of the tool that have ended.
+    int FinishedRuns(const QString& tool) const {
+        return static_cast<int>(ReadFile(bin + "/" + tool + ".done").count('\n'));
     }
     static void WriteFile(const QString& path, const QByteArray& bytes) {
         QFile file(path);
@@ -130,6 +140,9 @@ public:
         std::lock_guard lock(m_mutex);
         return terminals;
     }
+
+    static constexpr build::BuildWaits kTestWaits{build::kOutputWait, std::chrono::milliseconds(5)};
+    build::BuildWaits ideWaits; // what the IDE's own frame started with
 
     QString bin;
     QString work;

@@ -63,6 +63,9 @@ public:
     std::atomic<int> buildDone{0};
 };
 
+// Short waits: the fake tools answer at once, and the pause is seen in the start times.
+const BuildWaits kShortWaits{200ms, 5ms};
+
 class BuildSequence : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,7 +74,7 @@ protected:
     }
     void Run(const std::string& path, bool runAfterBuild) {
         StopSource stop(OutputEvent());
-        BuildSequenceThread(host, stop, path, runAfterBuild);
+        BuildSequenceThread(host, stop, path, runAfterBuild, kShortWaits);
     }
     FakeHost host;
 };
@@ -89,7 +92,7 @@ TEST_F(BuildSequence, CompileLinkAndRunInTheSourceFolder) {
     EXPECT_EQ(host.lineShiftResets, 1);
     // The compile output came at once; the link waits out the pause after it.
     ASSERT_EQ(host.startTimes.size(), 3u);
-    EXPECT_GE(host.startTimes[1] - host.startTimes[0], kPauseAfterCompile);
+    EXPECT_GE(host.startTimes[1] - host.startTimes[0], kShortWaits.pauseAfterCompile);
 }
 
 TEST_F(BuildSequence, AnErrorInTheCompileOutputStopsBeforeTheLink) {
@@ -142,20 +145,48 @@ TEST_F(BuildSequence, CapitalExtensionsGiveCapitalNames) {
     EXPECT_EQ(starts[2].argument, "HELLO.EXE");
 }
 
-TEST(BuildWait, GivesUpAfterFiveSecondsAndALateOutputStaysForTheNextWait) {
+TEST(BuildWaits, TheIdeWaitsFiveSecondsForOutputAndPausesOneAfterTheCompile) {
+    const BuildWaits defaults;
+    EXPECT_EQ(defaults.output, 5000ms);
+    EXPECT_EQ(defaults.pauseAfterCompile, 1000ms);
+    FakeHost host;
+    BuildWorkers workers(host);
+    EXPECT_EQ(workers.Waits().output, 5000ms);
+    EXPECT_EQ(workers.Waits().pauseAfterCompile, 1000ms);
+    workers.SetWaits(kShortWaits);
+    EXPECT_EQ(workers.Waits().output, kShortWaits.output);
+    EXPECT_EQ(workers.Waits().pauseAfterCompile, kShortWaits.pauseAfterCompile);
+}
+
+TEST(BuildWait, GivesUpAfterItsTimeAndALateOutputStaysForTheNextWait) {
     OutputEvent().Reset();
     FakeHost host;
     StopSource stop(OutputEvent());
+    const BuildWaits waits{30ms, 5ms};
     const auto begin = std::chrono::steady_clock::now();
-    EXPECT_EQ(BuildWaitThread(host, stop), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - begin, kOutputWait);
+    EXPECT_EQ(BuildWaitThread(host, stop, waits), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, waits.output);
     EXPECT_EQ(host.buildDone, 0);
 
     OutputEvent().Set(); // the output comes late, with nobody waiting
     const auto again = std::chrono::steady_clock::now();
-    BuildWaitThread(host, stop);
+    BuildWaitThread(host, stop); // the IDE's own 5000 ms: it must not be waited out
     EXPECT_LT(std::chrono::steady_clock::now() - again, 1s);
     EXPECT_EQ(host.buildDone, 1);
+}
+
+TEST(BuildWorkers, ThreadsStartedAfterSetWaitsUseThem) {
+    OutputEvent().Reset();
+    FakeHost host;
+    host.outputs = {{"hello.asm", "ok\n"}, {"hello.obj", "linked\n"}};
+    BuildWorkers workers(host);
+    workers.SetWaits(kShortWaits);
+    const auto begin = std::chrono::steady_clock::now();
+    workers.StartSequence("/w/hello.asm", false);
+    while (workers.Running() > 0 && std::chrono::steady_clock::now() - begin < 5s)
+        std::this_thread::yield();
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, kPauseAfterCompile); // not the 1000 ms
+    EXPECT_EQ(host.Starts().size(), 2u);
 }
 
 TEST(BuildEvent, OneSetReleasesOneWaiter) {
