@@ -1,0 +1,184 @@
+#include "line_assembler.h"
+
+#include "assembler.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quill::asm86 {
+
+namespace {
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string hexNumber(uint32_t v) {
+    char b[16];
+    std::snprintf(b, sizeof b, "0%Xh", v);
+    return b;
+}
+
+bool isHexWord(const std::string& w) {
+    if (w.empty()) return false;
+    for (char c : w)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool isIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '$' ||
+           c == '?';
+}
+
+// Bare hex words become numbers the assembler reads whatever their first digit.
+std::string hexToAssembler(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '\'' || c == '"') {
+            size_t end = text.find(c, i + 1);
+            if (end == std::string::npos) end = text.size() - 1;
+            out += text.substr(i, end - i + 1);
+            i = end + 1;
+        } else if (isIdentChar(c)) {
+            size_t j = i;
+            while (j < text.size() && isIdentChar(text[j])) ++j;
+            std::string w = text.substr(i, j - i);
+            out += isHexWord(w) ? "0" + w + "h" : w;
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool isBranch(const std::string& m) {
+    if (m == "JMP" || m == "CALL" || m == "LOOP" || m == "LOOPZ" || m == "LOOPE" || m == "LOOPNZ" ||
+        m == "LOOPNE" || m == "JCXZ" || m == "JECXZ")
+        return true;
+    return m.size() >= 2 && m[0] == 'J';
+}
+
+bool parseHex(const std::string& s, uint32_t& v) {
+    if (!isHexWord(s) || s.size() > 8) return false;
+    v = uint32_t(std::strtoul(s.c_str(), nullptr, 16));
+    return true;
+}
+
+std::string trim(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+} // namespace
+
+LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, bool cpu386) {
+    LineResult r;
+    std::string text = trim(line);
+    std::string up = upper(text);
+    // Prefixes typed on a line of their own.
+    static const std::pair<const char*, uint8_t> kPrefixes[] = {
+        {"ES:", 0x26},  {"CS:", 0x2E},  {"SS:", 0x36},   {"DS:", 0x3E},   {"FS:", 0x64},
+        {"GS:", 0x65},  {"LOCK", 0xF0}, {"REPNZ", 0xF2}, {"REPNE", 0xF2}, {"REPZ", 0xF3},
+        {"REPE", 0xF3}, {"REP", 0xF3},  {"WAIT", 0x9B},
+    };
+    for (const auto& [name, byte] : kPrefixes)
+        if (up == name) {
+            r.ok = true;
+            r.bytes = {byte};
+            return r;
+        }
+
+    size_t space = up.find_first_of(" \t");
+    std::string mnemonic = up.substr(0, space);
+    std::string operands = space == std::string::npos ? "" : trim(up.substr(space));
+    std::string farSegment, targetLabel; // definitions the line's target needs
+    if (isBranch(mnemonic)) {
+        std::string target = operands;
+        std::string kind;
+        for (const char* k : {"SHORT ", "NEAR ", "FAR "})
+            if (target.starts_with(k)) {
+                kind = k;
+                target = trim(target.substr(kind.size()));
+            }
+        uint32_t seg = 0, off = 0;
+        size_t colon = target.find(':');
+        if (colon != std::string::npos && parseHex(trim(target.substr(0, colon)), seg) &&
+            parseHex(trim(target.substr(colon + 1)), off) && seg <= 0xFFFF && off <= 0xFFFF) {
+            farSegment = "QDBG_FS SEGMENT AT " + hexNumber(seg) + "\nORG " + hexNumber(off) +
+                         "\nQDBG_FAR LABEL FAR\nQDBG_FS ENDS\n";
+            operands = "QDBG_FAR";
+        } else if (parseHex(target, off) && off <= 0xFFFF) {
+            // Defined above the jump, so that a target in reach gets the short form.
+            targetLabel = "ORG " + hexNumber(off) + "\nQDBG_TARGET LABEL NEAR\n";
+            operands = (kind == "SHORT " ? kind : std::string()) + "QDBG_TARGET";
+        } else if (kind == "FAR " && target.starts_with("[")) {
+            operands = "DWORD PTR " + target;
+        }
+    }
+    std::string body = mnemonic + (operands.empty() ? "" : " " + hexToAssembler(operands));
+    if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
+        body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
+
+    std::string source = std::string(cpu386 ? ".486\n" : "") + farSegment +
+                         "QDBG_CODE SEGMENT USE16 BYTE PUBLIC 'CODE'\n"
+                         "ASSUME CS:QDBG_CODE,DS:QDBG_CODE,ES:QDBG_CODE,SS:QDBG_CODE\n" +
+                         targetLabel + "ORG " + hexNumber(offset) + "\n" + body +
+                         "\nQDBG_CODE ENDS\nEND\n";
+    AsmResult a = assembleText("line", source);
+    if (a.errors || a.fatal) {
+        for (const Message& m : a.messages)
+            if (m.severity != Severity::Warning) {
+                r.error = m.text;
+                break;
+            }
+        return r;
+    }
+    int code = -1;
+    for (size_t i = 0; i < a.module.segments.size(); ++i)
+        if (a.module.segments[i].name == "QDBG_CODE") code = int(i);
+    if (code < 0) return r;
+    SegmentData& s = a.module.segments[size_t(code)];
+    if (s.bytes.size() <= offset) {
+        r.error = "no instruction";
+        return r;
+    }
+    std::vector<uint8_t> bytes = s.bytes;
+    for (const Fixup& f : s.fixups) {
+        // The code segment stands at `segment`; a far target's segment is its AT frame.
+        if (f.selfRelative || f.target != RefKind::Segment) {
+            r.error = "the instruction refers to something outside this line";
+            return r;
+        }
+        const SegmentData& t = a.module.segments[size_t(f.targetIndex)];
+        uint16_t frame = t.align == Align::Absolute ? t.atFrame : segment;
+        auto addOffset = [&](uint32_t at) {
+            uint16_t v = uint16_t(bytes[at] | (bytes[at + 1] << 8));
+            v = uint16_t(v + f.displacement);
+            bytes[at] = uint8_t(v);
+            bytes[at + 1] = uint8_t(v >> 8);
+        };
+        if (f.loc == FixLoc::Offset16 && f.offset + 2 <= bytes.size()) {
+            addOffset(f.offset);
+        } else if (f.loc == FixLoc::Base16 && f.offset + 2 <= bytes.size()) {
+            bytes[f.offset] = uint8_t(frame);
+            bytes[f.offset + 1] = uint8_t(frame >> 8);
+        } else if (f.loc == FixLoc::Pointer32 && f.offset + 4 <= bytes.size()) {
+            addOffset(f.offset);
+            bytes[f.offset + 2] = uint8_t(frame);
+            bytes[f.offset + 3] = uint8_t(frame >> 8);
+        }
+    }
+    r.bytes.assign(bytes.begin() + offset, bytes.end());
+    r.ok = true;
+    return r;
+}
+
+} // namespace quill::asm86
