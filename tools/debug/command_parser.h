@@ -1,0 +1,63 @@
+#pragma once
+// Reading the arguments of a debugger command: hex numbers, addresses (seg:off, a
+// segment register, a label), ranges and byte lists. A fault throws the column
+// where it lies, so that "^ Error" can point at it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quill::debug {
+
+struct BadInput {
+    size_t column;
+};
+
+struct Address {
+    uint16_t segment = 0;
+    uint16_t offset = 0;
+};
+
+struct Range {
+    Address start;
+    uint32_t length = 0; // bytes, at least 1
+};
+
+class Cursor {
+public:
+    // Segment registers by their names, and labels from the program's map.
+    using SegmentLookup = std::function<bool(const std::string& name, uint16_t& value)>;
+    using LabelLookup = std::function<bool(const std::string& name, Address& at)>;
+
+    Cursor(const std::string& line, size_t start, SegmentLookup segments, LabelLookup labels)
+        : line_(line), pos_(start), segments_(std::move(segments)), labels_(std::move(labels)) {}
+
+    // Blanks and commas separate arguments.
+    void skipBlanks();
+    bool atEnd();
+    size_t position() const { return pos_; }
+    char peek() const { return pos_ < line_.size() ? line_[pos_] : '\0'; }
+    bool take(char c);
+    std::string rest() const { return pos_ < line_.size() ? line_.substr(pos_) : std::string(); }
+    [[noreturn]] void fail() const { throw BadInput{pos_}; }
+    void expectEnd();
+
+    uint32_t number(uint32_t max);
+    Address address(uint16_t defaultSegment);
+    // "addr addr" (the end an offset in the same segment) or "addr L count"; with no
+    // end, `defaultLength` bytes.
+    Range range(uint16_t defaultSegment, uint32_t defaultLength);
+    // Bytes and quoted strings.
+    std::vector<uint8_t> byteList();
+    // A register or flag name: letters only.
+    std::string word();
+
+private:
+    std::string line_;
+    size_t pos_;
+    SegmentLookup segments_;
+    LabelLookup labels_;
+};
+
+} // namespace quill::debug

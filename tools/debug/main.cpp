@@ -1,0 +1,64 @@
+// debug: loads a DOS program into the runner's machine and lets the user look at and
+// step through it with the commands of the classic DOS debugger.
+
+#include "session.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char kUsage[] =
+    "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
+    "Commands are read from standard input; ? lists them.\n";
+
+} // namespace
+
+int main(int argc, char** argv) {
+    quill::debug::SessionOptions options;
+    if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
+        int n = std::atoi(cp);
+        if (dosrun::Codepage::supported(n)) options.run.codepage = n;
+    }
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        std::string opt = argv[i];
+        std::string value = i + 1 < argc ? argv[i + 1] : "";
+        if (opt == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (opt == "--cpu") {
+            if (value == "8086" || value == "8088")
+                options.run.cpu = dosrun::CpuModel::I8086;
+            else if (value == "186" || value == "80186")
+                options.run.cpu = dosrun::CpuModel::I186;
+            else if (value == "386" || value == "80386")
+                options.run.cpu = dosrun::CpuModel::I386;
+            else {
+                std::cerr << "debug: --cpu takes 8086, 186 or 386\n";
+                return 2;
+            }
+            ++i;
+        } else if (opt == "--codepage") {
+            int n = std::atoi(value.c_str());
+            if (!dosrun::Codepage::supported(n)) {
+                std::cerr << "debug: --codepage takes 437 or 936\n";
+                return 2;
+            }
+            options.run.codepage = n;
+            ++i;
+        } else {
+            std::cerr << "debug: unknown option " << opt << "\n" << kUsage;
+            return 2;
+        }
+    }
+    quill::debug::Session session(options);
+    std::string program = i < argc ? argv[i] : "";
+    std::vector<std::string> arguments;
+    if (i < argc) arguments.assign(argv + i + 1, argv + argc);
+    session.start(program, arguments);
+    return session.run();
+}
