@@ -64,7 +64,7 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     out.psp = rq.psp;
     out.endSegment = rq.memoryTop;
 
-    if (f.empty()) {
+    if (f.empty() && !rq.emptyAllowed) {
         // Nothing to run: the processor would wander through zeroed memory for ever.
         error = "the program file is empty";
         return false;

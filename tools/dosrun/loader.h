@@ -24,6 +24,7 @@ struct LoadRequest {
     uint16_t environment = 0; // segment where the environment block goes
     uint16_t psp = 0;         // segment of the program segment prefix
     uint16_t memoryTop = 0xA000;
+    bool emptyAllowed = false; // a debugger's session without a program
 };
 
 // Writes the environment, PSP and image; returns false with `error` set when the

@@ -154,6 +154,7 @@ bool Machine::load(const fs::path& program, const std::vector<std::string>& argu
 bool Machine::loadEmpty(const fs::path& folder, std::string& error) {
     LoadRequest rq;
     rq.dosPath = "C:\\";
+    rq.emptyAllowed = true;
     rq.environment = kEnvironmentSegment;
     rq.psp = kPspSegment;
     rq.memoryTop = kMemoryTop;

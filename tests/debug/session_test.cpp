@@ -1,0 +1,266 @@
+// Sessions of the debugger: commands in, the transcript out, over small programs.
+// The programs are built with NASM (flat .com) and, for the template's program,
+// with our own assembler and linker.
+
+#include "../dosrun/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace dosrun_test;
+
+std::string debugPath() {
+    return std::string(QUILL_BIN_DIR) + "/debug";
+}
+
+// CALL, LOOP, REP MOVSB and INT 21h, with data behind the code.
+const char kSteps[] = R"(org 100h
+start:  mov cx,3
+again:  call sub1
+        loop again
+        mov si,data
+        mov di,buf
+        mov cx,4
+        rep movsb
+        mov dx,msg
+        mov ah,9
+        int 21h
+        mov ax,4c00h
+        int 21h
+sub1:   inc bx
+        ret
+data    db 'ABCD'
+buf     db 0,0,0,0
+msg     db 'hi',13,10,'$'
+)";
+
+struct Case {
+    const char* name;
+    const char* input;
+    const char* transcript;
+};
+
+const Case kCases[] = {
+    {"trace steps into CALL and proceed runs over RET, LOOP and REP",
+     "t\nt\nt\np\np\ng 111\nt\np\nq\n",
+     R"(-t
+AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0103   NV UP EI PL NZ NA PO NC
+0180:0103 E81900        CALL    011F
+-t
+AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
+0180:011F 43            INC     BX
+-t
+AX=0000  BX=0001  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0120   NV UP EI PL NZ NA PO NC
+0180:0120 C3            RET
+-p
+AX=0000  BX=0001  CX=0003  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
+0180:0106 E2FB          LOOP    0103
+-p
+AX=0000  BX=0003  CX=0000  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0108   NV UP EI PL NZ NA PE NC
+0180:0108 BE2101        MOV     SI,0121
+-g 111
+AX=0000  BX=0003  CX=0004  DX=0000  SP=FFFE  BP=0000  SI=0121  DI=0125
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0111   NV UP EI PL NZ NA PE NC
+0180:0111 F3A4          REP MOVSB
+-t
+AX=0000  BX=0003  CX=0003  DX=0000  SP=FFFE  BP=0000  SI=0122  DI=0126
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0111   NV UP EI PL NZ NA PE NC
+0180:0111 F3A4          REP MOVSB
+-p
+AX=0000  BX=0003  CX=0000  DX=0000  SP=FFFE  BP=0000  SI=0125  DI=0129
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0113   NV UP EI PL NZ NA PE NC
+0180:0113 BA2901        MOV     DX,0129
+-q
+)"},
+    {"T over INT 21h runs the service and G runs to the end", "g 118\nt\ng\ng\nl\nr\nq\n",
+     R"(-g 118
+AX=0900  BX=0003  CX=0000  DX=0129  SP=FFFE  BP=0000  SI=0125  DI=0129
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0118   NV UP EI PL NZ NA PE NC
+0180:0118 CD21          INT     21
+-t
+hi)"
+     "\r"
+     R"(
+AX=0924  BX=0003  CX=0000  DX=0129  SP=FFFE  BP=0000  SI=0125  DI=0129
+DS=0180  ES=0180  SS=0180  CS=0180  IP=011A   NV UP EI PL NZ NA PE NC
+0180:011A B8004C        MOV     AX,4C00
+-g
+
+Program terminated normally
+-g
+Program terminated normally
+-l
+-r
+AX=0000  BX=0000  CX=002E  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0100   NV UP EI PL NZ NA PO NC
+0180:0100 B90300        MOV     CX,0003
+-q
+)"},
+    {"G stops at the first of several breakpoints and goes on from one",
+     "g 11f 108\ng 108 11f\ng =100 106\nq\n",
+     R"(-g 11f 108
+AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
+0180:011F 43            INC     BX
+-g 108 11f
+AX=0000  BX=0001  CX=0002  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
+0180:011F 43            INC     BX
+-g =100 106
+AX=0000  BX=0002  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
+0180:0106 E2FB          LOOP    0103
+-q
+)"},
+    {"E and D on the stack",
+     "e ss:fffc 11 22\nd ss:fff0\nt\nt\nd ss:fff0 l 10\ne ss:fffc\n33 44\nd ss:fffc l 4\nq\n",
+     R"(-e ss:fffc 11 22
+-d ss:fff0
+0180:FFF0  00 00 00 00 00 00 00 00-00 00 00 00 11 22 00 00   ............."..
+-t
+AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0103   NV UP EI PL NZ NA PO NC
+0180:0103 E81900        CALL    011F
+-t
+AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
+0180:011F 43            INC     BX
+-d ss:fff0 l 10
+0180:FFF0  00 00 00 00 00 00 00 00-00 00 00 00 06 01 00 00   ................
+-e ss:fffc
+0180:FFFC  06.33 44
+-d ss:fffc l 4
+0180:FFF0                                      33 44 00 00               3D..
+-q
+)"},
+    {"C, F, M and S on the data",
+     "c 121 l 4 125\nf 125 l 4 41 42\nc 121 l 4 125\nm 121 l 4 122\nd 120 l 10\ns 100 l 30 cd "
+     "21\ns 100 l 30 \"hi\"\nq\n",
+     R"(-c 121 l 4 125
+0180:0121  41  00  0180:0125
+0180:0122  42  00  0180:0126
+0180:0123  43  00  0180:0127
+0180:0124  44  00  0180:0128
+-f 125 l 4 41 42
+-c 121 l 4 125
+0180:0123  43  41  0180:0127
+0180:0124  44  42  0180:0128
+-m 121 l 4 122
+-d 120 l 10
+0180:0120  C3 41 41 42 43 44 42 41-42 68 69 0D 0A 24 00 00   .AABCDBABhi..$..
+-s 100 l 30 cd 21
+0180:0118
+0180:011D
+-s 100 l 30 "hi"
+0180:0129
+-q
+)"},
+    {"A then U and T with the effective address",
+     "a 100\nmov ax,1234\nbogus\nmov bx, [0123]\n\nu 100 l 7\nt\nt\nq\n",
+     R"(-a 100
+0180:0100 mov ax,1234
+0180:0103 bogus
+          ^ Error
+0180:0103 mov bx, [0123]
+0180:0107 
+-u 100 l 7
+0180:0100 B83412        MOV     AX,1234
+0180:0103 8B1E2301      MOV     BX,[0123]
+-t
+AX=1234  BX=0000  CX=002E  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0103   NV UP EI PL NZ NA PO NC
+0180:0103 8B1E2301      MOV     BX,[0123]                         DS:0123=4443
+-t
+AX=1234  BX=4443  CX=002E  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0107   NV UP EI PL NZ NA PO NC
+0180:0107 FB            STI
+-q
+)"},
+    {"R changes registers and R F the flags",
+     "r cx\n1234\nr cx\n\nr ip\nzz\nr f\nov dn di ng zr ac pe cy\nr\nr f\nnv xx\nq\n",
+     R"(-r cx
+CX 002E
+:1234
+-r cx
+CX 1234
+:
+-r ip
+IP 0100
+:zz
+ ^ Error
+-r f
+NV UP EI PL NZ NA PO NC  -ov dn di ng zr ac pe cy
+-r
+AX=0000  BX=0000  CX=1234  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0100   OV DN DI NG ZR AC PE CY
+0180:0100 B90300        MOV     CX,0003
+-r f
+OV DN DI NG ZR AC PE CY  -nv xx
+                             ^ Error
+-q
+)"},
+    {"bad commands and values point at the fault",
+     "g 1 2 3 4 5 6 7 8 9 a b\nd 200 100\ne\nf 100 l 4\nh 1\nr xx\nu 100 l 0\nx\no 20\nn\nt 0\nd "
+     "100 l 10001\nh 10 20\ni 20\no 21 ff\nq\n",
+     R"(-g 1 2 3 4 5 6 7 8 9 a b
+                       ^ Error
+-d 200 100
+       ^ Error
+-e
+  ^ Error
+-f 100 l 4
+          ^ Error
+-h 1
+    ^ Error
+-r xx
+   ^ Error
+-u 100 l 0
+        ^ Error
+-x
+ ^ Error
+-o 20
+     ^ Error
+-n
+  ^ Error
+-t 0
+    ^ Error
+-d 100 l 10001
+         ^ Error
+-h 10 20
+0030  FFF0
+-i 20
+FF
+-o 21 ff
+-q
+)"},
+};
+
+class Session : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Session, GivesTheTranscript) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "session";
+    ASSERT_TRUE(assemble(kSteps, dir, "steps.com"));
+    Result r = runProgram({debugPath(), "steps.com"}, GetParam().input, dir);
+    EXPECT_EQ(r.out, GetParam().transcript);
+    EXPECT_EQ(r.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Session, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) {
+                             std::string n;
+                             for (const char* p = param.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n;
+                         });
+
+} // namespace
