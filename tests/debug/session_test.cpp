@@ -210,7 +210,7 @@ OV DN DI NG ZR AC PE CY  -nv xx
 )"},
     {"bad commands and values point at the fault",
      "g 1 2 3 4 5 6 7 8 9 a b\nd 200 100\ne\nf 100 l 4\nh 1\nr xx\nu 100 l 0\nx\no 20\nn\nt 0\nd "
-     "100 l 10001\nh 10 20\ni 20\no 21 ff\nq\n",
+     "100 l 10001\nh 10 20\no 21 ff\ni 21\no 21 0\ni 21\nq\n",
      R"(-g 1 2 3 4 5 6 7 8 9 a b
                        ^ Error
 -d 200 100
@@ -237,9 +237,12 @@ OV DN DI NG ZR AC PE CY  -nv xx
          ^ Error
 -h 10 20
 0030  FFF0
--i 20
-FF
 -o 21 ff
+-i 21
+FF
+-o 21 0
+-i 21
+00
 -q
 )"},
 };

@@ -57,6 +57,26 @@ std::string hexToAssembler(const std::string& text) {
     return out;
 }
 
+// "[0123]" alone means a memory operand here, where the assembler would read an
+// immediate; with the default segment named it reads memory.
+std::string directMemory(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '[') {
+            size_t close = text.find(']', i);
+            std::string inside =
+                close == std::string::npos ? "" : text.substr(i + 1, close - i - 1);
+            size_t a = inside.find_first_not_of(' '), b = inside.find_last_not_of(' ');
+            inside = a == std::string::npos ? "" : inside.substr(a, b - a + 1);
+            size_t before = out.find_last_not_of(' ');
+            bool segmented = before != std::string::npos && out[before] == ':';
+            if (isHexWord(inside) && !segmented) out += "DS:";
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 bool isBranch(const std::string& m) {
     if (m == "JMP" || m == "CALL" || m == "LOOP" || m == "LOOPZ" || m == "LOOPE" || m == "LOOPNZ" ||
         m == "LOOPNE" || m == "JCXZ" || m == "JECXZ")
@@ -123,7 +143,8 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
             operands = "DWORD PTR " + target;
         }
     }
-    std::string body = mnemonic + (operands.empty() ? "" : " " + hexToAssembler(operands));
+    std::string body =
+        mnemonic + (operands.empty() ? "" : " " + hexToAssembler(directMemory(operands)));
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
         body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
 
