@@ -275,8 +275,17 @@ void CQuillView::OnUpdateNeedSel(CCmdUI* ui) {
 }
 
 void CQuillView::OnEditPaste() {
-    GetRichEditCtrl().Paste();
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    edit.Paste();
+    // The whole-text colouring ends with the caret at 0; in a long file the student would
+    // lose their place at every paste. The caret stays after the pasted text and the view
+    // where the paste left it.
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    const CRichEditCtrl::ScrollPosition scroll = edit.GetScrollPosition();
     RecolorAll();
+    edit.SetSel(start, end);
+    edit.SetScrollPosition(scroll);
 }
 
 void CQuillView::OnUpdateEditPaste(CCmdUI* ui) {

@@ -284,6 +284,15 @@ void CRichEditCtrl::ScrollLineToRow(std::int32_t line, int rowsAbove) {
     SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(topRow));
 }
 
+CRichEditCtrl::ScrollPosition CRichEditCtrl::GetScrollPosition() const {
+    return {SendScintilla(SCI_GETFIRSTVISIBLELINE), SendScintilla(SCI_GETXOFFSET)};
+}
+
+void CRichEditCtrl::SetScrollPosition(const ScrollPosition& position) {
+    SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(position.firstRow));
+    SendScintilla(SCI_SETXOFFSET, static_cast<unsigned long>(position.xOffset));
+}
+
 bool CRichEditCtrl::InsertToggleState() {
     return g_insertToggle;
 }

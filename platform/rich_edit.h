@@ -103,6 +103,13 @@ public:
     // Scrolls so that `line` shows with `rowsAbove` rows above it, or as far as the top
     // of the text allows.
     void ScrollLineToRow(std::int32_t line, int rowsAbove);
+    // How far the view is scrolled (rows down, pixels across), to put it back later.
+    struct ScrollPosition {
+        long firstRow = 0;
+        long xOffset = 0;
+    };
+    ScrollPosition GetScrollPosition() const;
+    void SetScrollPosition(const ScrollPosition& position);
 
     // What the colouring passes need (IColorPassControl).
     std::int32_t GetTextRange(std::int32_t start, std::int32_t end, char* buffer,

@@ -27,7 +27,9 @@ private slots:
     void insertPaneFollowsToggle();
     void typingColoursCaretLine();
     void undoAfterTypingRestoresTextAndColour();
-    void pasteRecoloursAndMovesCaretToStart();
+    void pasteRecoloursAndLeavesCaretAfterThePaste();
+    void pasteInALongFileKeepsTheView_data();
+    void pasteInALongFileKeepsTheView();
     void contextMenuEnabling_data();
     void contextMenuEnabling();
     void contextMenuItemChosenWithEitherButton_data();
@@ -169,7 +171,7 @@ void ViewTest::undoAfterTypingRestoresTextAndColour() {
     QVERIFY(redo.m_bEnabled);
 }
 
-void ViewTest::pasteRecoloursAndMovesCaretToStart() {
+void ViewTest::pasteRecoloursAndLeavesCaretAfterThePaste() {
     EditorFixture f;
     f.SetText("nop\r");
     f.Caret(4);
@@ -180,11 +182,46 @@ void ViewTest::pasteRecoloursAndMovesCaretToStart() {
     const int shift = f.view.m_lineShift;
     f.view.OnCmdMsg(57637, nullptr);
     QCOMPARE(f.Text(), QByteArray("nop\rmov ax,1\rint 21h\r; done"));
-    QCOMPARE(f.CaretPos(), 0);
+    QCOMPARE(f.CaretPos(), f.Edit().GetTextLength()); // after the pasted text
     QCOMPARE(f.Edit().GetCharFormatAt(4).crTextColor, kInstruction);
     QCOMPARE(f.Edit().GetCharFormatAt(13).crTextColor, kInstruction);
     QCOMPARE(f.Edit().GetCharFormatAt(21).crTextColor, kComment);
     QCOMPARE(std::abs(f.view.m_lineShift - shift), 1);
+}
+
+void ViewTest::pasteInALongFileKeepsTheView_data() {
+    QTest::addColumn<bool>("wrap");
+    QTest::addColumn<bool>("overSelection");
+    QTest::newRow("wrapped, at the caret") << true << false;
+    QTest::newRow("wrapped, over a selection") << true << true;
+    QTest::newRow("not wrapped, at the caret") << false << false;
+}
+
+// Deep in a long file, a paste leaves the caret after the pasted text and the view where it
+// was, and the pasted text is coloured.
+void ViewTest::pasteInALongFileKeepsTheView() {
+    QFETCH(bool, wrap);
+    QFETCH(bool, overSelection);
+    EditorFixture f;
+    if (!wrap) f.view.OnEditAutoWrap();
+    QCOMPARE(f.view.m_nWordWrap != 0, wrap);
+    QByteArray text;
+    for (int i = 0; i < 400; ++i) text += "        nop                     ; filler line\r";
+    f.SetText(text);
+    const int line = 200;
+    f.Edit().SetFirstVisibleLine(line - 5);
+    const int at = f.Edit().LineIndex(line) + 8;
+    f.Edit().SetSel(at, overSelection ? at + 3 : at);
+    const CRichEditCtrl::ScrollPosition before = f.Edit().GetScrollPosition();
+    QVERIFY(before.firstRow > 0);
+    QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n"));
+    f.view.OnCmdMsg(57637, nullptr);
+    const int pastedLength = 17;
+    QCOMPARE(f.CaretPos(), at + pastedLength);
+    QCOMPARE(f.Edit().GetScrollPosition().firstRow, before.firstRow);
+    QCOMPARE(f.Edit().GetScrollPosition().xOffset, before.xOffset);
+    QCOMPARE(f.Edit().GetCharFormatAt(at).crTextColor, kInstruction);
+    QCOMPARE(f.Edit().GetCharFormatAt(at + 9).crTextColor, kInstruction);
 }
 
 void ViewTest::contextMenuEnabling_data() {
