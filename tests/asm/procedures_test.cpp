@@ -2,6 +2,7 @@
 // JUMPS/NOJUMPS, LOCALS/NOLOCALS with @@ labels, anonymous @@: labels, and the
 // processor directives. Bytes in, bytes out; errors on their line; and one
 // program of each kind run in DOSBox.
+#include "code_bytes.h"
 #include "dos_session.h"
 
 #include <gtest/gtest.h>
@@ -10,20 +11,6 @@ using namespace asmtest;
 using namespace quill::asm86;
 
 namespace {
-
-// The code segment's bytes with offsets into the segment filled in.
-std::string codeBytes(const std::string& body) {
-    AsmResult r = assembleInCode(body);
-    if (r.errors) return "error: " + firstMessage(r);
-    std::vector<uint8_t> b = r.module.segments.at(0).bytes;
-    for (const auto& f : r.module.segments.at(0).fixups) {
-        if (f.loc != FixLoc::Offset16 || f.target != RefKind::Segment) return "unexpected fixup";
-        uint16_t v = uint16_t(b[f.offset] | (b[f.offset + 1] << 8)) + uint16_t(f.displacement);
-        b[f.offset] = uint8_t(v);
-        b[f.offset + 1] = uint8_t(v >> 8);
-    }
-    return hex(b);
-}
 
 struct BytesCase {
     const char* name;
@@ -73,25 +60,9 @@ const BytesCase kBytes[] = {
 
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
-// "00*130" in an expected string stands for 130 bytes of 00.
-std::string expand(const std::string& bytes) {
-    std::string out;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find(' ', at);
-        if (end == std::string::npos) end = bytes.size();
-        std::string word = bytes.substr(at, end - at);
-        size_t star = word.find('*');
-        int times = star == std::string::npos ? 1 : std::stoi(word.substr(star + 1));
-        for (int i = 0; i < times; ++i) out += (out.empty() ? "" : " ") + word.substr(0, star);
-        at = end + 1;
-    }
-    return out;
-}
-
 TEST_P(Bytes, AreTheExpectedOnes) {
     const BytesCase& c = GetParam();
-    EXPECT_EQ(codeBytes(c.body), expand(c.bytes)) << c.name;
+    EXPECT_EQ(resolvedCodeBytes(c.body), expandRuns(c.bytes)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, Bytes, ::testing::ValuesIn(kBytes),

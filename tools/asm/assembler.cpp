@@ -7,6 +7,7 @@
 #include "assembler_impl.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,7 @@ constexpr int kMaxPasses = 12;
 // Bounds that keep runaway macros and error floods cheap.
 constexpr long kMaxExpandedLines = 300000; // per pass
 constexpr size_t kMaxKeptMessages = 1000;
+constexpr int kMaxWhileRounds = 65536;
 
 // Views into `text` (which the SourceFile keeps), one per line, without line ends.
 // A DOS end-of-file mark ends the text.
@@ -38,6 +40,14 @@ std::vector<std::string_view> splitLines(const std::string& text) {
         start = nl + 1;
     }
     return lines;
+}
+
+// FFh, ABCDh: hex digits and an H, but starting with a letter
+bool looksLikeHex(std::string_view name) {
+    if (name.size() < 2 || (name.back() != 'h' && name.back() != 'H')) return false;
+    for (size_t i = 0; i + 1 < name.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 std::string folderOf(const std::string& path) {
@@ -85,6 +95,7 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     }
     result.passes = pass_;
     result.messages = messages_;
+    result.echoed = echoed_;
     for (const auto& m : messages_) {
         if (m.severity == Severity::Warning)
             ++result.warnings;
@@ -101,6 +112,7 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
 void Assembler::resetPass() {
     frames_.clear();
     messages_.clear();
+    echoed_.clear();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
     curSeg_ = -1;
@@ -123,7 +135,7 @@ void Assembler::resetPass() {
     publicLines_.clear();
     codeSeg_ = -1;
     startupSeen_ = false;
-    jumps_ = locals_ = false;
+    jumps_ = locals_ = noSegmentReported_ = false;
     localScope_ = scopeCounter_ = anonLabels_ = jumpOrdinal_ = 0;
     for (auto& s : segs_) {
         s.pc = 0;
@@ -188,12 +200,26 @@ const std::string* Assembler::nextLine() {
                 fileLine_.assign(f.file->lines[f.next - 1]);
                 return &fileLine_;
             }
-        } else if (f.next < f.lines.size()) {
-            if (++expandedLines_ > kMaxExpandedLines) {
-                fatal("Macro expansion too large");
-                return nullptr;
+        } else {
+            if (f.next == f.lines.size() && !f.whileCondition.empty() && !f.lines.empty()) {
+                if (f.rounds >= kMaxWhileRounds) {
+                    error("WHILE repeated " + std::to_string(kMaxWhileRounds) +
+                          " times: its condition never became false");
+                    f.whileCondition.clear();
+                } else if (whileHolds(f.whileCondition)) {
+                    ++f.rounds;
+                    f.next = 0;
+                } else {
+                    f.whileCondition.clear();
+                }
             }
-            return &f.lines[f.next++];
+            if (f.next < f.lines.size()) {
+                if (++expandedLines_ > kMaxExpandedLines) {
+                    fatal("Macro expansion too large");
+                    return nullptr;
+                }
+                return &f.lines[f.next++];
+            }
         }
         if (f.isMacro) --macroDepth_;
         expansionBytes_ -= f.bytes;
@@ -270,6 +296,9 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
         unknown = forward = true;
         if (pass_ == 1)
             usedUnknown_ = true;
+        else if (looksLikeHex(name))
+            error("Hex number must start with a digit: write 0" + std::string(name) + " (" +
+                  std::string(name) + " is read as a name)");
         else
             error("Undefined symbol: " + std::string(name));
         return s;
@@ -377,7 +406,8 @@ void Assembler::defineLabel(const Token& nameTok, int type) {
     noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
 }
 
-void Assembler::defineVariable(const Token& nameTok, int type, int length, int structType) {
+void Assembler::defineVariable(const Token& nameTok, int type, int length, int structType,
+                               int lengthOf) {
     if (structActive_ >= 0) {
         Symbol& f = symbols_.get(nameTok.text);
         if (f.definedPass == pass_) {
@@ -386,6 +416,7 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
         }
         f.kind = SymKind::Field;
         f.length = length;
+        f.lengthOf = lengthOf;
         f.structType = structType;
         int64_t off = int64_t(structs_[size_t(structActive_)].bytes.size());
         f.segment = -1;
@@ -405,14 +436,21 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
     }
     s.kind = SymKind::Variable;
     s.length = length;
+    s.lengthOf = lengthOf;
     s.structType = structType;
     noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
 }
 
 // ----- emission
 
+// Reported once per pass: every line after the first would only repeat it.
 bool Assembler::noSegment() {
-    error("Code or data emission to undeclared segment");
+    if (!noSegmentReported_) {
+        noSegmentReported_ = true;
+        error("Code or data outside any segment: open one with SEGMENT, or use .MODEL with "
+              ".CODE and .DATA");
+    }
+    lineHadError_ = true;
     return false;
 }
 
@@ -561,7 +599,7 @@ void Assembler::emitValue(const Value& v, int size, int sreg) {
             fits = n >= -65536 && n <= 65535;
         else if (size == 4)
             fits = n >= -0x100000000ll && n <= 0xFFFFFFFFll;
-        if (!fits) error("Value out of range: " + std::to_string(n));
+        if (!fits) error("Value out of range: " + shownValue(n));
     }
     uint64_t u = uint64_t(n);
     for (int i = 0; i < size && i < 10; ++i)
@@ -599,6 +637,10 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             error("Missing closing quote");
             return;
         }
+    if (t[p].is('%') && t[p + 1].kind == Tok::Ident && equalsNoCase(t[p + 1].text, "OUT")) {
+        echo(line, t[p + 1].pos + 3);
+        return;
+    }
     if (t[p].kind != Tok::Ident) {
         error("Syntax error: " + std::string(t[p].text));
         return;
@@ -609,6 +651,10 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         p += 2;
         if (t[p].is(':')) ++p; // name:: (public label)
         if (t[p].kind == Tok::End) return;
+        if (t[p].is('%') && t[p + 1].kind == Tok::Ident && equalsNoCase(t[p + 1].text, "OUT")) {
+            echo(line, t[p + 1].pos + 3);
+            return;
+        }
         if (t[p].kind != Tok::Ident) {
             error("Syntax error: " + std::string(t[p].text));
             return;
@@ -620,14 +666,20 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
     if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
         std::string_view second = t[p + 1].is('=') ? std::string_view("=") : t[p + 1].text;
         if (lookupRegister(second).kind == RegKind::None) {
+            if (isDirectiveWord(second) && textMacroLine(line, t, p, second)) return;
             if (isDirectiveWord(second) && namedDirective(upper(second), line, t, p)) return;
             // name STRUCTYPE <...>
-            Symbol* st = (t[p + 1].kind == Tok::Ident && !structs_.empty())
+            Symbol* st = (t[p + 1].kind == Tok::Ident && (!structs_.empty() || !records_.empty()))
                              ? symbols_.find(t[p + 1].text)
                              : nullptr;
             if (st && st->kind == SymKind::Struct && cls.kind == InsKind::None &&
                 !isDirectiveWord(up)) {
                 dirStructData(*st, &t[p], t, p + 2);
+                return;
+            }
+            if (st && st->kind == SymKind::Record && cls.kind == InsKind::None &&
+                !isDirectiveWord(up)) {
+                dirRecordData(*st, &t[p], t, p + 2);
                 return;
             }
         }
@@ -647,7 +699,42 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         instruction(up, cls, t, p);
         return;
     }
+    if (!s) s = symbols_.find(t[p].text);
+    if (s && s->kind == SymKind::Record && s->definedPass == pass_) {
+        dirRecordData(*s, nullptr, t, p + 1);
+        return;
+    }
+    if (s && s->kind == SymKind::Text && textDepth_ < 16) {
+        expandTextAt(*s, line, t, p);
+        return;
+    }
     error("Illegal instruction: " + std::string(t[p].text));
+}
+
+// A text macro standing for the start of a line: the line with its text in place.
+void Assembler::expandTextAt(const Symbol& s, const std::string& line, const std::vector<Token>& t,
+                             size_t p) {
+    std::string expanded = s.text + line.substr(t[p].pos + t[p].text.size());
+    std::vector<Token> et;
+    tokenize(expanded, et);
+    ++textDepth_;
+    if (et[0].kind != Tok::End) dispatch(expanded, et, 0);
+    --textDepth_;
+}
+
+// "S DB 1" with S a text macro names what S stands for; the directives that
+// define S itself keep the name.
+bool Assembler::textMacroLine(const std::string& line, std::vector<Token>& t, size_t p,
+                              std::string_view directive) {
+    if (textDepth_ >= 16) return false;
+    static const char* const kDefining[] = {"EQU",     "TEXTEQU", "CATSTR", "SUBSTR",
+                                            "SIZESTR", "INSTR",   "="};
+    for (const char* d : kDefining)
+        if (equalsNoCase(directive, d)) return false;
+    Symbol* s = symbols_.find(t[p].text);
+    if (!s || s->kind != SymKind::Text || s->definedPass != pass_) return false;
+    expandTextAt(*s, line, t, p);
+    return true;
 }
 
 // ----- module

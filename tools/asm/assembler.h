@@ -26,6 +26,7 @@ struct Message {
 struct AsmResult {
     ObjectModule module;
     std::vector<Message> messages;
+    std::vector<std::string> echoed; // what %OUT and ECHO printed, in order
     int errors = 0;
     int warnings = 0;
     bool fatal = false;

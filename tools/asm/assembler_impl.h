@@ -27,9 +27,11 @@ struct Frame {
     const SourceFile* file = nullptr; // file frames
     std::vector<std::string> lines;   // expansion frames
     size_t next = 0;
-    size_t bytes = 0;     // text an expansion frame holds
-    bool isMacro = false; // EXITM leaves it
-    size_t condDepth = 0; // open conditionals when the expansion began: EXITM closes the rest
+    size_t bytes = 0;           // text an expansion frame holds
+    bool isMacro = false;       // EXITM leaves it
+    size_t condDepth = 0;       // open conditionals when the expansion began: EXITM closes the rest
+    std::string whileCondition; // WHILE: tested again after each round of its lines
+    int rounds = 0;
 };
 
 inline constexpr int kRankCode = 0, kRankData = 1, kRankConst = 2, kRankBss = 3, kRankStack = 4;
@@ -57,6 +59,15 @@ struct StructState {
     std::vector<Field> fields;
 };
 
+struct RecordState {
+    struct Field {
+        Symbol* symbol;
+        int width;
+        int64_t initial;
+    };
+    std::vector<Field> fields; // most significant first
+};
+
 struct AssumeEntry {
     enum Kind { Nothing, Segment, Group } kind = Nothing;
     int index = -1;
@@ -69,7 +80,7 @@ struct CondState {
     bool elseSeen = false;
 };
 
-enum class BlockKind { Macro, Rept, Irp, Irpc };
+enum class BlockKind { Macro, Rept, Irp, Irpc, While };
 
 struct Collecting {
     BlockKind kind = BlockKind::Macro;
@@ -119,6 +130,10 @@ private:
     const std::string* nextLine();
     void processLine(const std::string& line);
     void dispatch(const std::string& line, std::vector<Token>& t, size_t p);
+    void expandTextAt(const Symbol& s, const std::string& line, const std::vector<Token>& t,
+                      size_t p);
+    bool textMacroLine(const std::string& line, std::vector<Token>& t, size_t p,
+                       std::string_view directive);
     void warning(const std::string& message);
     void fatal(const std::string& message);
     void buildModule(AsmResult& result);
@@ -135,7 +150,8 @@ private:
 
     // symbol definitions
     void defineLabel(const Token& nameTok, int type);
-    void defineVariable(const Token& nameTok, int type, int length, int structType);
+    void defineVariable(const Token& nameTok, int type, int length, int structType,
+                        int lengthOf = 1);
     bool checkRedefinition(Symbol& s, SymKind kind);
     void noteValue(Symbol& s, int segment, int64_t value, int type);
     void markChanged(const Symbol& s); // another pass is needed; remembers where
@@ -175,6 +191,13 @@ private:
     void dirStruc(const Token& name);
     void dirData(int unit, const Token* name, std::vector<Token>& t, size_t p);
     void dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
+    void dirRecord(const Token& name, std::vector<Token>& t, size_t p);
+    void dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
+    // text directives (text_macros.cpp)
+    void dirTextMacro(const std::string& up, const Token& name, const std::string& line,
+                      std::vector<Token>& t, size_t p);
+    void echo(const std::string& line, size_t from);
+    std::string textArgument(const std::string& arg);
     int segmentIndex(const std::string& name, bool create);
     void openSegment(int index);
 
@@ -206,6 +229,7 @@ private:
     void expandMacro(Symbol& macro, const std::string& line, size_t argStart);
     std::vector<std::string> splitArgs(const std::string& text, bool keepBrackets);
     void exitMacro();
+    bool whileHolds(const std::string& condition);
     bool expansionFits(size_t bytes); // false (and fatal) past the bound on open expansions
     void pushExpansion(Frame f);
 
@@ -221,6 +245,7 @@ private:
     void emitModrm32(int regField, const Value& rm, int sreg);
     int segmentPrefix(const Value& mem, bool& ok);
     void emitSegmentPrefix(int sreg);
+    std::string operandText(size_t index) const; // as the source wrote it
     bool requireCpu(Cpu cpu, const std::string& up);
 
     // ----- state kept across passes
@@ -231,6 +256,7 @@ private:
     std::vector<GroupData> groups_;
     std::vector<std::string> externs_;
     std::vector<StructState> structs_;
+    std::vector<RecordState> records_;
     const SourceFile* mainFile_ = nullptr;
     std::string moduleName_;
 
@@ -240,6 +266,7 @@ private:
     const SourceFile* curFile_ = nullptr;
     int curLine_ = 0;
     std::vector<Message> messages_;
+    std::vector<std::string> echoed_; // %OUT and ECHO text of this pass
     int droppedErrors_ = 0, droppedWarnings_ = 0;
     bool lineHadError_ = false;
     bool fatal_ = false;
@@ -284,8 +311,12 @@ private:
     bool locals_ = false; // LOCALS: @@names are local to their PROC or their stretch of code
     int localScope_ = 0;  // the stretch @@names belong to when no PROC is open
     int scopeCounter_ = 0;
-    int anonLabels_ = 0;                // @@: labels defined so far in this pass
-    int jumpOrdinal_ = 0;               // conditional jumps so far in this pass
+    int anonLabels_ = 0;             // @@: labels defined so far in this pass
+    int jumpOrdinal_ = 0;            // conditional jumps so far in this pass
+    int textDepth_ = 0;              // text macros expanded into the line at hand
+    bool noSegmentReported_ = false; // once per pass: the lines after it are the same fault
+    size_t operandStart_ = 0;        // token index of an instruction's first operand
+    const std::vector<Token>* operandTokens_ = nullptr;
     std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
 };
 

@@ -3,14 +3,18 @@
 #include "assembler_impl.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace quill::asm86 {
 namespace {
 
 struct DataItem {
-    enum Kind { Number, Reserve, Text, Dup } kind = Number;
+    enum Kind { Number, Reserve, Text, Dup, Real } kind = Number;
     Value value;
+    long double real = 0;
     std::string text;
     int64_t count = 0;
     std::vector<DataItem> inner;
@@ -25,6 +29,7 @@ int64_t listSize(const std::vector<DataItem>& items, int unit) {
         switch (it.kind) {
         case DataItem::Number:
         case DataItem::Reserve:
+        case DataItem::Real:
             n = unit;
             break;
         case DataItem::Text:
@@ -41,6 +46,79 @@ int64_t listSize(const std::vector<DataItem>& items, int unit) {
         if (total > kMaxData) return kMaxData + 1;
     }
     return total;
+}
+
+// LENGTHOF: the elements a definition lists, a string of bytes counting each.
+int64_t elementCount(const std::vector<DataItem>& items, int unit) {
+    int64_t total = 0;
+    for (const auto& it : items) {
+        if (it.kind == DataItem::Text && unit == 1)
+            total += int64_t(it.text.size());
+        else if (it.kind == DataItem::Dup)
+            total += std::min<int64_t>(kMaxData, it.count * elementCount(it.inner, unit));
+        else
+            ++total;
+        if (total > kMaxData) return kMaxData;
+    }
+    return total;
+}
+
+// A real number: digits with a '.', an optional exponent, an optional sign
+// before it. Leaves p after it.
+bool parseReal(const std::vector<Token>& t, size_t& p, long double& out) {
+    size_t q = p;
+    std::string text;
+    if (t[q].is('-') || t[q].is('+')) text += t[q++].text;
+    if (t[q].kind != Tok::Number || t[q].text.find('.') == std::string_view::npos) return false;
+    text += t[q].text;
+    ++q;
+    char last = text.back();
+    if ((last == 'e' || last == 'E') && (t[q].is('-') || t[q].is('+')) &&
+        t[q + 1].kind == Tok::Number) { // 1.5E-3 arrives as "1.5E", "-", "3"
+        text += t[q].text;
+        text += t[q + 1].text;
+        q += 2;
+    }
+    for (size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool ok = (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' ||
+                  ((c == '-' || c == '+') && (text[i - 1] == 'e' || text[i - 1] == 'E'));
+        if (!ok) return false;
+    }
+    char* end = nullptr;
+    out = std::strtold(text.c_str(), &end);
+    if (!end || *end) return false;
+    p = q;
+    return true;
+}
+
+// IEEE single, double or the 80-bit extended form, little-endian.
+void encodeReal(long double v, int unit, uint8_t* out) {
+    if (unit == 4) {
+        float f = float(v);
+        std::memcpy(out, &f, 4);
+        return;
+    }
+    if (unit == 8) {
+        double d = double(v);
+        std::memcpy(out, &d, 8);
+        return;
+    }
+    // 80-bit: sign and 15-bit exponent (bias 16383), 64-bit mantissa with its leading 1
+    std::memset(out, 0, 10);
+    bool negative = std::signbit(v);
+    if (negative) v = -v;
+    uint16_t exponentField = 0;
+    uint64_t mantissa = 0;
+    if (v != 0) {
+        int e = 0;
+        long double frac = std::frexp(v, &e); // v = frac * 2^e, 0.5 <= frac < 1
+        mantissa = uint64_t(std::ldexp(frac, 64));
+        exponentField = uint16_t(e - 1 + 16383);
+    }
+    for (int i = 0; i < 8; ++i) out[i] = uint8_t(mantissa >> (8 * i));
+    out[8] = uint8_t(exponentField);
+    out[9] = uint8_t((exponentField >> 8) | (negative ? 0x80 : 0));
 }
 
 bool allReserve(const std::vector<DataItem>& items) {
@@ -80,6 +158,8 @@ static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, si
             item.kind = DataItem::Text;
             item.text = unquote(tk);
             ++p;
+        } else if (parseReal(t, p, item.real)) {
+            item.kind = DataItem::Real;
         } else {
             Value v = parseExpression(ctx, t, p);
             if (v.bad) return false;
@@ -130,7 +210,7 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
     if (!parseItems(*this, *this, t, p, items, 0)) return;
     if (!expectEnd(t, p)) return;
     int length = items.size() == 1 && items[0].kind == DataItem::Dup ? int(items[0].count) : 1;
-    if (name) defineVariable(*name, unit, length, -1);
+    if (name) defineVariable(*name, unit, length, -1, int(elementCount(items, unit)));
     int64_t bytes = listSize(items, unit);
     if (bytes > kMaxData || (structActive_ < 0 && currentOffset() + bytes > kMaxData)) {
         error("Data too large for a segment");
@@ -169,6 +249,16 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
                     emitValue(v, unit);
                     break;
                 }
+                case DataItem::Real: {
+                    if (unit != 4 && unit != 8 && unit != 10) {
+                        error("Real number needs DD, DQ or DT");
+                        return;
+                    }
+                    uint8_t b[10];
+                    encodeReal(it.real, unit, b);
+                    emitBytes(b, size_t(unit));
+                    break;
+                }
                 case DataItem::Dup:
                     if (allReserve(it.inner)) {
                         reserve(it.count * listSize(it.inner, unit));
@@ -184,10 +274,11 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
 
 void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p) {
     if (!requireSegment()) return;
-    if (structActive_ >= 0) {
-        error("Structure instance inside a structure");
+    if (structActive_ == type.index) {
+        error("Structure cannot contain itself: " + type.name);
         return;
     }
+    // inside a STRUC this declares a field of the structure's type
     StructState& st = structs_[size_t(type.index)];
     struct Init {
         int64_t count = 1;
@@ -231,6 +322,11 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
                 ++p;
                 continue;
             }
+            if (t[p].is('<')) {
+                error("Nested structure initialisers are not supported: leave the field blank "
+                      "for its defaults");
+                return;
+            }
             if (t[p].kind == Tok::String && (t[p + 1].is(',') || t[p + 1].is('>'))) {
                 Value v;
                 v.isString = true;
@@ -267,7 +363,7 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
         error("Data too large for a segment");
         return;
     }
-    if (name) defineVariable(*name, int(st.bytes.size()), int(total), type.index);
+    if (name) defineVariable(*name, int(st.bytes.size()), int(total), type.index, int(total));
     for (const Init& in : inits) {
         for (int64_t n = 0; n < in.count; ++n) {
             size_t at = 0;

@@ -45,13 +45,13 @@ bool isDirectiveWord(std::string_view up) {
     static const NameIndex kWords = [] {
         NameIndex w;
         for (const char* n :
-             {"=",      "EQU",       "TEXTEQU", "SEGMENT",  "ENDS",   "PROC",   "ENDP",
-              "LABEL",  "GROUP",     "MACRO",   "STRUC",    "STRUCT", "ASSUME", "PUBLIC",
-              "GLOBAL", "PUBLICDLL", "EXTRN",   "EXTERN",   "ORG",    "EVEN",   "ALIGN",
-              "END",    "INCLUDE",   "COMMENT", "REPT",     "REPEAT", "IRP",    "FOR",
-              "IRPC",   "FORC",      "EXITM",   "ENDM",     "LOCAL",  "PURGE",  "DOSSEG",
-              "JUMPS",  "NOJUMPS",   "LOCALS",  "NOLOCALS", "P8086",  "P186",   "P286",
-              "P286N",  "P286P",     "P386",    "P386N",    "P386P",  "P486",   "P486N"})
+             {"=",     "EQU",    "TEXTEQU", "SEGMENT", "ENDS",    "PROC",   "ENDP",     "LABEL",
+              "GROUP", "MACRO",  "STRUC",   "STRUCT",  "ASSUME",  "PUBLIC", "GLOBAL",   "PUBLICDLL",
+              "EXTRN", "EXTERN", "ORG",     "EVEN",    "ALIGN",   "END",    "INCLUDE",  "COMMENT",
+              "REPT",  "REPEAT", "IRP",     "FOR",     "IRPC",    "FORC",   "EXITM",    "ENDM",
+              "LOCAL", "PURGE",  "DOSSEG",  "JUMPS",   "NOJUMPS", "LOCALS", "NOLOCALS", "P8086",
+              "P186",  "P286",   "P286N",   "P286P",   "P386",    "P386N",  "P386P",    "P486",
+              "P486N", "RECORD", "CATSTR",  "SUBSTR",  "SIZESTR", "INSTR",  "ECHO",     "WHILE"})
             w.insert(n, 1);
         for (const auto& d : kData) w.insert(d.first, 1);
         for (const char* n : kIgnored)
@@ -107,6 +107,10 @@ bool Assembler::namedDirective(const std::string& up, const std::string& line,
         dirMacro(name, line, t, p + 2);
     else if (up == "STRUC" || up == "STRUCT")
         dirStruc(name);
+    else if (up == "RECORD")
+        dirRecord(name, t, p + 2);
+    else if (up == "CATSTR" || up == "SUBSTR" || up == "SIZESTR" || up == "INSTR")
+        dirTextMacro(up, name, line, t, p + 2);
     else
         return false;
     return true;
@@ -256,6 +260,10 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
         dirRepeat(BlockKind::Irp, line, t, p + 1);
     else if (up == "IRPC" || up == "FORC")
         dirRepeat(BlockKind::Irpc, line, t, p + 1);
+    else if (up == "WHILE")
+        dirRepeat(BlockKind::While, line, t, p + 1);
+    else if (up == "ECHO")
+        echo(line, t[p].pos + t[p].text.size());
     else if (up == "EXITM")
         exitMacro();
     else if (up == "ENDM")
@@ -269,7 +277,8 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
                 if (s && s->kind == SymKind::Macro) s->definedPass = 0;
             }
     } else if (up == "SEGMENT" || up == "PROC" || up == "GROUP" || up == "MACRO" || up == "STRUC" ||
-               up == "EQU" || up == "LABEL") {
+               up == "EQU" || up == "LABEL" || up == "RECORD" || up == "CATSTR" || up == "SUBSTR" ||
+               up == "SIZESTR" || up == "INSTR") {
         error(up + " needs a name");
     } else if (up == "ENDP")
         error("ENDP needs a name");

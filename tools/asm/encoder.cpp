@@ -268,6 +268,8 @@ void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vect
     }
     std::vector<Value>& ops = ops_; // reused: instructions do not nest
     ops.clear();
+    operandStart_ = p;
+    operandTokens_ = &t;
     if (!parseOperands(t, p, ops)) return;
     for (const auto& v : ops)
         if (v.bracketedConst && !v.mem) {
@@ -347,6 +349,31 @@ int Assembler::segmentPrefix(const Value& m, bool& ok) {
     error("Can't address with currently ASSUMEd segment registers: " + name);
     ok = false;
     return -1;
+}
+
+// The text of operand `index` of the instruction at hand, from its tokens
+// (views into the line, so the first token shows where the line starts).
+std::string Assembler::operandText(size_t index) const {
+    if (!operandTokens_) return std::string();
+    const std::vector<Token>& t = *operandTokens_;
+    size_t p = operandStart_;
+    int depth = 0;
+    auto nest = [&](const Token& k) {
+        if (k.is('(') || k.is('[')) ++depth;
+        if (k.is(')') || k.is(']')) --depth;
+    };
+    for (size_t n = 0; n < index && t[p].kind != Tok::End; ++p) {
+        nest(t[p]);
+        if (t[p].is(',') && depth == 0) ++n;
+    }
+    size_t first = p;
+    for (depth = 0; t[p].kind != Tok::End && !(t[p].is(',') && depth == 0); ++p) nest(t[p]);
+    if (p == first) return std::string();
+    const Token& a = t[first];
+    const Token& b = t[p - 1];
+    const char* line = a.text.data() - a.pos - (a.kind == Tok::String ? 1 : 0);
+    size_t end = b.pos + b.text.size() + (b.kind == Tok::String ? (b.unterminated ? 1 : 2) : 0);
+    return std::string(line + a.pos, end - a.pos);
 }
 
 void Assembler::emitSegmentPrefix(int sreg) {
@@ -497,6 +524,13 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
                     error("Operand types do not match: " + mn.name);
                     return;
                 }
+        int memOps = 0;
+        for (const auto& v : ops) memOps += v.mem ? 1 : 0;
+        if (memOps >= 2) {
+            error("Memory to memory is not an x86 operand form: " + mn.name +
+                  " needs a register between the two memory operands");
+            return;
+        }
         if (unsizedMem) {
             error("Argument needs type override: " + mn.name);
             return;
@@ -580,7 +614,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
             bool fits = f.ops[size_t(immOps[k])] == Opd::SIMM8 ? fitsSigned8(v.num, opsize)
                                                                : (v.num >= -256 && v.num <= 255);
             if (!fits) {
-                error("Value out of range: " + std::to_string(v.num));
+                error("Value out of range: " + operandText(size_t(immOps[k])));
                 return;
             }
             v.num &= 0xFF;

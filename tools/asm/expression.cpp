@@ -230,11 +230,14 @@ private:
             return equalsNoCase(w, "NOT") || equalsNoCase(w, "LOW") || equalsNoCase(w, "SEG");
         case 4:
             return equalsNoCase(w, "HIGH") || equalsNoCase(w, "TYPE") || equalsNoCase(w, "SIZE") ||
-                   equalsNoCase(w, "THIS");
+                   equalsNoCase(w, "THIS") || equalsNoCase(w, "MASK");
         case 5:
-            return equalsNoCase(w, "SHORT");
+            return equalsNoCase(w, "SHORT") || equalsNoCase(w, "WIDTH");
         case 6:
-            return equalsNoCase(w, "OFFSET") || equalsNoCase(w, "LENGTH");
+            return equalsNoCase(w, "OFFSET") || equalsNoCase(w, "LENGTH") ||
+                   equalsNoCase(w, "SIZEOF");
+        case 8:
+            return equalsNoCase(w, "LENGTHOF");
         default:
             return false;
         }
@@ -296,7 +299,7 @@ private:
         bool ident = peek().kind == Tok::Ident;
         size_t n = peek().text.size();
         bool maybeKeyword =
-            ident && ((n >= 3 && n <= 6) ||
+            ident && ((n >= 3 && n <= 8) ||
                       (t_[pos_ + 1].kind == Tok::Ident && equalsNoCase(t_[pos_ + 1].text, "PTR")));
         if (maybeKeyword) {
             std::string_view u = peek().text;
@@ -344,6 +347,37 @@ private:
                 } else {
                     r.num = v.size;
                 }
+                return r;
+            }
+            if ((is("MASK") || is("WIDTH")) && t_[pos_ + 1].kind == Tok::Ident) { // of a record
+                bool mask = is("MASK");
+                ++pos_;
+                bool f = false, unk = false;
+                Symbol* s = ctx_.reference(peek().text, f, unk);
+                ++pos_;
+                Value r;
+                r.forward = f;
+                r.unknown = unk;
+                if (unk) return r;
+                if (!s || (s->kind != SymKind::Record && s->kind != SymKind::RecordField))
+                    return fail("Record or record field expected after " +
+                                std::string(mask ? "MASK" : "WIDTH"));
+                int64_t width = s->kind == SymKind::Record ? s->length : s->type;
+                int64_t shift = s->kind == SymKind::Record ? 0 : s->value;
+                r.num = mask ? ((int64_t(1) << width) - 1) << shift : width;
+                return r;
+            }
+            if (is("LENGTHOF") || is("SIZEOF")) { // every element of the definition
+                bool len = is("LENGTHOF");
+                ++pos_;
+                Value v = ptrExpr();
+                Value r;
+                mergeFlags(r, v);
+                if (v.typeName)
+                    r.num = len ? 1 : v.size;
+                else
+                    r.num = len ? v.lengthOf : int64_t(v.lengthOf) * (v.size & 0xFFFF);
+                if (!len && (v.size == kTypeNear || v.size == kTypeFar)) r.num = 0;
                 return r;
             }
             if (is("LENGTH") || is("SIZE")) {
@@ -465,6 +499,7 @@ private:
                 a.num += s->value;
                 a.size = s->type;
                 a.length = s->length;
+                a.lengthOf = s->lengthOf;
                 if (!a.mem && !a.isReg() && !ofType) a.mem = true;
                 if (a.isReg()) a = add(a, Value{});
             } else {
@@ -581,6 +616,7 @@ private:
             if (b.size) {
                 r.size = b.size;
                 r.length = b.length;
+                r.lengthOf = b.lengthOf;
             }
             r.sized = b.sized;
         }
@@ -762,6 +798,11 @@ private:
             return v;
         }
         if (uv == "?") return fail("'?' is allowed only in data definitions");
+        // an operator word reached as an operand: what it works on is missing
+        if ((prefixOperator(tk.text) && !equalsNoCase(tk.text, "MASK") &&
+             !equalsNoCase(tk.text, "WIDTH")) ||
+            equalsNoCase(tk.text, "PTR"))
+            return fail("Operand missing after " + upper(tk.text));
         bool forward = false, unknown = false;
         Symbol* s = ctx_.reference(tk.text, forward, unknown);
         Value v;
@@ -778,6 +819,7 @@ private:
             v.size = s->type;
             v.isCode = s->kind == SymKind::Label;
             v.length = s->length;
+            v.lengthOf = s->lengthOf;
             return v;
         case SymKind::Number:
             v.num = s->value;
@@ -821,9 +863,16 @@ private:
             v.num = s->value;
             v.size = s->type;
             v.length = s->length;
+            v.lengthOf = s->lengthOf;
             return v;
         case SymKind::Macro:
             return fail("Macro name used in an expression: " + s->name);
+        case SymKind::Record:
+            v.num = s->value;
+            return v;
+        case SymKind::RecordField:
+            v.num = s->value;
+            return v;
         case SymKind::None:
             return v;
         }

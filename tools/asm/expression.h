@@ -25,6 +25,7 @@ struct Value {
     int size = 0; // 1,2,4,6,8,10 or kTypeNear / kTypeFar
     int length = 1;
     int lengthSize = 0; // SIZE operator
+    int lengthOf = 1;   // LENGTHOF operator
     // num is relative to the start of a segment or to an external's address
     enum class Rel : uint8_t { None, Segment, Extern } rel = Rel::None;
     // a paragraph value: segment name, group name, SEG x, @data

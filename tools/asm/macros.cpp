@@ -219,7 +219,10 @@ void Assembler::dirRepeat(BlockKind kind, const std::string& line, std::vector<T
     auto c = std::make_unique<Collecting>();
     c->kind = kind;
     c->depth = 1;
-    if (kind == BlockKind::Rept) {
+    if (kind == BlockKind::While) {
+        c->name = t[p].kind == Tok::End ? std::string() : trim(stripComment(line.substr(t[p].pos)));
+        if (c->name.empty()) error("Expression expected after WHILE");
+    } else if (kind == BlockKind::Rept) {
         Value v = evaluate(t, p);
         if (!v.bad && !v.isConst() && !v.unknown) error("REPT count must be a constant");
         c->count = v.isConst() ? v.num : 0;
@@ -274,7 +277,14 @@ void Assembler::finishBlock() {
     }
     Frame f;
     f.isMacro = true;
-    if (c->kind == BlockKind::Rept) {
+    if (c->kind == BlockKind::While) {
+        if (c->name.empty() || !whileHolds(c->name)) return;
+        for (const auto& l : c->lines) f.bytes += l.size() + 1;
+        if (!expansionFits(f.bytes)) return;
+        f.lines = std::move(c->lines);
+        f.whileCondition = c->name;
+        f.rounds = 1;
+    } else if (c->kind == BlockKind::Rept) {
         if (c->count * int64_t(c->lines.size()) > 4000000) {
             error("REPT block too large");
             return;
@@ -298,6 +308,21 @@ void Assembler::finishBlock() {
         }
     }
     pushExpansion(std::move(f));
+}
+
+// A WHILE condition, evaluated each round; a round limit keeps a condition that
+// never becomes false from running forever.
+bool Assembler::whileHolds(const std::string& condition) {
+    std::vector<Token> t;
+    tokenize(condition, t);
+    size_t p = 0;
+    Value v = evaluate(t, p);
+    if (v.bad) return false;
+    if (!v.isConst() || t[p].kind != Tok::End) {
+        if (!v.unknown) error("WHILE needs a constant condition");
+        return false;
+    }
+    return v.num != 0;
 }
 
 bool Assembler::expansionFits(size_t bytes) {
@@ -417,7 +442,10 @@ void Assembler::expandMacro(Symbol& macro, const std::string& line, size_t argSt
 void Assembler::exitMacro() {
     for (size_t i = frames_.size(); i-- > 0 && !frames_[i].file;) {
         if (frames_[i].isMacro) {
-            for (size_t k = i; k < frames_.size(); ++k) frames_[k].next = frames_[k].lines.size();
+            for (size_t k = i; k < frames_.size(); ++k) {
+                frames_[k].next = frames_[k].lines.size();
+                frames_[k].whileCondition.clear();
+            }
             // the IF blocks opened inside the expansion end with it
             if (cond_.size() > frames_[i].condDepth) cond_.resize(frames_[i].condDepth);
             return;

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
     result.warnings += int(warnings.size());
     if (result.passes == 0) result.passes = 1;
 
+    for (const auto& line : result.echoed) std::printf("%s\n", line.c_str());
     bool ok = !result.fatal && result.errors == 0;
     if (ok) {
         std::vector<uint8_t> bytes = writeOmf(result.module, kTranslatorName);

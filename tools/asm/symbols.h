@@ -29,6 +29,8 @@ enum class SymKind : uint8_t {
     Struct,
     Field,
     Macro,
+    Record,      // RECORD: value is the default, type the size in bytes, length the width
+    RecordField, // value is the shift count, type the width in bits
 };
 
 struct MacroDef {
@@ -43,9 +45,10 @@ struct Symbol {
     SymKind kind = SymKind::None;
     int segment = -1; // segment index for labels, variables, relative numbers
     int64_t value = 0;
-    int type = 0;   // 1,2,4,6,8,10 for data, kTypeNear / kTypeFar for code
-    int length = 1; // LENGTH operator
-    int index = -1; // segment, group, extern or struct index by kind
+    int type = 0;     // 1,2,4,6,8,10 for data, kTypeNear / kTypeFar for code
+    int length = 1;   // LENGTH operator
+    int lengthOf = 1; // LENGTHOF: every element its definition lists
+    int index = -1;   // segment, group, extern or struct index by kind
     int definedPass = 0;
     bool redefinable = false;
     bool isPublic = false;
