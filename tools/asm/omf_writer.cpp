@@ -1,24 +1,14 @@
 #include "omf_writer.h"
 
+#include "omf/omf_format.h"
+
 #include <algorithm>
 #include <map>
 
 namespace quill::asm86 {
 namespace {
 
-enum : uint8_t {
-    THEADR = 0x80,
-    COMENT = 0x88,
-    MODEND = 0x8A,
-    EXTDEF = 0x8C,
-    PUBDEF = 0x90,
-    LNAMES = 0x96,
-    SEGDEF = 0x98,
-    GRPDEF = 0x9A,
-    FIXUPP = 0x9C,
-    LEDATA = 0xA0,
-    LIDATA = 0xA2,
-};
+using namespace omf;
 
 // Data bytes per LEDATA record: leaves room for the header, index, offset and checksum.
 constexpr size_t kLedataChunk = 1000;
@@ -40,14 +30,7 @@ public:
         body_.push_back(uint8_t(w & 0xFF));
         body_.push_back(uint8_t(w >> 8));
     }
-    void index(int i) { // 1-based index, one or two bytes
-        if (i < 0x80) {
-            byte(uint8_t(i));
-        } else {
-            byte(uint8_t(0x80 | (i >> 8)));
-            byte(uint8_t(i & 0xFF));
-        }
-    }
+    void index(int i) { appendIndex(body_, uint32_t(i)); } // 1-based, one or two bytes
     void name(const std::string& s) {
         size_t n = std::min<size_t>(s.size(), 255);
         byte(uint8_t(n));
@@ -61,9 +44,7 @@ public:
         out_.push_back(uint8_t(len & 0xFF));
         out_.push_back(uint8_t(len >> 8));
         out_.insert(out_.end(), body_.begin(), body_.end());
-        uint8_t sum = 0;
-        for (size_t i = start; i < out_.size(); ++i) sum = uint8_t(sum + out_[i]);
-        out_.push_back(uint8_t(-sum));
+        out_.push_back(checksumFor(out_.data() + start, out_.size() - start));
     }
 
 private:

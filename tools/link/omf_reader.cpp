@@ -27,33 +27,7 @@ int locationSize(LocationKind kind) {
 
 namespace {
 
-enum RecordType : uint8_t {
-    THEADR = 0x80,
-    LHEADR = 0x82,
-    COMENT = 0x88,
-    MODEND = 0x8A,
-    EXTDEF = 0x8C,
-    TYPDEF = 0x8E,
-    PUBDEF = 0x90,
-    LINNUM = 0x94,
-    LNAMES = 0x96,
-    SEGDEF = 0x98,
-    GRPDEF = 0x9A,
-    FIXUPP = 0x9C,
-    LEDATA = 0xA0,
-    LIDATA = 0xA2,
-    COMDEF = 0xB0,
-    LEXTDEF = 0xB4,
-    LPUBDEF = 0xB6,
-    LCOMDEF = 0xB8,
-    CEXTDEF = 0xBC,
-    LINSYM = 0xC4,
-    LLNAMES = 0xCA,
-    VERNUM = 0xCC,
-    VENDEXT = 0xCE,
-    LIBHDR = 0xF0,
-    LIBEND = 0xF1,
-};
+using namespace omf;
 
 constexpr uint8_t kDossegClass = 0x9E;
 constexpr int kMaxRepeatDepth = 32;
@@ -108,8 +82,7 @@ private:
         if (length == 0) throw BadObject("bad record length", m_recordNumber);
         if (m_bytes.size() - m_pos - 3 < length)
             throw BadObject("truncated record", m_recordNumber);
-        uint8_t sum = 0;
-        for (size_t i = 0; i < length + 3; ++i) sum = uint8_t(sum + m_bytes[m_pos + i]);
+        const uint8_t sum = byteSum(m_bytes.data() + m_pos, length + 3);
         // A zero checksum byte means the producer did not compute one.
         if (sum != 0 && m_bytes[m_pos + 2 + length] != 0)
             throw BadObject("bad checksum", m_recordNumber);

@@ -3,6 +3,7 @@
 // for that record instead of touching the bytes beyond.
 #pragma once
 
+#include "omf/omf_format.h"
 #include "omf_reader.h"
 
 #include <cstddef>
@@ -40,8 +41,7 @@ public:
     uint32_t offset() { return m_wide ? dword() : word(); }
     uint32_t index() {
         uint8_t b = byte();
-        if (b & 0x80) return (uint32_t(b & 0x7F) << 8) | byte();
-        return b;
+        return omf::indexHasSecondByte(b) ? omf::indexFrom(b, byte()) : b;
     }
     std::string name() {
         uint8_t len = byte();
