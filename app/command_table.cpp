@@ -9,7 +9,8 @@ namespace {
 constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_FIND = 57636,
                    ID_EDIT_PASTE = 57637, ID_EDIT_REPLACE = 57641, ID_EDIT_UNDO = 57643,
                    ID_EDIT_REDO = 57644, ID_EDIT_AUTOWRAP = 32781, ID_VIEW_FONT = 32791,
-                   ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802;
+                   ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802,
+                   ID_NEXT_MESSAGE = 32803, ID_PREV_MESSAGE = 32804;
 
 constexpr CommandInfo kCommands[] = {
     {ID_FILE_NEW, "建立新文档", "新建", "Ctrl+N"},
@@ -27,6 +28,8 @@ constexpr CommandInfo kCommands[] = {
     {ID_EDIT_REPLACE, "用不同的正文替换指定的正文", "替换", "Ctrl+R"},
     {ID_EDIT_AUTOWRAP, "改变换行模式", "换行模式", "Ctrl+W"},
     {ID_EDIT_GOTOLINE, "将插入点移到指定的行", "转到行", "Ctrl+G"},
+    {ID_NEXT_MESSAGE, "转到下一个有错误或警告的行", "下一个错误", "F4"},
+    {ID_PREV_MESSAGE, "转到上一个有错误或警告的行", "上一个错误", "Shift+F4"},
     {ID_BUILD_COMPILE, "编译当前文件", "编译", nullptr},
     {ID_BUILD_LINK, "连接当前项目", "连接", nullptr},
     {ID_BUILD_RUN, "运行当前程序", "运行", nullptr},
@@ -62,6 +65,8 @@ constexpr MenuItemInfo kEditMenu[] = {
     {ID_EDIT_FIND, "查找(&F)...\tCtrl+F"},
     {ID_EDIT_REPLACE, "替换(&R)...\tCtrl+R"},
     {ID_EDIT_GOTOLINE, "转到行(&G)...\tCtrl+G"},
+    {ID_NEXT_MESSAGE, "下一个错误(&N)\tF4"},
+    {ID_PREV_MESSAGE, "上一个错误(&V)\tShift+F4"},
     {ID_EDIT_AUTOWRAP, "自动换行(&W)\tCtrl+W"},
 };
 constexpr MenuItemInfo kBuildMenu[] = {

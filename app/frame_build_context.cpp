@@ -97,3 +97,26 @@ void CFrameBuildContext::SetOutputText(const QString& text) {
 void CFrameBuildContext::SetBuildState(const QString& state) {
     m_frame.SetBusyPrompt(state);
 }
+
+int CFrameBuildContext::CaretLine() const {
+    CQuillView* view = View();
+    return view ? view->GetRichEditCtrl().LineFromChar(-1) : 0;
+}
+
+void CFrameBuildContext::SetMessageMarks(const std::vector<MessageMark>& marks) {
+    CQuillView* view = View();
+    if (!view) return;
+    std::vector<ErrorMark> editorMarks;
+    editorMarks.reserve(marks.size());
+    for (const MessageMark& mark : marks) editorMarks.push_back({mark.compiledLine, mark.error});
+    view->GetRichEditCtrl().ErrorMarks().Set(std::move(editorMarks));
+}
+
+void CFrameBuildContext::ShowMessage(const QString& text) {
+    m_frame.SetMessageText(text);
+}
+
+void CFrameBuildContext::HighlightOutputLine(int line) {
+    if (CLogEdit* edit = m_frame.m_wndLogBar ? m_frame.m_wndLogBar->m_wndEdit : nullptr)
+        edit->HighlightLine(line);
+}

@@ -29,11 +29,15 @@ public:
     void SetFirstVisibleLine(int line) override;
     void SelectLines(int fromLine, int toLine) override;
     void Focus() override;
+    int CaretLine() const override;
+    void SetMessageMarks(const std::vector<MessageMark>& marks) override;
 
     // IBuildOutputSink
     QString OutputText() const override;
     void SetOutputText(const QString& text) override;
     void SetBuildState(const QString& state) override;
+    void ShowMessage(const QString& text) override;
+    void HighlightOutputLine(int line) override;
 
 private:
     // Looked up at every call: the frame's view and document come and go with it.

@@ -19,6 +19,8 @@ const CommandEntry<CBuildCommands> kBuildCommands[] = {
     {ID_BUILD_RUN, &CBuildCommands::OnBuildRun, &CBuildCommands::OnUpdateBuildRun},
     {ID_BUILD_ALL, &CBuildCommands::OnBuildAll, &CBuildCommands::OnUpdateBuildAll},
     {ID_BUILD_BUILD, &CBuildCommands::OnBuildBuild, &CBuildCommands::OnUpdateBuildBuild},
+    {ID_NEXT_MESSAGE, &CBuildCommands::OnNextMessage, &CBuildCommands::OnUpdateMessageStep},
+    {ID_PREV_MESSAGE, &CBuildCommands::OnPrevMessage, &CBuildCommands::OnUpdateMessageStep},
 };
 
 // The rebuild question: Yes and No with the warning icon. Tests answer it through the
@@ -120,6 +122,11 @@ void CBuildCommands::CompileStarted(const QString& path) {
     // messages will name.
     m_editor.MarkCompiledLines();
     m_compiledPath = path;
+    // The marks of the last compile go; this one's come with its output.
+    m_messages.clear();
+    m_currentMessage = -1;
+    m_editor.SetMessageMarks({});
+    m_output.HighlightOutputLine(-1);
 }
 
 void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
@@ -168,7 +175,9 @@ void CBuildCommands::ShowOutput(bool replace) {
         output = m_strOutput;
     }
     const QString text = QString::fromUtf8(output);
-    m_output.SetOutputText(replace ? text : old + text);
+    const QString shown = replace ? text : old + text;
+    m_output.SetOutputText(shown);
+    MarkMessages(shown);
 }
 
 void CBuildCommands::ReceiveOutput(const QByteArray& text) {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class CBuildCommands : public CCmdTarget, private build::BuildHost {
 public:
@@ -33,6 +34,10 @@ public:
     void OnUpdateBuildRun(CCmdUI* ui);
     void OnUpdateBuildAll(CCmdUI* ui);
     void OnUpdateBuildBuild(CCmdUI* ui);
+    // F4 and Shift+F4: the next (previous) line the last compile's output names.
+    void OnNextMessage();
+    void OnPrevMessage();
+    void OnUpdateMessageStep(CCmdUI* ui);
 
     // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
     long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
@@ -76,6 +81,18 @@ private:
     void RunProgram(const QString& path);
     void StartSequence(const QString& path, bool runAfterBuild);
     void CompileStarted(const QString& path);
+    void MarkMessages(const QString& output);
+    void StepToMessage(int direction);
+
+    // The error and warning lines of the output bar, in output order.
+    struct OutputMessage {
+        int compiledLine;
+        bool error;
+        QString text;
+        int outputLine;
+    };
+    std::vector<OutputMessage> m_messages;
+    int m_currentMessage = -1; // the one F4 went to last, -1: none yet
 
     IBuildDocument& m_document;
     IBuildEditor& m_editor;

@@ -4,6 +4,7 @@
 // knows the frame, the editor's classes or the widgets they use.
 
 #include <QString>
+#include <vector>
 
 // Where the build shows what it does: the tools' output in the output bar, and the step
 // under way in the status bar.
@@ -14,6 +15,11 @@ public:
     virtual void SetOutputText(const QString& text) = 0;
     // The step under way ("正在编译…"); empty once the build has ended.
     virtual void SetBuildState(const QString& state) = 0;
+    // A message for the status bar's prompt pane.
+    virtual void ShowMessage(const QString& text) = 0;
+    // Highlights line `line` of the output (counted from 0) and scrolls it into view;
+    // -1 takes the highlight away.
+    virtual void HighlightOutputLine(int line) = 0;
 };
 
 // The source document being built.
@@ -32,6 +38,12 @@ public:
     // A build sequence starts: the saved-since-build mark is cleared and whether the
     // program runs afterwards is recorded.
     virtual void BuildStarted(bool runAfterBuild) = 0;
+};
+
+// A line the compile's output names, as the editor marks it.
+struct MessageMark {
+    int compiledLine; // counted from 0, in the text as it was compiled
+    bool error;       // false: a warning
 };
 
 // The editor's source lines, counted from 0, as the compile step and the jump from an
@@ -54,4 +66,9 @@ public:
     virtual void SelectLines(int fromLine, int toLine) = 0;
     // Gives the keyboard focus to the editor.
     virtual void Focus() = 0;
+    // The caret's line now.
+    virtual int CaretLine() const = 0;
+    // Marks the lines the output names (none: clears the marks); the marks follow the
+    // lines through later edits as CurrentLineOf does.
+    virtual void SetMessageMarks(const std::vector<MessageMark>& marks) = 0;
 };

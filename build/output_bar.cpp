@@ -21,6 +21,7 @@ bool CLogEdit::Create(QWidget* parent, unsigned id) {
 
 void CLogEdit::SetWindowText(const QString& text) {
     setPlainText(text);
+    m_highlighted = -1; // setPlainText drops the extra selections with the old text
 }
 
 QString CLogEdit::GetWindowText() const {
@@ -31,6 +32,24 @@ void CLogEdit::OnLButtonDblClk() {
     // The first click of the double-click has put the caret on the clicked character.
     const int clicked = textCursor().selectionStart();
     if (m_onDoubleClick) m_onDoubleClick(document()->findBlock(clicked).text());
+}
+
+void CLogEdit::HighlightLine(int line) {
+    const QTextBlock block = line >= 0 ? document()->findBlockByNumber(line) : QTextBlock();
+    m_highlighted = block.isValid() ? line : -1;
+    QList<QTextEdit::ExtraSelection> tints;
+    if (block.isValid()) {
+        QTextEdit::ExtraSelection tint;
+        tint.cursor = QTextCursor(block);
+        tint.format.setBackground(palette().highlight());
+        tint.format.setForeground(palette().highlightedText());
+        tint.format.setProperty(QTextFormat::FullWidthSelection, true);
+        tints.append(tint);
+        QTextCursor caret(block);
+        setTextCursor(caret);
+        ensureCursorVisible();
+    }
+    setExtraSelections(tints);
 }
 
 void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -21,6 +21,10 @@ public:
     using LineHandler = std::function<void(const QString& line)>;
     void SetDoubleClickHandler(LineHandler handler) { m_onDoubleClick = std::move(handler); }
     void OnLButtonDblClk();
+    // Gives line `line` (counted from 0) a tint across the bar and scrolls it into view;
+    // -1 takes the tint away. New text takes it away too.
+    void HighlightLine(int line);
+    int HighlightedLine() const { return m_highlighted; }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -28,6 +32,7 @@ protected:
 private:
     unsigned m_nID = 0;
     LineHandler m_onDoubleClick;
+    int m_highlighted = -1;
 };
 
 class CLogBar : public CSizingControlBarG {

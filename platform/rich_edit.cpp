@@ -172,6 +172,7 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 }
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
+    m_errorMarks.Clear(); // they name lines of the text that goes
     m_lineTracker.Forget();
     BeginEdit();
     // With wrapping on, Scintilla lays out every line of inserted text before it returns
@@ -319,6 +320,7 @@ void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, i
 // After an edit: the margin follows the line count, and the view hears of the change.
 void CRichEditCtrl::EditDone() {
     FitLineNumberMargin();
+    if (!m_errorMarks.Empty()) m_errorMarks.Refresh();
     if (m_bChangePending) FireChange();
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/core/charformat.h"
 #include "platform/core/color_pass_control.h"
+#include "platform/rich_edit_error_marks.h"
 #include "platform/rich_edit_line_tracker.h"
 
 #include <QAccessible>
@@ -143,6 +144,9 @@ public:
     // Follows the lines of the compiled text through later edits.
     CLineTracker& LineTracker() { return m_lineTracker; }
     const CLineTracker& LineTracker() const { return m_lineTracker; }
+    // The marks of the last compile's errors and warnings; they follow the tracker.
+    CErrorMarks& ErrorMarks() { return m_errorMarks; }
+    const CErrorMarks& ErrorMarks() const { return m_errorMarks; }
 
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
@@ -190,4 +194,5 @@ private:
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
     CLineTracker m_lineTracker{*this};
+    CErrorMarks m_errorMarks{*this, m_lineTracker};
 };
