@@ -95,8 +95,7 @@ void Dos::bufferedInput(Cpu& cpu) {
         line += char(ch);
         output(ch);
     }
-    output('\r');
-    if (env_.terminal.inputIsTerminal()) output('\n');
+    output('\r'); // DOS echoes the CR alone; the program prints its own line feed
     env_.memory.writeAt(seg, uint16_t(off + 1), uint8_t(line.size()));
     for (size_t i = 0; i < line.size(); ++i)
         env_.memory.writeAt(seg, uint16_t(off + 2 + i), uint8_t(line[i]));
