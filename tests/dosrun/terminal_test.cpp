@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <poll.h>
 #include <pty.h>
@@ -162,6 +163,8 @@ TEST_F(Terminal, TypedLinesCanBeCorrected) {
                                        "da\r"}});
     EXPECT_EQ(r.exitCode, 3) << r.out;
     EXPECT_NE(r.out.find("You typed: Ada"), std::string::npos) << r.out;
+    // The echo of Enter is the CR alone; the line feed is the program's.
+    EXPECT_NE(r.out.find("da\r\r\nYou typed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\b \b"), std::string::npos) << r.out;
     EXPECT_TRUE(r.canonicalAfter);
 }
@@ -281,6 +284,124 @@ TEST_F(Terminal, OutputIsShownThroughTheCodePage) {
     PtyResult fromEnvironment = runInPty(dir, {"CP.COM"}, {});
     unsetenv("DOSRUN_CODEPAGE");
     EXPECT_NE(fromEnvironment.out.find("\xe4\xbd\xa0\xe5\xa5\xbd"), std::string::npos);
+}
+
+// Hooks INT 9, counts the bytes at port 60h and the make codes among them, and
+// chains to the BIOS handler, which still fills the buffer that INT 16h reads.
+const char kKeyHook[] = R"(org 100h
+        mov ax, 3509h
+        int 21h
+        mov [old], bx
+        mov [old+2], es
+        mov ax, 2509h
+        mov dx, hook
+        int 21h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+        mov cx, 3
+key:    mov ah, 0
+        int 16h
+        mov al, ah
+        call hex
+        loop key
+        mov al, [makes]
+        call hex
+        mov al, [bytes]
+        call hex
+        in al, 60h
+        call hex
+        push ds
+        lds dx, [old]
+        mov ax, 2509h
+        int 21h
+        pop ds
+        int 20h
+hook:   push ax
+        in al, 60h
+        inc byte [cs:bytes]
+        cmp al, 0E0h
+        je .done
+        test al, 80h
+        jnz .done
+        inc byte [cs:makes]
+.done:  pop ax
+        jmp far [cs:old]
+hex:    push ax
+        push cx
+        mov ch, al
+        mov cl, 4
+        shr al, cl
+        call digit
+        mov al, ch
+        and al, 0Fh
+        call digit
+        mov dl, ' '
+        mov ah, 2
+        int 21h
+        pop cx
+        pop ax
+        ret
+digit:  add al, '0'
+        cmp al, '9'
+        jbe .p
+        add al, 7
+.p:     mov dl, al
+        mov ah, 2
+        int 21h
+        ret
+old dd 0
+makes db 0
+bytes db 0
+)";
+
+TEST_F(Terminal, KeyboardInterruptHookSeesScanCodesAndChains) {
+    ASSERT_TRUE(assemble(kKeyHook, dir, "HOOK9.COM"));
+    // a: 1E 9E; B: 2A 30 B0 AA (with the shift key); the up arrow: E0 48 E0 C8.
+    PtyResult r = runInPty(dir, {"HOOK9.COM"}, {{">", "a"}, {"1E ", "B"}, {"30 ", "\x1b[A"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(">1E 30 48 04 0A C8 "), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
+TEST_F(Terminal, AltWithALetterOrDigitGivesTheBiosAltCodes) {
+    ASSERT_TRUE(assemble(kScanCodes, dir, "KEYS.COM"));
+    // Alt+X is 2D00h, Alt+1 7800h, Alt+= 8300h (no Esc before them).
+    PtyResult r = runInPty(dir, {"KEYS.COM"},
+                           {{">", "\x1bx"},
+                            {"2D\r\n", "\x1b"
+                                       "1"},
+                            {"78\r\n", "\x1b="}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(">2D\r\n78\r\n83\r\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Terminal, ASpeakerToneRingsTheBellOnce) {
+    // Channel 2 at 1 kHz, the speaker on for a moment, off, and on again: two tones.
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov al, 0B6h
+        out 43h, al
+        mov ax, 1193
+        out 42h, al
+        mov al, ah
+        out 42h, al
+        mov cx, 2
+tone:   in al, 61h
+        or al, 3
+        out 61h, al
+        out 61h, al
+        and al, 0FCh
+        out 61h, al
+        loop tone
+        mov dl, '.'
+        mov ah, 2
+        int 21h
+        int 20h
+)",
+                         dir, "BEEP.COM"));
+    PtyResult r = runInPty(dir, {"BEEP.COM"}, {});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\a'), 2) << r.out;
 }
 
 } // namespace

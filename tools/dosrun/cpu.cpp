@@ -85,6 +85,23 @@ void Cpu::interrupt(uint8_t vector) {
     setSeg(CS, rd16(0, uint16_t(vector * 4 + 2)));
 }
 
+bool Cpu::callInterrupt(uint8_t vector, uint64_t limit) {
+    const uint16_t cs = seg_[CS], ip = ip_, sp = reg16(SP);
+    // The service's own run goes on afterwards with its count as it was.
+    const uint64_t countdown = countdown_, held = held_;
+    interrupt(vector);
+    bool back = false;
+    for (uint64_t n = 0; n < limit && stop_ == Stop::Running; n += run(1))
+        if (seg_[CS] == cs && ip_ == ip && reg16(SP) == sp) {
+            back = true;
+            break;
+        }
+    countdown_ = countdown, held_ = held;
+    mem_.codeCache().setRunner(this);
+    if (stop_ != Stop::Running) needAttention();
+    return back;
+}
+
 void Cpu::divideError() {
     // The 8086 pushes the address of the next instruction; later models restart the
     // faulting one.

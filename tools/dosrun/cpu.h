@@ -129,6 +129,11 @@ public:
         needAttention();
     }
 
+    // Runs the handler of interrupt `vector` to its IRET from inside a host service
+    // (a BIOS wait that lets the keyboard interrupt in), for at most `limit`
+    // instructions; false when it did not come back (the program ended or stopped).
+    bool callInterrupt(uint8_t vector, uint64_t limit);
+
     void push16(uint16_t value);
     uint16_t pop16();
 

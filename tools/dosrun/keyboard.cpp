@@ -1,5 +1,6 @@
 #include "keyboard.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -37,7 +38,10 @@ uint16_t Keyboard::keyForChar(uint8_t ch) {
 }
 
 bool Keyboard::available() {
-    if (keys_.empty()) pump(0);
+    if (keys_.empty()) {
+        pump(0);
+        if (service_) service_();
+    }
     return !keys_.empty();
 }
 
@@ -49,6 +53,7 @@ uint16_t Keyboard::take() {
         }
         terminal_.flush();
         pump(40);
+        if (service_) service_();
         if (keys_.empty() && idle_ && !idle_()) return 0;
     }
     uint16_t k = keys_.front();
@@ -73,12 +78,12 @@ void Keyboard::pump(int timeoutMs) {
             // CR LF and a lone LF both end a line with one Enter.
             bool skip = lastWasCr_;
             lastWasCr_ = false;
-            if (!skip) keys_.push_back(0x1C0D);
+            if (!skip) deliver(0x1C0D);
             continue;
         }
         lastWasCr_ = c == '\r';
         if (c == 0x7F) c = 0x08; // terminals send DEL for Backspace
-        keys_.push_back(keyForChar(uint8_t(c)));
+        deliver(keyForChar(uint8_t(c)));
     }
 }
 
@@ -94,7 +99,7 @@ void Keyboard::decodeEscape() {
         if (seq.size() > 8) break;
     }
     if (seq.empty()) {
-        keys_.push_back(0x011B);
+        deliver(0x011B);
         return;
     }
     struct Entry {
@@ -111,13 +116,22 @@ void Keyboard::decodeEscape() {
     };
     for (const Entry& e : kKeys)
         if (seq == e.seq) {
-            keys_.push_back(e.key);
+            deliver(e.key);
             return;
         }
     if (seq.size() == 1) {
-        // Alt+key arrives as ESC followed by the key: Esc, then the key.
-        keys_.push_back(0x011B);
-        keys_.push_back(keyForChar(uint8_t(seq[0])));
+        // Alt+key arrives as ESC followed by the key. Alt with a letter, a digit, minus
+        // or equals has a BIOS code of its own (scan code, character 0); any other
+        // key is Esc and then the key.
+        uint8_t c = uint8_t(seq[0]);
+        uint8_t scan = scanForChar(uint8_t(std::tolower(c)));
+        if (std::isalpha(c) && scan) return deliver(uint16_t(scan << 8));
+        if (c >= '1' && c <= '9') return deliver(uint16_t((0x78 + (c - '1')) << 8));
+        if (c == '0') return deliver(0x8100);
+        if (c == '-') return deliver(0x8200);
+        if (c == '=') return deliver(0x8300);
+        deliver(0x011B);
+        deliver(keyForChar(c));
     }
 }
 

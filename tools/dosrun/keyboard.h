@@ -16,6 +16,15 @@ public:
 
     // Called while a read waits; returning false abandons the wait.
     void setIdle(std::function<bool()> idle) { idle_ = std::move(idle); }
+    // With a sink, typed keys go to it (the keyboard controller) instead of straight
+    // into the buffer; `service` then runs the keyboard interrupt, whose handler puts
+    // them into the buffer with push().
+    void setSink(std::function<void(uint16_t)> sink, std::function<void()> service) {
+        sink_ = std::move(sink);
+        service_ = std::move(service);
+    }
+    // Takes in what the terminal has typed so far (without waiting).
+    void poll() { pump(0); }
 
     // True when a key is waiting (does not block).
     bool available();
@@ -38,7 +47,16 @@ private:
     void decodeEscape();
 
     Terminal& terminal_;
+    void deliver(uint16_t key) {
+        if (sink_)
+            sink_(key);
+        else
+            keys_.push_back(key);
+    }
+
     std::function<bool()> idle_;
+    std::function<void(uint16_t)> sink_;
+    std::function<void()> service_;
     std::deque<uint16_t> keys_;
     bool atEnd_ = false;
     bool lastWasCr_ = false;

@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint8_t kHostVectors[] = {0x00, 0x03, 0x05, 0x08, 0x10, 0x11, 0x12,
-                                    0x15, 0x16, 0x1A, 0x20, 0x21, 0x23};
+constexpr uint8_t kHostVectors[] = {0x00, 0x03, 0x05, 0x08, 0x09, 0x10, 0x11,
+                                    0x12, 0x15, 0x16, 0x1A, 0x20, 0x21, 0x23};
 constexpr uint16_t kStubSize = 8;
 
 uint8_t bcd(int v) {
@@ -39,6 +39,9 @@ Machine::Machine(const RunOptions& options)
     cpu_.setPopCs(false);
     cpu_.setPorts(&ports_);
     attachDevices();
+    if (terminal_.inputIsTerminal())
+        keyboard_.setSink([this](uint16_t key) { kbc_.typeKey(key); },
+                          [this] { serviceKeyboard(); });
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();
@@ -66,6 +69,8 @@ void Machine::attachDevices() {
     ports_.attach(0xA0, 0xA1, &pic_);
     ports_.attach(0x40, 0x43, &pit_);
     ports_.attach(0x61, 0x61, &pit_);
+    ports_.attach(0x60, 0x60, &kbc_);
+    ports_.attach(0x64, 0x64, &kbc_);
     ports_.attach(0x70, 0x71, &cmos_);
     ports_.attach(0x3C7, 0x3C9, &vgaPorts_);
     ports_.attach(0x3D4, 0x3D5, &vgaPorts_);
@@ -105,7 +110,8 @@ void Machine::installVectors() {
         uint32_t stub = (uint32_t(kBiosSegment) << 4) + uint32_t(v) * kStubSize;
         const uint8_t timer[] = {0xF1, 0x08, 0xCD, 0x1C, 0xCF}; // count, INT 1Ch, IRET
         const uint8_t served[] = {0xF1, v, 0xCA, 0x02, 0x00};
-        const uint8_t* code = v == 0x08 ? timer : served;
+        const uint8_t keyboard[] = {0xF1, 0x09, 0xCF, 0x90, 0x90}; // read port 60h, IRET
+        const uint8_t* code = v == 0x08 ? timer : v == 0x09 ? keyboard : served;
         for (int i = 0; i < 5; ++i) memory_.write8(stub + uint32_t(i), code[i]);
     }
     // The critical-error handler answers "fail".
@@ -221,7 +227,29 @@ Stop Machine::advance(uint64_t limit) {
     }
 }
 
+void Machine::serviceKeyboard() {
+    // Called while a BIOS or DOS read waits for a key: the keyboard interrupt (and
+    // any other request due) runs here, through the program's handler if it has one,
+    // until the controller has no byte left or the handler leaves them unread.
+    for (int guard = 0; guard < 1024 && cpu_.stopReason() == Stop::Running; ++guard) {
+        if (kbc_.next()) pic_.request(1);
+        int vector = -1;
+        if (cpu_.irqWaiting()) {
+            vector = deliveredVector_;
+            cpu_.cancelIrq();
+        } else {
+            vector = pic_.acknowledge();
+        }
+        if (vector < 0) return;
+        if (!cpu_.callInterrupt(uint8_t(vector), 50'000'000)) return;
+    }
+}
+
 void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
+    if (terminal_.inputIsTerminal()) {
+        keyboard_.poll();
+        if (kbc_.next()) pic_.request(1);
+    }
     if (pit_.dueTimerInterrupts() > 0) pic_.request(0);
     deliverInterrupts();
     auto now = std::chrono::steady_clock::now();
@@ -324,7 +352,7 @@ int Machine::run() {
 void Machine::hostCall(Cpu& cpu, uint8_t service) {
     // The interrupt cleared IF; a service runs with the caller's interrupt flag, as
     // DOS and the BIOS re-enable interrupts on entry.
-    if (service != 0x08) {
+    if (service != 0x08 && service != 0x09) { // not for hardware interrupts
         uint16_t stackedFlags = memory_.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 4));
         cpu.setFlag(flag::IF, stackedFlags & flag::IF);
     }
@@ -353,6 +381,14 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         std::snprintf(text, sizeof text, "BOUND range exceeded at %04X:%04X", cs, ip);
         cpu.faultText = text;
         cpu.stop(Stop::Fault);
+        return;
+    }
+    case 0x09: {
+        // The BIOS keyboard handler: the byte at port 60h, and the key it completes
+        // into the buffer that INT 16h reads.
+        kbc_.in(0x60);
+        if (auto key = kbc_.takeKey()) keyboard_.push(*key);
+        pic_.endOfInterrupt(1);
         return;
     }
     case 0x08: {

@@ -7,6 +7,7 @@
 #include "cpu.h"
 #include "dos.h"
 #include "files.h"
+#include "kbc.h"
 #include "keyboard.h"
 #include "loader.h"
 #include "memory.h"
@@ -91,6 +92,7 @@ private:
     void speakerTone();
     // Hands the processor the most urgent interrupt request the controllers let through.
     void deliverInterrupts();
+    void serviceKeyboard();
 
     RunOptions options_;
     Memory memory_;
@@ -103,6 +105,7 @@ private:
     Cmos cmos_;
     Pit pit_;
     Pic pic_;
+    KeyboardController kbc_;
     VgaPorts vgaPorts_;
     int deliveredVector_ = -1;
     std::unique_ptr<DosFiles> files_;
