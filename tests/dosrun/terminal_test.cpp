@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace {
@@ -25,12 +27,19 @@ struct PtyResult {
 // Runs dosrun on `file` in `dir` under a new pseudo-terminal. `inputs` are written
 // one after another, each once the output contains its `after` text. With
 // `closedOutput` standard output is a pipe that nobody reads.
+// `rows` and `columns` give the terminal's size (0: the pseudo-terminal's default,
+// which reports none); an input of the form kResize + "ROWSxCOLUMNS" changes the size
+// instead of typing.
+const std::string kResize = "\x01resize:";
+
 PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& inputs,
-                   bool closedOutput = false) {
+                   bool closedOutput = false, int rows = 0, int columns = 0) {
     PtyResult result;
     int master = -1;
-    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    struct winsize size {};
+    size.ws_row = uint16_t(rows), size.ws_col = uint16_t(columns);
+    pid_t pid = forkpty(&master, nullptr, nullptr, rows ? &size : nullptr);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         int ends[2];
@@ -51,7 +60,15 @@ PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
     while (std::chrono::steady_clock::now() < deadline) {
         if (next < inputs.size() && result.out.find(inputs[next].first) != std::string::npos) {
             const std::string& keys = inputs[next].second;
-            EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+            if (keys.starts_with(kResize)) {
+                struct winsize w {};
+                int r = 0, c = 0;
+                EXPECT_EQ(std::sscanf(keys.c_str() + kResize.size(), "%dx%d", &r, &c), 2);
+                w.ws_row = uint16_t(r), w.ws_col = uint16_t(c);
+                EXPECT_EQ(ioctl(master, TIOCSWINSZ, &w), 0);
+            } else {
+                EXPECT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
+            }
             ++next;
         }
         struct pollfd p {
@@ -402,6 +419,78 @@ tone:   in al, 61h
     PtyResult r = runInPty(dir, {"BEEP.COM"}, {});
     EXPECT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\a'), 2) << r.out;
+}
+
+// Writes TOP on screen row 0 and BOTTOM on row 24 straight into video memory, puts
+// the cursor on row 24 and waits for a key, twice.
+const char kScreenRows[] = R"(org 100h
+        mov ax, 0B800h
+        mov es, ax
+        mov si, top
+        xor di, di
+        call put
+        mov si, bottom
+        mov di, 24*160
+        call put
+        mov ah, 2
+        mov bh, 0
+        mov dx, 1800h
+        int 10h
+        mov ah, 0
+        int 16h
+        mov ah, 0
+        int 16h
+        int 20h
+put:    lodsb
+        or al, al
+        jz .e
+        stosb
+        mov al, 07h
+        stosb
+        jmp put
+.e:     ret
+top db 'TOP', 0
+bottom db 'BOTTOM', 0
+)";
+
+TEST_F(Terminal, ScreenFitsTheTerminalsSize) {
+    ASSERT_TRUE(assemble(kScreenRows, dir, "ROWS.COM"));
+    struct Case {
+        int rows, columns;
+        const char* bottomAt; // where row 24 is drawn
+        bool topShown, saysTooSmall;
+    };
+    const Case cases[] = {
+        {24, 80, "\x1b[24;1H", false, true},  // one row short: the rows around the cursor
+        {40, 100, "\x1b[25;1H", true, false}, // larger: the screen in the top-left corner
+        {25, 80, "\x1b[25;1H", true, false},
+    };
+    for (const Case& c : cases) {
+        PtyResult r = runInPty(dir, {"ROWS.COM"}, {{"BOTTOM", "xx"}}, false, c.rows, c.columns);
+        SCOPED_TRACE(std::to_string(c.rows) + "x" + std::to_string(c.columns));
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        size_t bottom = r.out.find("BOTTOM");
+        ASSERT_NE(bottom, std::string::npos) << r.out;
+        size_t move = r.out.rfind("\x1b[", bottom);
+        EXPECT_EQ(r.out.substr(move, std::strlen(c.bottomAt)), c.bottomAt) << r.out;
+        EXPECT_EQ(r.out.find("TOP") != std::string::npos, c.topShown) << r.out;
+        EXPECT_EQ(r.out.find("smaller than the 80x25") != std::string::npos, c.saysTooSmall)
+            << r.out;
+        // Nothing is ever placed beyond the terminal's last row.
+        EXPECT_EQ(r.out.find("\x1b[" + std::to_string(c.rows + 1) + ";"), std::string::npos);
+    }
+}
+
+TEST_F(Terminal, AResizedWindowIsRedrawnToItsNewSize) {
+    ASSERT_TRUE(assemble(kScreenRows, dir, "ROWS.COM"));
+    // Starts at 40 rows, shrinks to 20 after the first drawing: row 24 moves to the
+    // terminal's last row, and the next key ends the program.
+    PtyResult r = runInPty(dir, {"ROWS.COM"}, {{"BOTTOM", kResize + "20x80"}, {"\x1b[20;1H", "xx"}},
+                           false, 40, 80);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    size_t second = r.out.find("\x1b[20;1H");
+    ASSERT_NE(second, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("BOTTOM", second), std::string::npos) << r.out;
 }
 
 } // namespace

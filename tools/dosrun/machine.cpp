@@ -263,6 +263,11 @@ void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
 int Machine::endWith(const std::string& message, int code) {
     video_.finish();
     terminal_.restore();
+    if (video_.terminalTooSmall()) {
+        Terminal::Size s = video_.terminalSize();
+        note("the terminal (" + std::to_string(s.columns) + "x" + std::to_string(s.rows) +
+             ") is smaller than the 80x25 DOS screen: only the part around the cursor was shown");
+    }
     if (!message.empty()) note(message);
     return code;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,6 +24,12 @@ void restoreFromSignal() {
         ssize_t ignored = ::write(g_restoreOutputFd, kResetSequence, sizeof kResetSequence - 1);
         (void)ignored;
     }
+}
+
+volatile sig_atomic_t g_resized = 0;
+
+void onResize(int) {
+    g_resized = 1;
 }
 
 void onInterrupt(int) {
@@ -54,7 +61,30 @@ Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
     // A closed output pipe ends the program as usual, after the terminal is put back.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGPIPE})
         std::signal(sig, onFatal);
-    if (outputTty_) g_restoreOutputFd = out_;
+    if (outputTty_) {
+        g_restoreOutputFd = out_;
+        struct sigaction resize {};
+        resize.sa_handler = onResize;
+        sigemptyset(&resize.sa_mask);
+        resize.sa_flags = SA_RESTART;
+        sigaction(SIGWINCH, &resize, nullptr);
+    }
+}
+
+Terminal::Size Terminal::size() const {
+    Size s;
+    struct winsize w {};
+    if (outputTty_ && ioctl(out_, TIOCGWINSZ, &w) == 0 && w.ws_row > 0 && w.ws_col > 0) {
+        s.rows = w.ws_row;
+        s.columns = w.ws_col;
+    }
+    return s;
+}
+
+bool Terminal::takeResize() {
+    if (!g_resized) return false;
+    g_resized = 0;
+    return true;
 }
 
 Terminal::~Terminal() {

@@ -33,6 +33,15 @@ public:
 
     static std::atomic<bool>& interruptRequested();
 
+    // The output terminal's size in rows and columns (25 by 80 when it is no
+    // terminal or does not say).
+    struct Size {
+        int rows = 25, columns = 80;
+    };
+    Size size() const;
+    // True once after the terminal's window changed size (SIGWINCH).
+    bool takeResize();
+
 private:
     int in_, out_;
     bool inputTty_ = false, outputTty_ = false;

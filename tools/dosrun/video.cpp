@@ -137,25 +137,51 @@ void Video::refresh() {
     render();
 }
 
+void Video::placeView() {
+    if (terminal_.takeResize() || !sizeKnown_) {
+        if (sizeKnown_) terminal_.write("\x1b[0m\x1b[2J");
+        terminalSize_ = terminal_.size();
+        sizeKnown_ = true;
+        drawnValid_ = false;
+    }
+    const int rows = std::min(kRows, terminalSize_.rows);
+    const int cols = std::min(kColumns, terminalSize_.columns);
+    if (rows < kRows || cols < kColumns) tooSmall_ = true;
+    // A smaller terminal shows the part of the screen around the cursor, moving only
+    // when the cursor leaves it.
+    auto follow = [](int start, int size, int at, int whole) {
+        start = std::clamp(start, at - size + 1, at);
+        return std::clamp(start, 0, whole - size);
+    };
+    const int top = follow(viewTop_, rows, cursorRow(), kRows);
+    const int left = follow(viewLeft_, cols, cursorCol(), kColumns);
+    if (top != viewTop_ || left != viewLeft_ || rows != viewRows_ || cols != viewColumns_)
+        drawnValid_ = false;
+    viewTop_ = top, viewLeft_ = left, viewRows_ = rows, viewColumns_ = cols;
+}
+
 void Video::render() {
+    placeView();
     std::string out;
     const uint8_t* vram = mem_.data() + kTextBase;
     int atRow = -1, atCol = -1;
     int attr = -1;
-    for (int row = 0; row < kRows; ++row) {
-        for (int col = 0; col < kColumns; ++col) {
+    const int lastCol = viewLeft_ + viewColumns_;
+    for (int row = viewTop_; row < viewTop_ + viewRows_; ++row) {
+        for (int col = viewLeft_; col < lastCol; ++col) {
             int i = row * kColumns + col;
             uint16_t value = uint16_t(vram[i * 2] | (vram[i * 2 + 1] << 8));
             if (drawnValid_ && drawn_[size_t(i)] == value) continue;
             if (atRow != row || atCol != col)
-                out += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
+                out += "\x1b[" + std::to_string(row - viewTop_ + 1) + ";" +
+                       std::to_string(col - viewLeft_ + 1) + "H";
             if (attr != vram[i * 2 + 1]) {
                 attr = vram[i * 2 + 1];
                 out += sgr(uint8_t(attr));
             }
             drawn_[size_t(i)] = value;
             std::string wide;
-            if (codepage_.number() == 936 && col + 1 < kColumns && vram[i * 2] >= 0x81) {
+            if (codepage_.number() == 936 && col + 1 < lastCol && vram[i * 2] >= 0x81) {
                 uint8_t pair[2] = {vram[i * 2], vram[i * 2 + 2]};
                 if (codepage_.decodeMultiByte(pair, 2, wide) == 2) {
                     out += wide;
@@ -177,8 +203,8 @@ void Video::render() {
     const int cursor = (hidden ? -1 : 1) * (cursorRow() * kColumns + cursorCol() + 1);
     if (out.empty() && cursor == shownCursor_) return;
     shownCursor_ = cursor;
-    out += "\x1b[0m\x1b[" + std::to_string(cursorRow() + 1) + ";" +
-           std::to_string(cursorCol() + 1) + "H";
+    out += "\x1b[0m\x1b[" + std::to_string(cursorRow() - viewTop_ + 1) + ";" +
+           std::to_string(cursorCol() - viewLeft_ + 1) + "H";
     out += hidden ? "\x1b[?25l" : "\x1b[?25h";
     terminal_.write(out);
 }
@@ -207,8 +233,8 @@ void Video::finish() {
         std::string text = screenText();
         lastRow = int(std::count(text.begin(), text.end(), '\n'));
         lastRow = std::max(lastRow, cursorRow() + 1);
-        terminal_.write("\x1b[0m\x1b[?25h\x1b[" + std::to_string(std::min(lastRow, kRows)) +
-                        ";1H\r\n");
+        lastRow = std::clamp(lastRow - viewTop_, 1, viewRows_);
+        terminal_.write("\x1b[0m\x1b[?25h\x1b[" + std::to_string(lastRow) + ";1H\r\n");
     } else if (!terminal_.outputIsTerminal() && drawnCells_) {
         terminal_.write(screenText());
     }

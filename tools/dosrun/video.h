@@ -40,6 +40,10 @@ public:
     void finish();
 
     bool screenMode() const { return screenMode_; }
+    // The terminal was at some time smaller than the 80x25 screen it showed, so only
+    // a part around the cursor was in view.
+    bool terminalTooSmall() const { return tooSmall_; }
+    Terminal::Size terminalSize() const { return terminalSize_; }
     // The screen's text, one line per row with trailing blanks removed, up to the
     // last row that holds anything.
     std::string screenText() const;
@@ -56,6 +60,7 @@ private:
     void takeOverScreen(bool drawn);
     void syncShadow();
     void render();
+    void placeView();
 
     Memory& mem_;
     Terminal& terminal_;
@@ -65,6 +70,9 @@ private:
     std::array<uint8_t, kColumns * kRows * 2> shadow_{}; // video memory as we last knew it
     std::array<uint16_t, kColumns * kRows> drawn_{};     // what the terminal shows
     bool drawnValid_ = false;
+    bool sizeKnown_ = false, tooSmall_ = false;
+    Terminal::Size terminalSize_;
+    int viewTop_ = 0, viewLeft_ = 0, viewRows_ = kRows, viewColumns_ = kColumns;
     int shownCursor_ = 0; // the cursor the terminal shows: ±(cell + 1), negative hidden
 };
 
