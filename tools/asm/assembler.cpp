@@ -106,6 +106,7 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     result.errors += droppedErrors_;
     result.warnings += droppedWarnings_;
     if (!result.fatal) buildModule(result);
+    if (options_.listing) result.listing = formatListing(result);
     return result;
 }
 
@@ -113,6 +114,8 @@ void Assembler::resetPass() {
     frames_.clear();
     messages_.clear();
     echoed_.clear();
+    listed_.clear();
+    references_.clear();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
     curSeg_ = -1;
@@ -154,7 +157,15 @@ void Assembler::runPass() {
     f.file = mainFile_;
     frames_.push_back(std::move(f));
     const std::string* line = nullptr;
-    while (!endSeen_ && !fatal_ && (line = nextLine()) != nullptr) processLine(*line);
+    if (!options_.listing) {
+        while (!endSeen_ && !fatal_ && (line = nextLine()) != nullptr) processLine(*line);
+    } else {
+        while (!endSeen_ && !fatal_ && (line = nextLine()) != nullptr) {
+            beginListedLine(*line);
+            processLine(*line);
+            endListedLine();
+        }
+    }
     if (fatal_) return;
     if (collecting_ || commentDelim_ || !cond_.empty()) {
         curFile_ = mainFile_;
@@ -307,6 +318,12 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
         forward = true;
         if (pass_ == 1) usedUnknown_ = true;
     }
+    if (options_.crossReference) {
+        size_t i = size_t(s->id);
+        if (references_.size() <= i) references_.resize(i + 1);
+        if (references_[i].empty() || references_[i].back() != curLine_)
+            references_[i].push_back(curLine_);
+    }
     return s;
 }
 
@@ -383,6 +400,7 @@ void Assembler::noteValue(Symbol& s, int segment, int64_t value, int type) {
     s.value = value;
     s.type = type;
     s.definedPass = pass_;
+    s.definedLine = curLine_;
 }
 
 void Assembler::defineLabel(const Token& nameTok, int type) {

@@ -12,6 +12,9 @@ namespace quill::asm86 {
 struct AsmOptions {
     bool caseSensitive = false;           // /ml
     std::vector<std::string> includeDirs; // /i
+    bool listing = false;                 // /l: AsmResult::listing gets the listing text
+    bool listAll = false;                 // /la: every line of macro expansions too
+    bool crossReference = false;          // /c: the symbol table says where names are used
 };
 
 enum class Severity { Warning, Error, Fatal };
@@ -27,6 +30,7 @@ struct AsmResult {
     ObjectModule module;
     std::vector<Message> messages;
     std::vector<std::string> echoed; // what %OUT and ECHO printed, in order
+    std::string listing;             // with AsmOptions::listing
     int errors = 0;
     int warnings = 0;
     bool fatal = false;

@@ -108,6 +108,21 @@ struct InsClass {
 };
 InsClass classifyInstruction(std::string_view upperName);
 
+// One line of the listing as the last pass assembled it.
+struct ListedLine {
+    const SourceFile* file = nullptr;
+    int line = 0;  // in its file; expansion lines carry the line that expanded them
+    int depth = 0; // open macro and repeat expansions
+    std::string text;
+    int segment = -1; // where the line started, -1 outside any segment
+    uint32_t offset = 0;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> written;                 // 0: reserved, shown as ??
+    std::vector<std::pair<uint32_t, char>> marks; // byte index of a fixed-up field, 'R' or 'E'
+    std::vector<uint8_t> markSizes;
+    size_t firstMessage = 0, endMessage = 0;
+};
+
 class Assembler : public ExprContext {
 public:
     Assembler(const AsmOptions& options);
@@ -137,6 +152,10 @@ private:
     void warning(const std::string& message);
     void fatal(const std::string& message);
     void buildModule(AsmResult& result);
+    // ----- listing (listing.cpp)
+    void beginListedLine(const std::string& line);
+    void endListedLine();
+    std::string formatListing(const AsmResult& result) const;
     const SourceFile* loadFile(const std::string& path, const std::string& shownName);
     std::string here() const;
     Value evaluate(const std::vector<Token>& t, size_t& p);
@@ -315,6 +334,9 @@ private:
     int jumpOrdinal_ = 0;            // conditional jumps so far in this pass
     int textDepth_ = 0;              // text macros expanded into the line at hand
     bool noSegmentReported_ = false; // once per pass: the lines after it are the same fault
+    std::vector<ListedLine> listed_; // with the listing option, this pass's lines
+    size_t listedFixups_ = 0;        // fixups of the line's segment before it
+    std::vector<std::vector<int>> references_; // with /c: by symbol id, the lines using it
     size_t operandStart_ = 0;        // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
     std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long

@@ -1,5 +1,6 @@
 // tasm.exe: assembles one source file into an OMF object file in the current
-// folder. Usage: tasm [options] source[.asm] [,object[.obj]] [,listing] [;]
+// folder. Usage: tasm [options] source[.asm] [,object[.obj]] [,listing[.lst]] [;]
+// /l or /la writes source.lst; /c adds a cross-reference to it.
 // Exit code 0: clean (warnings allowed), 1: errors, 2: fatal error.
 #include "assembler.h"
 #include "messages.h"
@@ -56,10 +57,13 @@ int main(int argc, char** argv) {
                 options.caseSensitive = false;
             else if (o[0] == 'i' && o.size() > 1)
                 options.includeDirs.push_back(a.substr(2));
-            else if (o == "zi" || o == "zd" || o == "zn" || o == "l" || o == "la" || o == "n" ||
-                     o == "t" || o == "q" || o == "c" || o == "s" || o == "a" || o == "x" ||
-                     o == "w0" || o == "w1" || o == "w2" || o == "w+" || o == "w-" ||
-                     o.rfind("m", 0) == 0) {
+            else if (o == "l" || o == "la")
+                options.listing = true, options.listAll = options.listAll || o == "la";
+            else if (o == "c")
+                options.crossReference = true;
+            else if (o == "zi" || o == "zd" || o == "zn" || o == "n" || o == "t" || o == "q" ||
+                     o == "s" || o == "a" || o == "x" || o == "w0" || o == "w1" || o == "w2" ||
+                     o == "w+" || o == "w-" || o.rfind("m", 0) == 0) {
                 // accepted; they change nothing here
             } else {
                 warnings.push_back("Unknown option ignored: " + a);
@@ -108,6 +112,20 @@ int main(int argc, char** argv) {
         parts.size() > 1 && !parts[1].empty() ? parts[1] : withoutExtension(source) + objExt;
     if (!hasExtension(object)) object += objExt;
 
+    // a listing name in third place asks for a listing too
+    std::string listing;
+    if (parts.size() > 2 && !parts[2].empty()) {
+        options.listing = true;
+        listing = parts[2];
+        if (!hasExtension(listing)) listing += upperExt ? ".LST" : ".lst";
+    } else if (options.listing) {
+        listing = withoutExtension(source) + (upperExt ? ".LST" : ".lst");
+    }
+    if (options.crossReference && !options.listing) {
+        options.listing = true; // the cross-reference lives in the listing
+        listing = withoutExtension(source) + (upperExt ? ".LST" : ".lst");
+    }
+
     std::printf("Assembling file:   %s\n", source.c_str());
     AsmResult result = assembleFile(source, options);
     result.warnings += int(warnings.size());
@@ -128,7 +146,12 @@ int main(int argc, char** argv) {
             ok = false;
         }
     }
-    if (!ok) ::unlink(object.c_str()); // never leave a stale object behind an error
+    if (!ok) ::unlink(object.c_str());                // never leave a stale object behind an error
+    if (options.listing && !result.listing.empty()) { // errors are in the listing too
+        std::ofstream lst(listing, std::ios::binary | std::ios::trunc);
+        lst << result.listing;
+        if (!lst) std::printf("*Warning* Cannot write listing file: %s\n", listing.c_str());
+    }
     std::fputs(formatReport(result).c_str(), stdout);
     std::fflush(stdout);
     if (result.fatal) return 2;

@@ -50,6 +50,8 @@ struct Symbol {
     int lengthOf = 1; // LENGTHOF: every element its definition lists
     int index = -1;   // segment, group, extern or struct index by kind
     int definedPass = 0;
+    int definedLine = 0; // where the last pass defined it, for the cross-reference
+    int id = -1;         // its place in the table
     bool redefinable = false;
     bool isPublic = false;
     int structType = -1; // variable declared with a structure type
@@ -71,10 +73,12 @@ public:
         if (i >= 0) return symbols_[size_t(i)];
         symbols_.push_back(Symbol{});
         symbols_.back().name = std::string(name);
+        symbols_.back().id = int(symbols_.size() - 1);
         index_.insert(name, int(symbols_.size() - 1));
         return symbols_.back();
     }
     bool caseSensitive() const { return caseSensitive_; }
+    const std::deque<Symbol>& all() const { return symbols_; }
     std::string key(std::string_view name) const;
     // Name as written into the object file.
     std::string external(std::string_view name) const;

@@ -1,0 +1,158 @@
+// The listing file tasm.exe writes with /l, /la or a third file name: numbered
+// lines with offsets and bytes (R for relocated fields, E for externals),
+// continuation lines, macro expansion depth, messages after their line, and
+// the symbol, group and segment tables; /c adds where each name is used.
+#include "asm_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace asmtest;
+
+namespace {
+
+const std::string kTasm = std::string(QUILL_BIN_DIR) + "/tasm.exe";
+
+const char* const kProgram = R"(        .model small
+        .stack 100h
+        .data
+msg     db 'Hello, world!', 0Dh, 0Ah, '$'
+buf     db 200 dup (?)
+        extrn ext:near
+pr      macro x
+        mov ah, x
+        int 21h
+        endm
+        .code
+start:  mov ax, @data
+        mov ds, ax
+        mov dx, offset msg
+        pr 9
+        call ext
+        mov ax, 4C00h
+        int 21h
+        end     start
+)";
+
+struct ListingCase {
+    const char* name;
+    const char* command;            // after tasm.exe
+    const char* listFile;           // what it writes
+    std::vector<const char*> lines; // lines it must hold, in this order
+    std::vector<const char*> absent;
+};
+
+const ListingCase kCases[] = {
+    {"plain",
+     "/l p.asm",
+     "p.lst",
+     {"Quill Assembler 1.0    Listing of p.asm",
+      "     4   0000  48 65 6C 6C 6F 2C+  msg     db 'Hello, world!', 0Dh, 0Ah, '$'",
+      "         0006  20 77 6F 72 6C 64+", "         000C  21 0D 0A 24",
+      "     5   0010  00C8*(?\?)           buf     db 200 dup (?)",
+      "    12   0000  B8 0000R            start:  mov ax, @data",
+      "    14   0005  BA 0000R                    mov dx, offset msg",
+      "    15   0008                              pr 9",
+      "    15 1 0008  B4 09                       mov ah, 9",
+      "    16   000C  E8 0000E                    call ext",
+      "buf                              Byte       _DATA:0010",
+      "ext                              Near External",
+      "msg                              Byte       _DATA:0000",
+      "start                            Near       _TEXT:0000",
+      "DGROUP                           Group",
+      "  _DATA                          16  00D8 Para  Public  DATA",
+      "  STACK                          16  0100 Para  Stack   STACK",
+      "_TEXT                            16  0014 Word  Public  CODE", "Error messages:    None"},
+     {"Cref"}},
+    {"named_in_third_place",
+     "p.asm,,mine",
+     "mine.lst",
+     {"    13   0003  8E D8                       mov ds, ax"},
+     {}},
+    {"cross_reference",
+     "/c p.asm",
+     "p.lst",
+     {"msg                              Byte       _DATA:0000           #4 14",
+      "start                            Near       _TEXT:0000           #12 19"},
+     {}},
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) out.push_back(l);
+    return out;
+}
+
+class Listing : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(Listing, HoldsTheExpectedLines) {
+    const ListingCase& c = GetParam();
+    std::string dir = scratch() + "/listing_" + c.name;
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    writeFile(dir + "/p.asm", kProgram);
+    int st = -1;
+    std::string out = run("cd '" + dir + "' && '" + kTasm + "' " + c.command, &st);
+    ASSERT_EQ(st, 0) << out;
+    ASSERT_TRUE(exists(dir + "/" + c.listFile)) << out;
+    std::vector<std::string> lines = linesOf(readFile(dir + "/" + c.listFile));
+    size_t at = 0;
+    for (const char* want : c.lines) {
+        while (at < lines.size() && lines[at] != want) ++at;
+        ASSERT_LT(at, lines.size()) << c.name << ": missing or out of order: " << want << "\n"
+                                    << readFile(dir + "/" + c.listFile);
+    }
+    std::string all = readFile(dir + "/" + c.listFile);
+    for (const char* no : c.absent) EXPECT_EQ(all.find(no), std::string::npos) << no;
+}
+
+INSTANTIATE_TEST_SUITE_P(Listing, Listing, ::testing::ValuesIn(kCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Without an option no listing appears; with errors the listing still comes,
+// each message after its line, and no object is left.
+TEST(Listing, OnlyWhenAskedAndWithMessagesAfterTheirLines) {
+    std::string dir = scratch() + "/listing_errors";
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    writeFile(dir + "/p.asm", kProgram);
+    run("cd '" + dir + "' && '" + kTasm + "' p.asm");
+    EXPECT_FALSE(exists(dir + "/p.lst"));
+    writeFile(dir + "/e.asm", "code segment\nassume cs:code\nmov al,300\nmov al,[5]\nnop\n"
+                              "code ends\nend\n");
+    int st = -1;
+    run("cd '" + dir + "' && '" + kTasm + "' /l e.asm", &st);
+    EXPECT_EQ(st, 1);
+    EXPECT_FALSE(exists(dir + "/e.obj"));
+    std::vector<std::string> lines = linesOf(readFile(dir + "/e.lst"));
+    auto find = [&](const std::string& prefix) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0) return i;
+        return lines.size();
+    };
+    size_t bad = find("     3   0000");
+    ASSERT_LT(bad + 1, lines.size());
+    EXPECT_EQ(lines[bad + 1], "**Error** e.asm(3) Value out of range: 300");
+    size_t warned = find("     4   ");
+    ASSERT_LT(warned + 1, lines.size());
+    EXPECT_EQ(lines[warned + 1], "*Warning* e.asm(4) [5] is taken as the immediate value 5; write "
+                                 "ds:[5] to address memory");
+    EXPECT_EQ(lines[warned + 2].rfind("     5   ", 0), 0u);
+}
+
+// /l lists the expansion lines that generate code; /la lists all of them.
+TEST(Listing, ListAllShowsEveryExpansionLine) {
+    std::string dir = scratch() + "/listing_all";
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    writeFile(dir + "/m.asm", "code segment\nm macro\nx = 1\nnop\nendm\nm\ncode ends\nend\n");
+    run("cd '" + dir + "' && '" + kTasm + "' /l m.asm");
+    std::string plain = readFile(dir + "/m.lst");
+    run("cd '" + dir + "' && '" + kTasm + "' /la m.asm");
+    std::string all = readFile(dir + "/m.lst");
+    EXPECT_EQ(plain.find("x = 1\n", plain.find("     6   ")), std::string::npos) << plain;
+    EXPECT_NE(plain.find("     6 1 0000  90"), std::string::npos) << plain;
+    EXPECT_NE(all.find("     6 1 0000                      x = 1"), std::string::npos) << all;
+}
+
+} // namespace
