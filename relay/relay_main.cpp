@@ -3,6 +3,7 @@
 // user's program in its own terminal and pauses afterwards.
 
 #include "relay/relay_console.h"
+#include "relay/relay_output.h"
 #include "relay/relay_process.h"
 #include "relay/relay_protocol.h"
 #include "relay/relay_sender.h"
@@ -80,19 +81,20 @@ void RestoreStandardHandles() {
 }
 
 // Reads the pipe while the tool runs, so a tool that writes more than the pipe holds is
-// never left blocked: the first 4095 bytes are kept, the rest is read and dropped. Ends
-// at the pipe's end, or once the tool has ended and either nothing more is buffered or the
-// text is complete (a process the tool left behind may still hold the pipe open, and may
-// even go on writing).
-void DrainToolOutput(pid_t tool) {
-    std::size_t held = 0;
-    unsigned char discard[4096];
+// never left blocked: what fits in the block is kept, the rest is counted and dropped.
+// Ends at the pipe's end, or once the tool has ended and nothing more is buffered (a
+// process the tool left behind may still hold the pipe open, and may even go on writing:
+// after the tool's end at most a bounded amount more is read).
+relay::Block DrainToolOutput(pid_t tool) {
+    constexpr std::size_t kReadAfterEnd = 1 << 20;
+    relay::OutputCollector output;
+    unsigned char chunk[4096];
     bool ended = false;
+    std::size_t readAfterEnd = 0;
     for (;;) {
         int status = 0;
         if (!ended) ended = waitpid(tool, &status, WNOHANG) == tool;
-        const std::size_t room = relay::kMaxTextSize - held;
-        if (ended && room == 0) break;
+        if (ended && readAfterEnd >= kReadAfterEnd) break;
         pollfd ready{g_outputRead, POLLIN, 0};
         const int events = poll(&ready, 1, ended ? 0 : 100);
         if (events < 0) {
@@ -103,14 +105,14 @@ void DrainToolOutput(pid_t tool) {
             if (ended) break;
             continue;
         }
-        unsigned char* target = room > 0 ? g_outputText.data() + held : discard;
-        const ssize_t got = read(g_outputRead, target, room > 0 ? room : sizeof discard);
+        const ssize_t got = read(g_outputRead, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        if (room > 0) held += static_cast<std::size_t>(got);
+        output.Add(chunk, static_cast<std::size_t>(got));
+        if (ended) readAfterEnd += static_cast<std::size_t>(got);
     }
-    g_outputText[held] = 0;
     if (!ended) relay::WaitForProcess(tool);
+    return output.Finish();
 }
 
 bool RunCommand(bool pause) {
@@ -133,7 +135,7 @@ bool RunCommand(bool pause) {
     }
     relay::SetConsoleTitle(g_command, STDOUT_FILENO);
     if (toolMode) {
-        DrainToolOutput(*pid);
+        g_outputText = DrainToolOutput(*pid);
     } else {
         relay::WaitForProcess(*pid);
         relay::PauseForKey();

@@ -39,6 +39,8 @@ private slots:
     void compileSavesThenPassesTheNameAndFolder();
     void linkPassesTheObjectNameAndAppendsItsOutput();
     void runStartsTheProgramShownInATerminal();
+    void longOutputEndsWithTheCutOffLine_data();
+    void longOutputEndsWithTheCutOffLine();
     void namesInAnyCaseReachTheirTools_data();
     void namesInAnyCaseReachTheirTools();
     void lineFeedsGetACarriageReturn_data();
@@ -130,6 +132,57 @@ void BuildCommandsTest::linkPassesTheObjectNameAndAppendsItsOutput() {
     // A second compile replaces the bar's text again.
     fixture.Command(ID_BUILD_COMPILE);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+}
+
+void BuildCommandsTest::longOutputEndsWithTheCutOffLine_data() {
+    QTest::addColumn<int>("warnings");   // lines "*Warning* hello.asm(N) ..." of 50 bytes
+    QTest::addColumn<bool>("lastError"); // then one error line
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("linked"); // by Build
+    QTest::newRow("short") << 10 << false << false << true;
+    QTest::newRow("short, with an error") << 10 << true << false << false;
+    QTest::newRow("too long") << 120 << false << true << true;
+    // The error is among the dropped bytes: the closing line names it, so Build stops.
+    QTest::newRow("too long, the error cut off") << 120 << true << true << false;
+}
+
+// The real relay between a chatty stand-in assembler and the output bar.
+void BuildCommandsTest::longOutputEndsWithTheCutOffLine() {
+    QFETCH(int, warnings);
+    QFETCH(bool, lastError);
+    QFETCH(bool, cut);
+    QFETCH(bool, linked);
+    BuildFixture fixture;
+    QByteArray output;
+    for (int i = 1; i <= warnings; ++i)
+        output += QStringLiteral("*Warning* hello.asm(%1) Operand size is assumed\n")
+                      .arg(i, 3, 10, QChar('0'))
+                      .toUtf8();
+    if (lastError) output += "**Error** hello.asm(200) Undefined symbol: X\n";
+    fixture.SetToolOutput("tasm.exe", output);
+    fixture.SetToolOutput("tlink.exe", "linked\n");
+    fixture.Command(ID_BUILD_BUILD);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                              kOutputTimeout);
+    if (linked) QTRY_VERIFY(fixture.OutputText().endsWith("\nlinked\n"));
+    const QStringList lines = fixture.OutputText().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(!lines.isEmpty());
+    const QString compileEnd = linked ? lines[lines.size() - 2] : lines.last();
+    if (cut) {
+        QVERIFY2(compileEnd.startsWith(QStringLiteral("*** 输出太长，后面的 ")),
+                 qPrintable(compileEnd));
+        const qsizetype dropped = compileEnd.split(' ')[2].toLongLong();
+        QVERIFY(dropped > 0);
+        // Kept lines, the closing line and the dropped bytes make up what the tool wrote.
+        const QByteArray compiled =
+            fixture.OutputText().toUtf8().left(fixture.OutputText().toUtf8().indexOf("*** "));
+        QCOMPARE(compiled.size() + dropped, output.size());
+        QCOMPARE(compiled, output.left(compiled.size()));
+        QCOMPARE(compileEnd.contains("**Error**"), lastError);
+    } else {
+        QVERIFY(!fixture.OutputText().contains("***"));
+    }
+    QCOMPARE(fixture.ToolCalls("tlink.exe").size(), linked ? 1 : 0);
 }
 
 void BuildCommandsTest::namesInAnyCaseReachTheirTools_data() {

@@ -2,6 +2,7 @@
 // real receiving endpoint.
 
 #include "relay/relay_endpoint.h"
+#include "relay/relay_output.h"
 #include "relay_harness.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,12 @@ TEST_F(RelayProgram, LinkPassesTheOptionAndTheArgument) {
     EXPECT_EQ(BlockText(run.blocks[0]), "/x|hello.obj|");
 }
 
+// Where one endless line of `total` bytes of tool output is cut, leaving room for the
+// closing line.
+std::size_t CutAt(std::size_t total) {
+    return relay::kMaxTextSize - 1 - relay::OutputCollector::CutOffLine(total, true).size();
+}
+
 // "0000|0001|...": every position of the text can be told apart.
 std::string NumberedText(int count) {
     std::string text;
@@ -97,9 +104,11 @@ TEST_F(RelayProgram, CapturedOutputSizes) {
     const Case cases[] = {
         {"true", ""},
         {"printf ab; sleep 0.05; printf cde; sleep 0.05; printf f; printf 'ghij'", "abcdefghij"},
-        // 5000 bytes: the first 4095 of them, in their order.
+        // 5000 bytes on one line: as many as leave room for the line that says how many
+        // were dropped, in their order.
         {"i=0; while [ $i -lt 1000 ]; do printf '%04d|' $i; i=$((i+1)); done",
-         NumberedText(1000).substr(0, 4095)},
+         NumberedText(1000).substr(0, CutAt(5000)) + "\n" +
+             relay::OutputCollector::CutOffLine(5000 - CutAt(5000), false)},
     };
     for (const Case& c : cases) {
         harness.WriteTool("tasm.exe", c.script);
@@ -116,7 +125,9 @@ TEST_F(RelayProgram, AToolThatWritesAMegabyteIsNotLeftBlocked) {
     const RelayRun run = harness.Run({"big.asm"});
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.blocks.size(), 1u);
-    EXPECT_EQ(BlockText(run.blocks[0]), std::string(4095, 'm'));
+    EXPECT_EQ(BlockText(run.blocks[0]),
+              std::string(CutAt(1048576), 'm') + "\n" +
+                  relay::OutputCollector::CutOffLine(1048576 - CutAt(1048576), false));
     EXPECT_EQ(harness.ReadFile(harness.workFolder() + "/finished"), "end\n");
 }
 
