@@ -57,6 +57,24 @@ std::string hexToAssembler(const std::string& text) {
     return out;
 }
 
+// A segment override the instruction would not need (DS: on an address without BP,
+// SS: on one with BP) is typed to be there: it becomes a prefix byte of its own.
+int redundantOverride(std::string& operands) {
+    for (const char* seg : {"DS:", "SS:"}) {
+        size_t at = operands.find(seg);
+        if (at == std::string::npos) continue;
+        size_t open = operands.find('[', at);
+        size_t close = operands.find(']', at);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        if (operands.find_first_not_of(' ', at + 3) != open) continue;
+        bool bp = operands.substr(open, close - open).find("BP") != std::string::npos;
+        if ((seg[0] == 'S') != bp) continue;
+        operands.erase(at, 3);
+        return seg[0] == 'S' ? 0x36 : 0x3E;
+    }
+    return -1;
+}
+
 // "[0123]" alone means a memory operand here, where the assembler would read an
 // immediate; with the default segment named it reads memory.
 std::string directMemory(const std::string& text) {
@@ -143,6 +161,7 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
             operands = "DWORD PTR " + target;
         }
     }
+    const int prefix = redundantOverride(operands);
     std::string body =
         mnemonic + (operands.empty() ? "" : " " + hexToAssembler(directMemory(operands)));
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
@@ -197,7 +216,12 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
             bytes[f.offset + 3] = uint8_t(frame >> 8);
         }
     }
-    r.bytes.assign(bytes.begin() + offset, bytes.end());
+    if (prefix >= 0) {
+        // The instruction moves one byte on; nothing in it depends on its own address
+        // except relative targets, which cannot take memory operands.
+        r.bytes.push_back(uint8_t(prefix));
+    }
+    r.bytes.insert(r.bytes.end(), bytes.begin() + offset, bytes.end());
     r.ok = true;
     return r;
 }
