@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -265,5 +267,113 @@ INSTANTIATE_TEST_SUITE_P(Table, Session, ::testing::ValuesIn(kCases),
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n;
                          });
+
+// The regular template's program, built by our assembler and linker with a map,
+// with two of its labels made public.
+fs::path buildTemplateProgram(const fs::path& dir) {
+    fs::create_directories(dir);
+    std::string source = readFile(fs::path(QUILL_SOURCE_DIR) / "resources/regular.tpl");
+    auto replace = [&](const std::string& from, const std::string& to) {
+        size_t at = source.find(from);
+        if (at != std::string::npos) source.replace(at, from.size(), to);
+    };
+    replace("start:", "        public start, finish\nstart:");
+    replace("        mov     ax, 4C00h", "finish: mov     ax, 4C00h");
+    writeFile(dir / "hello.asm", source);
+    std::string bin = QUILL_BIN_DIR;
+    Result a = runProgram({bin + "/tasm.exe", "hello.asm"}, "", dir);
+    Result l = runProgram({bin + "/tlink.exe", "/m", "hello.obj"}, "", dir);
+    EXPECT_EQ(a.exitCode, 0) << a.out;
+    EXPECT_EQ(l.exitCode, 0) << l.out;
+    return dir / "hello.exe";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST(TemplateProgram, RegistersUnassemblyTraceAndDump) {
+    fs::path dir = scratch() / "template";
+    buildTemplateProgram(dir);
+    Result r = runProgram({debugPath(), "hello.exe"}, "r\nu\nt\nd ds:0\nq\n", dir);
+    std::vector<std::string> out = lines(r.out);
+    ASSERT_GE(out.size(), 30u) << r.out;
+    // R: the start state of an .exe: BX:CX the image size, DS = ES = the PSP.
+    EXPECT_EQ(out[0], "-r");
+    EXPECT_TRUE(out[1].starts_with("AX=0000  BX=0000  CX=0121  DX=0000  SP=0100  BP=0000"))
+        << out[1];
+    EXPECT_TRUE(out[2].starts_with("DS=0180  ES=0180  SS=0191  CS=01A1  IP=0000")) << out[2];
+    EXPECT_TRUE(out[2].ends_with("NV UP EI PL NZ NA PO NC")) << out[2];
+    EXPECT_EQ(out[3], "01A1:0000 B89001        MOV     AX,0190");
+    // U: the label, then the code from CS:IP.
+    EXPECT_EQ(out[4], "-u");
+    EXPECT_EQ(out[5], "START:");
+    EXPECT_EQ(out[6], "01A1:0000 B89001        MOV     AX,0190");
+    EXPECT_EQ(out[7], "01A1:0003 8ED8          MOV     DS,AX");
+    EXPECT_EQ(out[10], "01A1:000A CD21          INT     21");
+    EXPECT_EQ(out[11], "FINISH:");
+    // T: one step, AX loaded with the data segment.
+    auto t = std::find(out.begin(), out.end(), "-t");
+    ASSERT_NE(t, out.end());
+    EXPECT_TRUE(t[1].starts_with("AX=0190")) << t[1];
+    EXPECT_TRUE(t[2].find("IP=0003") != std::string::npos) << t[2];
+    EXPECT_EQ(t[3], "01A1:0003 8ED8          MOV     DS,AX");
+    // D: the PSP starts with INT 20h.
+    auto d = std::find(out.begin(), out.end(), "-d ds:0");
+    ASSERT_NE(d, out.end());
+    EXPECT_TRUE(d[1].starts_with("0180:0000  CD 20 ")) << d[1];
+    EXPECT_EQ(std::count_if(d + 1, out.end(),
+                            [](const std::string& l) { return l.starts_with("0180:"); }),
+              8);
+}
+
+TEST(TemplateProgram, LabelsFromTheMapServeAsAddresses) {
+    fs::path dir = scratch() / "labels";
+    buildTemplateProgram(dir);
+    Result r = runProgram({debugPath(), "hello.exe"}, "g finish\nu finish l 1\nq\n", dir);
+    EXPECT_EQ(r.out, R"(-g finish
+Hello, world!)"
+                     "\r"
+                     R"(
+AX=0924  BX=0000  CX=0121  DX=0000  SP=0100  BP=0000  SI=0000  DI=0000
+DS=0190  ES=0180  SS=0191  CS=01A1  IP=000C   NV UP EI PL NZ NA PO NC
+01A1:000C B8004C        MOV     AX,4C00
+-u finish l 1
+FINISH:
+01A1:000C B8004C        MOV     AX,4C00
+-q
+)");
+}
+
+TEST(MissingProgram, GivesFileNotFoundAndAnEmptySession) {
+    fs::path dir = scratch() / "missing";
+    fs::create_directories(dir);
+    Result r = runProgram({debugPath(), "nosuch.exe"}, "r\na\nmov ah,2\n\nq\n", dir);
+    EXPECT_TRUE(r.out.starts_with(
+        "File not found\n-r\n"
+        "AX=0000  BX=0000  CX=0000  DX=0000  SP=FFEE  BP=0000  SI=0000  DI=0000\n"
+        "DS=0180  ES=0180  SS=0180  CS=0180  IP=0100   NV UP EI PL NZ NA PO NC\n"))
+        << r.out;
+    EXPECT_NE(r.out.find("0180:0100 mov ah,2\n0180:0102 \n"), std::string::npos) << r.out;
+}
+
+TEST(WriteAndLoad, WWritesTheComBackAndLReadsIt) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "write";
+    ASSERT_TRUE(assemble(kSteps, dir, "steps.com"));
+    Result r = runProgram({debugPath(), "steps.com"},
+                          "e 121 'xyz'\nn copy.com\nw\nn copy.com\nl\nd 121 l 3\nq\n", dir);
+    EXPECT_NE(r.out.find("Writing 0002E bytes\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("0180:0120     78 79 7A"), std::string::npos) << r.out;
+    std::string copy = readFile(dir / "copy.com");
+    std::string original = readFile(dir / "steps.com");
+    ASSERT_EQ(copy.size(), original.size());
+    EXPECT_EQ(copy.substr(0x21, 3), "xyz");
+    Result exe = runProgram({debugPath(), "steps.com"}, "n x.exe\nw\nq\n", dir);
+    EXPECT_NE(exe.out.find("EXE and HEX files cannot be written"), std::string::npos);
+}
 
 } // namespace
