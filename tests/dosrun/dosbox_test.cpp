@@ -40,6 +40,7 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"hello", "HELLO.COM", "", {}},
         {"readchar", "READCHAR.COM", "xyz", {}},
         {"readline", "READLINE.COM", "Ada\r\n", {}},
+        {"rawread", "RAWREAD.COM", "ab\r\ncd\r\n", {}},
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},

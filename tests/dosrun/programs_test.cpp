@@ -51,6 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Name: Grace\r\r\nYou typed: Grace\r\n",
                     5},
         ProgramCase{"mzreloc", "MZRELOC.EXE", {}, "", "Relocated data segment works\r\n", 0},
+        // AH=3Fh on redirected input reads CX bytes, line ends and all.
+        ProgramCase{"rawread", "RAWREAD.COM", {}, "ab\r\ncd\r\n", "5:ab\r\nc|3:d\r\n|", 0},
         ProgramCase{"bios",
                     "BIOS.COM",
                     {},
