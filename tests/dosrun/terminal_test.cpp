@@ -493,4 +493,72 @@ TEST_F(Terminal, AResizedWindowIsRedrawnToItsNewSize) {
     EXPECT_NE(r.out.find("BOTTOM", second), std::string::npos) << r.out;
 }
 
+// Reads a line with AH=0Ah after a '>' prompt and prints its bytes in hex after '='.
+const char kLineBytes[] = R"(org 100h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+        mov dx, buffer
+        mov ah, 0Ah
+        int 21h
+        mov dl, '='
+        mov ah, 2
+        int 21h
+        mov cl, [buffer+1]
+        xor ch, ch
+        mov si, buffer+2
+next:   jcxz done
+        lodsb
+        mov bl, al
+        push cx
+        mov cl, 4
+        shr al, cl
+        pop cx
+        call digit
+        mov al, bl
+        and al, 0Fh
+        call digit
+        dec cx
+        jmp next
+done:   int 20h
+digit:  add al, '0'
+        cmp al, '9'
+        jbe .p
+        add al, 7
+.p:     mov dl, al
+        mov ah, 2
+        int 21h
+        ret
+buffer db 30, 0
+       times 32 db 0
+)";
+
+TEST_F(Terminal, TypedCharactersArriveInTheCodePage) {
+    ASSERT_TRUE(assemble(kLineBytes, dir, "LINE.COM"));
+    struct Case {
+        const char* codepage;
+        std::string typed;
+        const char* bytes; // what the program stored
+        const char* echo;  // a part of what the terminal showed
+    };
+    const Case cases[] = {
+        // 你好, Backspace (which takes the whole of 好), a: C4E3 61.
+        {"936",
+         "\xe4\xbd\xa0\xe5\xa5\xbd\x7f"
+         "a\r",
+         "=C4E361", "\xe4\xbd\xa0\xe5\xa5\xbd\b\b  \b\ba"},
+        // é and ü are 82h and 81h in code page 437.
+        {"437", "\xc3\xa9\xc3\xbc\r", "=8281", "\xc3\xa9\xc3\xbc"},
+        // UTF-8 bytes as they are, and Backspace removes all three of a character.
+        {"utf8", "\xe4\xbd\xa0\xe5\xa5\xbd\x7f\r", "=E4BDA0", "\xe4\xbd\xa0\xe5\xa5\xbd\b\b  \b\b"},
+    };
+    for (const Case& c : cases) {
+        PtyResult r = runInPty(dir, {"--codepage", c.codepage, "LINE.COM"}, {{">", c.typed}});
+        SCOPED_TRACE(c.codepage);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(c.bytes), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(c.echo), std::string::npos) << r.out;
+    }
+}
+
 } // namespace

@@ -9,7 +9,11 @@ namespace dosrun {
 
 class Codepage {
 public:
-    static bool supported(int number) { return number == 437 || number == 936; }
+    // UTF-8 counts as a code page of its own: bytes pass as they are.
+    static constexpr int kUtf8 = 65001;
+    static bool supported(int number) { return number == 437 || number == 936 || number == kUtf8; }
+    // "437", "936" or "utf8" (also "utf-8", "65001"); 0 for anything else.
+    static int parse(const std::string& name);
     explicit Codepage(int number);
     ~Codepage();
     Codepage(const Codepage&) = delete;
@@ -28,9 +32,18 @@ public:
     // multi-byte character.
     int decodeMultiByte(const uint8_t* bytes, int available, std::string& out);
 
+    // The DOS bytes for one character typed as UTF-8; "?" when the code page has no
+    // such character.
+    std::string fromTyped(const std::string& utf8);
+    // The length in bytes of the last character of `line` (a line typed in this code
+    // page), and how many terminal columns that character takes.
+    size_t lastCharacterLength(const std::string& line) const;
+    int columnsOf(const std::string& character) const;
+
 private:
     int number_;
-    void* converter_ = nullptr; // iconv descriptor for GB18030
+    void* converter_ = nullptr; // iconv descriptor from GB18030
+    void* encoder_ = nullptr;   // and to it
     uint8_t pending_[4] = {};
     int pendingCount_ = 0;
 };

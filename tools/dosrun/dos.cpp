@@ -81,10 +81,7 @@ void Dos::bufferedInput(Cpu& cpu) {
         if (ch == 0x1A && env_.keyboard.atEnd()) break;
         if (ch == '\r') break;
         if (ch == 8) {
-            if (!line.empty()) {
-                line.pop_back();
-                output(8), output(' '), output(8);
-            }
+            eraseTyped(line);
             continue;
         }
         if (ch == 0) continue; // extended keys have no place in a line
@@ -102,8 +99,26 @@ void Dos::bufferedInput(Cpu& cpu) {
     env_.memory.writeAt(seg, uint16_t(off + 2 + line.size()), '\r');
 }
 
+void Dos::eraseTyped(std::string& line) {
+    if (line.empty()) return;
+    size_t n = env_.codepage ? env_.codepage->lastCharacterLength(line) : 1;
+    std::string last = line.substr(line.size() - n);
+    line.erase(line.size() - n);
+    int columns = env_.codepage ? env_.codepage->columnsOf(last) : 1;
+    for (int i = 0; i < columns; ++i) output(8);
+    for (int i = 0; i < columns; ++i) output(' ');
+    for (int i = 0; i < columns; ++i) output(8);
+}
+
 uint16_t Dos::deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t count) {
     if (handle != kStdin) return 0;
+    if (!env_.terminal.inputIsTerminal() && lineBuffer_.empty()) {
+        // Redirected, standard input is a file: CX bytes as they are, CR LF included.
+        std::string bytes = env_.keyboard.readBytes(count);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            env_.memory.write8(address + uint32_t(i), uint8_t(bytes[i]));
+        return uint16_t(bytes.size());
+    }
     if (lineBuffer_.empty()) {
         // The console gives a whole line, ended by CR LF.
         env_.video.refresh();
@@ -123,7 +138,7 @@ uint16_t Dos::deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t c
                 break;
             }
             if (ch == 8 && env_.terminal.inputIsTerminal()) {
-                if (!line.empty()) line.pop_back(), output(8), output(' '), output(8);
+                eraseTyped(line);
                 continue;
             }
             if (ch == 0) continue;

@@ -27,6 +27,7 @@ public:
         DosFiles& files;
         Terminal& terminal;
         std::function<void(const std::string&)> note; // one line on standard error
+        Codepage* codepage = nullptr;                 // how typed characters are stored and erased
     };
 
     explicit Dos(Environment env) : env_(std::move(env)) {}
@@ -55,6 +56,8 @@ private:
     void output(uint8_t ch);
     uint8_t readChar(bool echo);
     void bufferedInput(Cpu& cpu);
+    // Removes the last character of a typed `line` and from the screen.
+    void eraseTyped(std::string& line);
     uint16_t deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t count);
     uint16_t deviceWrite(uint16_t handle, uint32_t address, uint16_t count);
     void findResult(uint16_t error, Cpu& cpu, const FoundFile& found);

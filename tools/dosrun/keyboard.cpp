@@ -38,21 +38,26 @@ uint16_t Keyboard::keyForChar(uint8_t ch) {
 }
 
 bool Keyboard::available() {
+    if (keys_.empty()) cook();
     if (keys_.empty()) {
         pump(0);
+        cook();
         if (service_) service_();
     }
     return !keys_.empty();
 }
 
 uint16_t Keyboard::take() {
-    while (keys_.empty()) {
+    for (;;) {
+        if (keys_.empty()) cook();
+        if (!keys_.empty()) break;
         if (atEnd_) {
             ++endReads_;
             return 0x001A;
         }
         terminal_.flush();
         pump(40);
+        cook();
         if (service_) service_();
         if (keys_.empty() && idle_ && !idle_()) return 0;
     }
@@ -61,7 +66,44 @@ uint16_t Keyboard::take() {
     return k;
 }
 
+std::string Keyboard::readBytes(size_t count) {
+    std::string out;
+    while (out.size() < count) {
+        if (raw_.empty()) {
+            if (atEnd_) break;
+            pump(40);
+            if (raw_.empty() && !atEnd_ && idle_ && !idle_()) break;
+            continue;
+        }
+        out += char(raw_.front());
+        raw_.pop_front();
+    }
+    return out;
+}
+
+void Keyboard::cook() {
+    while (keys_.empty() && !raw_.empty()) {
+        uint8_t c = raw_.front();
+        raw_.pop_front();
+        byteToKey(c);
+    }
+}
+
+void Keyboard::byteToKey(uint8_t c) {
+    if (c == '\n') {
+        // CR LF and a lone LF both end a line with one Enter.
+        bool skip = lastWasCr_;
+        lastWasCr_ = false;
+        if (!skip) deliver(0x1C0D);
+        return;
+    }
+    lastWasCr_ = c == '\r';
+    if (c == 0x7F) c = 0x08; // terminals send DEL for Backspace
+    deliver(keyForChar(c));
+}
+
 void Keyboard::pump(int timeoutMs) {
+    const bool typed = terminal_.inputIsTerminal();
     for (;;) {
         int c = terminal_.readByte(timeoutMs);
         if (c == -2) {
@@ -70,21 +112,38 @@ void Keyboard::pump(int timeoutMs) {
         }
         if (c < 0) return;
         timeoutMs = 0;
-        if (c == 0x1B && terminal_.inputIsTerminal()) {
+        if (!typed) {
+            // Redirected input stays bytes until a key is asked for: a read of the
+            // handle takes them as they are.
+            raw_.push_back(uint8_t(c));
+            continue;
+        }
+        if (c == 0x1B) {
             decodeEscape();
             continue;
         }
-        if (c == '\n') {
-            // CR LF and a lone LF both end a line with one Enter.
-            bool skip = lastWasCr_;
-            lastWasCr_ = false;
-            if (!skip) deliver(0x1C0D);
+        if (c >= 0xC0 && codepage_) {
+            typedCharacter(uint8_t(c));
             continue;
         }
-        lastWasCr_ = c == '\r';
-        if (c == 0x7F) c = 0x08; // terminals send DEL for Backspace
-        deliver(keyForChar(uint8_t(c)));
+        byteToKey(uint8_t(c));
     }
+}
+
+void Keyboard::typedCharacter(uint8_t lead) {
+    // A character the terminal sends as UTF-8 reaches the program in its code page.
+    std::string utf8(1, char(lead));
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    while (utf8.size() < length) {
+        int c = terminal_.readByte(20);
+        if (c < 0) break;
+        if ((c & 0xC0) != 0x80) {
+            byteToKey(uint8_t(c)); // a broken sequence: what follows stands for itself
+            break;
+        }
+        utf8 += char(c);
+    }
+    for (char b : codepage_->fromTyped(utf8)) deliver(uint16_t(uint8_t(b)));
 }
 
 void Keyboard::decodeEscape() {

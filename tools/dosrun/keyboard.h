@@ -2,11 +2,13 @@
 // The keyboard: bytes from the terminal (or from redirected input) become BIOS key
 // codes, scan code in the high byte and character in the low byte.
 
+#include "codepage.h"
 #include "terminal.h"
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 
 namespace dosrun {
 
@@ -25,6 +27,11 @@ public:
     }
     // Takes in what the terminal has typed so far (without waiting).
     void poll() { pump(0); }
+    // Typed characters beyond ASCII arrive in this code page.
+    void setCodepage(Codepage* codepage) { codepage_ = codepage; }
+    // For redirected input: up to `count` bytes as they are, fewer only at the end of
+    // the input (or when the wait is abandoned).
+    std::string readBytes(size_t count);
 
     // True when a key is waiting (does not block).
     bool available();
@@ -35,7 +42,7 @@ public:
     uint16_t take();
     // The end of input was reached and reads keep coming.
     bool exhausted() const { return endReads_ > 1000; }
-    bool atEnd() const { return atEnd_; }
+    bool atEnd() const { return atEnd_ && raw_.empty(); }
     // Puts a key into the buffer (as a program's INT 16h AH=05h does).
     void push(uint16_t key) { keys_.push_back(key); }
 
@@ -44,6 +51,9 @@ public:
 
 private:
     void pump(int timeoutMs);
+    void cook();
+    void byteToKey(uint8_t c);
+    void typedCharacter(uint8_t lead);
     void decodeEscape();
 
     Terminal& terminal_;
@@ -58,6 +68,8 @@ private:
     std::function<void(uint16_t)> sink_;
     std::function<void()> service_;
     std::deque<uint16_t> keys_;
+    std::deque<uint8_t> raw_; // redirected input not yet turned into keys
+    Codepage* codepage_ = nullptr;
     bool atEnd_ = false;
     bool lastWasCr_ = false;
     int endReads_ = 0;

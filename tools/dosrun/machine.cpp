@@ -39,6 +39,7 @@ Machine::Machine(const RunOptions& options)
     cpu_.setPopCs(false);
     cpu_.setPorts(&ports_);
     attachDevices();
+    keyboard_.setCodepage(&codepage_);
     if (terminal_.inputIsTerminal())
         keyboard_.setSink([this](uint16_t key) { kbc_.typeKey(key); },
                           [this] { serviceKeyboard(); });
@@ -179,7 +180,8 @@ bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& 
 
     files_ = std::make_unique<DosFiles>(folder);
     dos_ = std::make_unique<Dos>(Dos::Environment{memory_, video_, keyboard_, *files_, terminal_,
-                                                  [this](const std::string& t) { note(t); }});
+                                                  [this](const std::string& t) { note(t); },
+                                                  &codepage_});
     dos_->startProgram(loaded_.psp, kMemoryTop);
     for (int s : {ES, DS}) cpu_.setSeg(s, loaded_.psp);
     cpu_.setSeg(SS, loaded_.ss);

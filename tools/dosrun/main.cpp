@@ -21,8 +21,8 @@ const char kUsage[] =
     "usage: dosrun [options] program[.exe|.com] [arguments]\n"
     "options:\n"
     "  --cpu 8086|186|386      processor to emulate (default 8086)\n"
-    "  --codepage 437|936      character set of the program's output (default 437,\n"
-    "                          or the DOSRUN_CODEPAGE environment variable)\n"
+    "  --codepage 437|936|utf8 character set of the program's text, typed and shown\n"
+    "                          (default 437, or the DOSRUN_CODEPAGE environment variable)\n"
     "  --max-instructions N    stop the program after N instructions\n"
     "  --stats                 report the instructions executed and their rate\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     dosrun::RunOptions options;
     bool stats = false;
     if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
-        int n = std::atoi(cp);
-        if (dosrun::Codepage::supported(n)) options.codepage = n;
+        int n = dosrun::Codepage::parse(cp);
+        if (n) options.codepage = n;
     }
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
             }
             ++i;
         } else if (opt == "--codepage") {
-            int n = value ? std::atoi(value) : 0;
-            if (!dosrun::Codepage::supported(n)) {
-                std::cerr << "dosrun: --codepage takes 437 or 936\n";
+            int n = value ? dosrun::Codepage::parse(value) : 0;
+            if (!n) {
+                std::cerr << "dosrun: --codepage takes 437, 936 or utf8\n";
                 return 255;
             }
             options.codepage = n;

@@ -191,6 +191,26 @@ void Video::render() {
                     continue;
                 }
             }
+            if (codepage_.number() == Codepage::kUtf8 && vram[i * 2] >= 0xC0) {
+                // A UTF-8 sequence spread over cells shows as its one character.
+                const uint8_t lead = vram[i * 2];
+                int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+                int have = 1;
+                while (have < length && col + have < lastCol &&
+                       (vram[(i + have) * 2] & 0xC0) == 0x80)
+                    ++have;
+                if (have == length) {
+                    for (int k = 0; k < length; ++k) {
+                        out += char(vram[(i + k) * 2]);
+                        if (k)
+                            drawn_[size_t(i + k)] =
+                                uint16_t(vram[(i + k) * 2] | (vram[(i + k) * 2 + 1] << 8));
+                    }
+                    col += length - 1;
+                    atRow = -1; // the terminal's column no longer matches the cell's
+                    continue;
+                }
+            }
             out += Codepage::cellGlyph(vram[i * 2]);
             atRow = row, atCol = col + 1;
         }
