@@ -6,6 +6,7 @@
 #include "relay/relay_output.h"
 #include "relay/relay_process.h"
 #include "relay/relay_protocol.h"
+#include "relay/relay_run_check.h"
 #include "relay/relay_sender.h"
 
 #include <cerrno>
@@ -115,6 +116,11 @@ relay::Block DrainToolOutput(pid_t tool) {
     return output.Finish();
 }
 
+void WriteText(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
 bool RunCommand(bool pause) {
     const bool toolMode = !pause;
     if (!toolMode) {
@@ -157,8 +163,23 @@ int main(int argc, char** argv) {
     g_command = relay::ComposeCommand(mode, argv0, argument);
     g_argv = relay::CommandArguments(mode, argv0, argument);
     if (mode == relay::Mode::Run) {
+        // A missing program, or one older than its source, is said in the console, which
+        // then waits for a key as after any run.
+        const relay::ProgramCheck check =
+            relay::CheckProgram(g_argv.empty() ? std::string() : g_argv[0]);
+        if (check.state == relay::ProgramCheck::State::Missing) {
+            WriteText(relay::MissingProgramText(g_argv.empty() ? std::string() : g_argv[0]));
+            relay::PauseForKey();
+            return 0;
+        }
+        if (check.state == relay::ProgramCheck::State::Stale)
+            WriteText(relay::StaleProgramText(check.program, check.source));
+        g_argv[0] = check.program;
         g_argv = relay::RunModeArguments(std::move(g_argv), relay::CommandPrefix(argv0));
-        RunCommand(true);
+        if (!RunCommand(true)) {
+            WriteText(relay::StartFailedText(check.program));
+            relay::PauseForKey();
+        }
         return 0;
     }
     RedirectStandardHandles();

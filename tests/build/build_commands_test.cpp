@@ -7,13 +7,19 @@
 #include "build_fixture.h"
 #include "platform/status_bar.h"
 
+#include "relay/relay_console.h"
+#include "relay/relay_run_check.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <vector>
 
 using namespace build_ids;
@@ -39,6 +45,8 @@ private slots:
     void compileSavesThenPassesTheNameAndFolder();
     void linkPassesTheObjectNameAndAppendsItsOutput();
     void runStartsTheProgramShownInATerminal();
+    void theRunSaysWhenThereIsNoProgramToRun_data();
+    void theRunSaysWhenThereIsNoProgramToRun();
     void longOutputEndsWithTheCutOffLine_data();
     void longOutputEndsWithTheCutOffLine();
     void namesInAnyCaseReachTheirTools_data();
@@ -183,6 +191,79 @@ void BuildCommandsTest::longOutputEndsWithTheCutOffLine() {
         QVERIFY(!fixture.OutputText().contains("***"));
     }
     QCOMPARE(fixture.ToolCalls("tlink.exe").size(), linked ? 1 : 0);
+}
+
+namespace {
+enum class RunSituation { BeforeAnyBuild, AllAfterALinkError, AllAnsweredNo, Stale, Fresh };
+} // namespace
+
+void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun_data() {
+    QTest::addColumn<RunSituation>("situation");
+    QTest::addColumn<QString>("says"); // what the console shows before the pause
+    const QString missing = QString::fromStdString(relay::MissingProgramText("hello.exe"));
+    QTest::newRow("Run before any build") << RunSituation::BeforeAnyBuild << missing;
+    QTest::newRow("All after a link error") << RunSituation::AllAfterALinkError << missing;
+    QTest::newRow("All answered No, never built") << RunSituation::AllAnsweredNo << missing;
+    QTest::newRow("a program older than its source")
+        << RunSituation::Stale
+        << QString::fromStdString(relay::StaleProgramText("hello.exe", "hello.asm")) + "ran\n";
+    QTest::newRow("a program newer than its source") << RunSituation::Fresh << QString("ran\n");
+}
+
+// The IDE opens the console whatever there is to run; the real relay, run as the console
+// would run it, says what is wrong and waits for a key.
+void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun() {
+    QFETCH(RunSituation, situation);
+    QFETCH(QString, says);
+    BuildFixture fixture;
+    const QString program = fixture.work + "/hello.exe";
+    const auto writeProgram = [&](std::chrono::seconds age) {
+        BuildFixture::WriteFile(program, "#!/bin/sh\necho ran\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-age.count()),
+                                 QFileDevice::FileModificationTime));
+    };
+    switch (situation) {
+    case RunSituation::BeforeAnyBuild:
+        fixture.Command(ID_BUILD_RUN);
+        break;
+    case RunSituation::AllAfterALinkError:
+        fixture.SetToolOutput("tlink.exe", "Error: Undefined symbol START\n");
+        fixture.Command(ID_BUILD_ALL); // right after opening: builds and runs
+        break;
+    case RunSituation::AllAnsweredNo:
+        fixture.doc->OnSaveDocument(fixture.sourcePath);
+        fixture.answer = PromptAnswer::No;
+        fixture.Command(ID_BUILD_ALL);
+        QCOMPARE(fixture.Messages(), QStringList{kRebuild});
+        break;
+    case RunSituation::Stale:
+        writeProgram(std::chrono::seconds(120));
+        fixture.Command(ID_BUILD_RUN);
+        break;
+    case RunSituation::Fresh:
+        writeProgram(std::chrono::seconds(0));
+        {
+            QFile source(fixture.sourcePath);
+            QVERIFY(source.open(QIODevice::ReadWrite));
+            QVERIFY(source.setFileTime(QDateTime::currentDateTime().addSecs(-120),
+                                       QFileDevice::FileModificationTime));
+        }
+        fixture.Command(ID_BUILD_RUN);
+        break;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    const TerminalStart run = fixture.Terminals()[0];
+    QCOMPARE(run.arguments.last(), QString("hello.exe"));
+    QProcess relay;
+    relay.setWorkingDirectory(run.directory);
+    relay.setStandardInputFile(QProcess::nullDevice());
+    relay.start(run.arguments[run.arguments.size() - 2], {run.arguments.last()});
+    QVERIFY(relay.waitForFinished(10000));
+    QCOMPARE(QString::fromUtf8(relay.readAllStandardOutput()),
+             says + QString::fromUtf8(relay::kPausePrompt) + "\n");
 }
 
 void BuildCommandsTest::namesInAnyCaseReachTheirTools_data() {

@@ -3,13 +3,16 @@
 
 #include "relay/relay_endpoint.h"
 #include "relay/relay_output.h"
+#include "relay/relay_run_check.h"
 #include "relay_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <signal.h>
@@ -282,11 +285,69 @@ TEST_F(RelayProgram, RunModePausesEvenWhenTheProgramInterruptsIt) {
     EXPECT_EQ(run.out, "after\n请按任意键继续. . .\n");
 }
 
-TEST_F(RelayProgram, RunModeWithAMissingProgramEndsAtOnceWithoutAPause) {
-    const RelayRun run = harness.Run({"absent.exe"});
+// Before a run the relay looks at the program: a missing one is said in the console and
+// the relay pauses as after a run; one older than its source runs after a note.
+TEST_F(RelayProgram, RunModeSaysWhenTheProgramIsMissingOrOlderThanItsSource) {
+    using namespace std::chrono_literals;
+    const std::string work = harness.workFolder();
+    const std::string pause = "请按任意键继续. . .\n";
+    struct Case {
+        const char* what;
+        const char* argument;
+        std::vector<std::pair<std::string, std::chrono::seconds>> files; // name, age
+        std::string out;
+    };
+    const auto program = [](const char* name) { return std::string(name); };
+    const Case cases[] = {
+        {"no program, no source", "hello.exe", {}, relay::MissingProgramText("hello.exe") + pause},
+        {"only the source",
+         "HELLO.EXE",
+         {{"HELLO.ASM", 5s}},
+         relay::MissingProgramText("HELLO.EXE") + pause},
+        {"program newer than the source",
+         "hello.exe",
+         {{"hello.asm", 60s}, {"hello.exe", 5s}},
+         "ran hello.exe\n" + pause},
+        {"program without a source", "hello.exe", {{"hello.exe", 5s}}, "ran hello.exe\n" + pause},
+        {"program older than the source",
+         "hello.exe",
+         {{"hello.exe", 60s}, {"hello.asm", 5s}},
+         relay::StaleProgramText(program("hello.exe"), "hello.asm") + "ran hello.exe\n" + pause},
+        {"the source in capitals",
+         "Lab1.exe",
+         {{"Lab1.exe", 60s}, {"LAB1.ASM", 5s}},
+         relay::StaleProgramText("Lab1.exe", "LAB1.ASM") + "ran Lab1.exe\n" + pause},
+        {"the program named in another case",
+         "HELLO.EXE",
+         {{"hello.exe", 5s}},
+         "ran hello.exe\n" + pause},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name :
+             {"hello.exe", "HELLO.EXE", "hello.asm", "HELLO.ASM", "Lab1.exe", "LAB1.ASM"})
+            std::remove((work + "/" + name).c_str());
+        const auto now = std::filesystem::file_time_type::clock::now();
+        for (const auto& [name, age] : c.files) {
+            const std::string path = work + "/" + name;
+            if (name.ends_with(".exe"))
+                harness.WriteScript(path, "echo \"ran $(basename \"$0\")\"");
+            else
+                std::ofstream(path) << "; source\n";
+            std::filesystem::last_write_time(path, now - age);
+        }
+        const RelayRun run = harness.Run({c.argument});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.blocks.empty());
+        EXPECT_EQ(run.out, c.out);
+    }
+}
+
+TEST_F(RelayProgram, RunModeSaysWhenAProgramCannotBeStarted) {
+    std::ofstream(harness.workFolder() + "/plain.exe") << "neither a DOS program nor executable";
+    const RelayRun run = harness.Run({"plain.exe"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_TRUE(run.out.empty());
-    EXPECT_TRUE(run.blocks.empty());
+    EXPECT_EQ(run.out, relay::StartFailedText("plain.exe") + "请按任意键继续. . .\n");
 }
 
 TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
@@ -302,12 +363,12 @@ TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
         {"prog.exe", "dosrun [--cpu 386 ./prog.exe]\n"},
         {"zm.exe arg", "dosrun [--cpu 386 ./zm.exe arg]\n"},
         {"tiny.COM in.exe", "dosrun [--cpu 386 ./tiny.COM in.exe]\n"},
-        {"absent.com.exe", ""}, // no such file: nothing runs
+        {"absent.com.exe", relay::MissingProgramText("absent.com.exe")}, // nothing runs
     };
     for (const Case& c : cases) {
         const RelayRun run = harness.Run({c.argument});
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out, c.out.empty() ? "" : c.out + "请按任意键继续. . .\n") << c.argument;
+        EXPECT_EQ(run.out, c.out + "请按任意键继续. . .\n") << c.argument;
     }
 }
 
