@@ -58,6 +58,7 @@ bool CQuillDoc::OnOpenDocument(const QString& path) {
 bool CQuillDoc::OnSaveDocument(const QString& path) {
     CQuillView* view = GetQuillView();
     if (!view) return false;
+    if (!view->ChooseEncodingForSave(path)) return false; // the document stays modified
     QString error;
     if (!view->SaveFile(path, &error)) {
         DocMessageBox(error);

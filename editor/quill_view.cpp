@@ -4,6 +4,7 @@
 #include "editor/file_save.h"
 #include "editor/find_replace_dlg.h"
 #include "editor/quill_doc.h"
+#include "editor/save_encoding_question.h"
 #include "platform/status_panes.h"
 #include "syntax/color_passes.h"
 
@@ -152,6 +153,23 @@ bool CQuillView::SaveFile(const QString& path, QString* error) {
         SaveFileBytes(QFile::encodeName(path).toStdString(), bytes.toStdString());
     if (!r.ok) return fail(SaveFailureText(r));
     return true;
+}
+
+bool CQuillView::ChooseEncodingForSave(const QString& path) {
+    if (m_encoding != SourceEncoding::Latin1) return true;
+    const QByteArray text = GetRichEditCtrl().StreamOut();
+    if (FitsSourceEncoding(text, m_encoding)) return true;
+    switch (AskSaveEncoding(path, FitsLatin1WithGbk(text))) {
+    case SaveEncodingAnswer::Utf8:
+        m_encoding = SourceEncoding::Utf8;
+        return true;
+    case SaveEncodingAnswer::Gbk:
+        m_encoding = SourceEncoding::Latin1Gbk;
+        return true;
+    case SaveEncodingAnswer::Cancel:
+        return false;
+    }
+    return false;
 }
 
 void CQuillView::SetWindowText(const QByteArray& text) {

@@ -38,6 +38,9 @@ public:
     // cannot be read or written, or is not text; the text is then left as it was.
     bool LoadFile(const QString& path, QString* error = nullptr);
     bool SaveFile(const QString& path, QString* error = nullptr);
+    // Before a save: a file read byte for byte that now holds characters its bytes cannot
+    // hold is saved only as the user chooses. False when the user cancels.
+    bool ChooseEncodingForSave(const QString& path);
     // Empties the editor for a new document (saved as UTF-8).
     void SetWindowText(const QByteArray& text);
 

@@ -13,7 +13,54 @@ bool IsValidUtf8(const QByteArray& bytes) {
     (void)text;
     return !decoder.hasError();
 }
+bool FitsLatin1(const QString& characters) {
+    return std::all_of(characters.begin(), characters.end(),
+                       [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
+// The GBK bytes of one character beyond Latin-1, or empty when GBK has none: GBK is the
+// two-byte part of GB18030.
+QByteArray GbkOf(const QString& character) {
+    QStringEncoder encoder("GB18030");
+    const QByteArray bytes = encoder.encode(character);
+    if (encoder.hasError() || bytes.size() != 2) return QByteArray();
+    return bytes;
+}
+
+// Each character Latin-1 holds as its byte, the others in GBK.
+QByteArray EncodeLatin1Gbk(const QString& characters) {
+    QByteArray out;
+    out.reserve(characters.size());
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QChar c = characters[i];
+        if (c.unicode() <= 0xFF) {
+            out.append(char(c.unicode()));
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        const QByteArray gbk = GbkOf(characters.mid(i, length));
+        out.append(gbk.isEmpty() ? QByteArray("?") : gbk);
+        i += length - 1;
+    }
+    return out;
+}
 } // namespace
+
+bool FitsSourceEncoding(const QByteArray& text, SourceEncoding encoding) {
+    return encoding != SourceEncoding::Latin1 || FitsLatin1(QString::fromUtf8(text));
+}
+
+bool FitsLatin1WithGbk(const QByteArray& text) {
+    const QString characters = QString::fromUtf8(text);
+    for (qsizetype i = 0; i < characters.size(); ++i) {
+        const QChar c = characters[i];
+        if (c.unicode() <= 0xFF) continue;
+        const qsizetype length = c.isHighSurrogate() && i + 1 < characters.size() ? 2 : 1;
+        if (GbkOf(characters.mid(i, length)).isEmpty()) return false;
+        i += length - 1;
+    }
+    return true;
+}
 
 QByteArray ToWidgetLineBreaks(const QByteArray& text) {
     QByteArray out;
@@ -78,10 +125,10 @@ QByteArray EncodeSourceFile(const QByteArray& text, SourceEncoding encoding) {
     }
     case SourceEncoding::Latin1: {
         const QString characters = QString::fromUtf8(crlf);
-        const bool fits = std::all_of(characters.begin(), characters.end(),
-                                      [](QChar c) { return c.unicode() <= 0xFF; });
-        return fits ? characters.toLatin1() : crlf;
+        return FitsLatin1(characters) ? characters.toLatin1() : crlf;
     }
+    case SourceEncoding::Latin1Gbk:
+        return EncodeLatin1Gbk(QString::fromUtf8(crlf));
     }
     return crlf;
 }

@@ -4,13 +4,16 @@
 // any); any other file is read as GB18030. A file that GB18030 cannot hold byte for byte
 // (another 8-bit code page) is read one byte to one character (Latin-1), so that saving
 // it changes none of the bytes the user left alone. Saving writes the encoding the file
-// was read in, with CR LF line breaks; a Latin-1 file whose text no longer fits Latin-1
-// is written as UTF-8 rather than lose characters.
+// was read in, with CR LF line breaks. A Latin-1 file whose text no longer fits Latin-1
+// is written as UTF-8 rather than lose characters, but the editor asks first (see
+// Latin1Gbk for the other answer).
 
 #include <QByteArray>
 #include <QString>
 
-enum class SourceEncoding { Utf8, Utf8Bom, Gb18030, Latin1 };
+// Latin1Gbk: a file read as Latin-1 that takes characters beyond it; the characters
+// Latin-1 holds stay the bytes they were, the others are written in GBK.
+enum class SourceEncoding { Utf8, Utf8Bom, Gb18030, Latin1, Latin1Gbk };
 
 struct DecodedSource {
     bool ok = false;
@@ -21,6 +24,12 @@ struct DecodedSource {
 
 DecodedSource DecodeSourceFile(const QByteArray& bytes);
 QByteArray EncodeSourceFile(const QByteArray& text, SourceEncoding encoding);
+
+// Whether the widget text `text` can be written in `encoding` byte for byte as read:
+// false for a Latin-1 file that now holds characters beyond Latin-1.
+bool FitsSourceEncoding(const QByteArray& text, SourceEncoding encoding);
+// Whether every character of `text` beyond Latin-1 has a GBK form.
+bool FitsLatin1WithGbk(const QByteArray& text);
 
 // CR LF, lone CR and lone LF each become one CR.
 QByteArray ToWidgetLineBreaks(const QByteArray& text);

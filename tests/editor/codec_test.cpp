@@ -2,14 +2,40 @@
 
 #include "editor_fixture.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 QByteArray Gb18030(const QString& text) {
     QStringEncoder encoder("GB18030");
     return encoder.encode(text);
+}
+struct SeenQuestion {
+    bool shown = false;
+    QString text;
+    QStringList buttons;
+};
+
+// Answers the next message box with a real click on the button labelled `answer`.
+void AnswerQuestion(const QString& answer, SeenQuestion* seen) {
+    QTimer::singleShot(0, [answer, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen->shown = true;
+        seen->text = box->text();
+        QPushButton* chosen = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            seen->buttons << b->text();
+            if (b->text() == answer) chosen = qobject_cast<QPushButton*>(b);
+        }
+        QVERIFY2(chosen, qPrintable(seen->buttons.join(',')));
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
 }
 } // namespace
 
@@ -20,6 +46,8 @@ private slots:
     void roundTripIsByteIdentical();
     void lineBreaksBecomeCrLf();
     void otherCodePageKeepsTypedCharacters();
+    void newCharactersInByteFileAreAskedAbout_data();
+    void newCharactersInByteFileAreAskedAbout();
     void chineseCommentKeepsColoursInPlace();
 };
 
@@ -74,6 +102,66 @@ void CodecTest::otherCodePageKeepsTypedCharacters() {
     const QByteArray typed = source.text + QStringLiteral("; 中文").toUtf8();
     QCOMPARE(EncodeSourceFile(typed, source.encoding),
              QStringLiteral("caf\u00E9 \r\n; 中文").toUtf8()); // nothing lost
+}
+
+void CodecTest::newCharactersInByteFileAreAskedAbout_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("answer"); // "" when no question may come
+    QTest::addColumn<bool>("gbkOffered");
+    QTest::addColumn<QByteArray>("saved"); // file after the save; empty: untouched
+    // A GBK file with one stray byte (0x80): read byte for byte.
+    const QByteArray gbk = Gb18030(QStringLiteral("; 注释\r\n")) + "db 80h ; \x80\r\n";
+    const QString asRead = QString::fromLatin1(gbk);
+    QTest::newRow("Latin-1 character: no question")
+        << QStringLiteral("\u00E9") << "" << false << QByteArray("\xE9") + gbk;
+    QTest::newRow("Chinese, saved as GBK") << QStringLiteral("中") << QStringLiteral("保存为 GBK")
+                                           << true << Gb18030(QStringLiteral("中")) + gbk;
+    QTest::newRow("Chinese, saved as UTF-8")
+        << QStringLiteral("中") << QStringLiteral("保存为 UTF-8") << true
+        << (QStringLiteral("中") + asRead).toUtf8();
+    QTest::newRow("Chinese, cancelled")
+        << QStringLiteral("中") << QStringLiteral("取消") << true << QByteArray();
+    // A character GBK lacks: only UTF-8 or cancel.
+    QTest::newRow("emoji, UTF-8 only")
+        << QStringLiteral("\U0001F600") << QStringLiteral("保存为 UTF-8") << false
+        << (QStringLiteral("\U0001F600") + asRead).toUtf8();
+}
+
+void CodecTest::newCharactersInByteFileAreAskedAbout() {
+    QFETCH(QString, typed);
+    QFETCH(QString, answer);
+    QFETCH(bool, gbkOffered);
+    QFETCH(QByteArray, saved);
+    const QByteArray original = Gb18030(QStringLiteral("; 注释\r\n")) + "db 80h ; \x80\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.asm");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    EditorFixture f;
+    QVERIFY(f.doc.OnOpenDocument(path));
+    f.Caret(0);
+    f.Edit().ReplaceSel(typed.toUtf8());
+    QVERIFY(f.doc.IsModified());
+    SeenQuestion seen;
+    if (!answer.isEmpty()) AnswerQuestion(answer, &seen);
+    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    QCOMPARE(seen.shown, !answer.isEmpty());
+    if (seen.shown) {
+        QVERIFY2(seen.text.contains(QStringLiteral("其他的非 ASCII 字符也会改变")),
+                 qPrintable(seen.text));
+        QCOMPARE(seen.buttons.contains(QStringLiteral("保存为 GBK")), gbkOffered);
+        QVERIFY(seen.buttons.contains(QStringLiteral("取消")));
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved.isEmpty() ? original : saved);
+    QCOMPARE(f.doc.IsModified(), saved.isEmpty());
+    if (saved.isEmpty()) return;
+    // The choice holds for the rest of the session: the next save asks nothing.
+    f.Edit().ReplaceSel(" ");
+    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    QVERIFY(!f.doc.IsModified());
 }
 
 void CodecTest::chineseCommentKeepsColoursInPlace() {
