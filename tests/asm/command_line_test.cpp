@@ -69,8 +69,9 @@ TEST(CommandLine, MissingSourceIsFatal) {
 
 struct FatalCase {
     const char* name;
-    const char* source; // nullptr: no source file at all
-    const char* line;   // the fatal line as printed
+    const char* source;     // nullptr: no source file at all
+    const char* line;       // the fatal line as printed
+    const char* setup = ""; // shell commands run in the folder first
 };
 
 const FatalCase kFatals[] = {
@@ -79,6 +80,22 @@ const FatalCase kFatals[] = {
      "**Error** **Fatal** f.asm(3) Unexpected end of file: missing ENDIF\n"},
     {"missing_include", "code segment\ninclude gone.inc\ncode ends\nend\n",
      "**Error** **Fatal** f.asm(2) Cannot open include file: gone.inc\n"},
+    // Only regular files of a source file's size are included; nothing waits or grows.
+    {"include_device", "code segment\n\ninclude /dev/zero\ncode ends\nend\n",
+     "**Error** **Fatal** f.asm(3) Cannot include /dev/zero: it is not a regular file\n"},
+    {"include_random", "include /dev/urandom\n",
+     "**Error** **Fatal** f.asm(1) Cannot include /dev/urandom: it is not a regular file\n"},
+    {"include_fifo", "code segment\ninclude pipe.inc\n",
+     "**Error** **Fatal** f.asm(2) Cannot include pipe.inc: it is not a regular file\n",
+     "mkfifo pipe.inc"},
+    {"include_folder", "code segment\ninclude sub\nend\n",
+     "**Error** **Fatal** f.asm(2) Cannot include sub: it is a folder\n", "mkdir sub"},
+    {"include_huge", "code segment\ninclude big.inc\nend\n",
+     "**Error** **Fatal** f.asm(2) Cannot include big.inc: file too large\n",
+     "truncate -s 17M big.inc"},
+    {"source_fifo", nullptr,
+     "**Error** **Fatal** Cannot open source file: f.asm (it is not a regular file)\n",
+     "mkfifo f.asm"},
 };
 
 class Fatals : public ::testing::TestWithParam<FatalCase> {};
@@ -88,6 +105,7 @@ class Fatals : public ::testing::TestWithParam<FatalCase> {};
 TEST_P(Fatals, StopTheBuildAndLeaveNoObject) {
     const FatalCase& c = GetParam();
     std::string d = freshDir(std::string("fatal_") + c.name);
+    if (*c.setup) run("cd '" + d + "' && " + c.setup);
     if (c.source) writeFile(d + "/f.asm", c.source);
     writeFile(d + "/f.obj", "stale");
     ToolRun r = tasm(d, "f.asm");

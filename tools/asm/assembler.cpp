@@ -8,8 +8,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quill::asm86 {
 namespace {
@@ -55,13 +60,43 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-bool readWhole(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
+// Sources and include files are read whole; a bound keeps a huge or endless file (a
+// device such as /dev/zero) from taking all memory.
+constexpr size_t kMaxSourceBytes = 16u << 20;
+
+// Reads a source or include file: only a regular file, at most kMaxSourceBytes. Returns
+// "" when read, else the reason it was not; `missing` tells that no such file exists.
+// A FIFO or device is never waited on: it is opened without blocking and refused.
+std::string readSource(const std::string& path, std::string& out, bool& missing) {
+    missing = false;
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        return std::strerror(errno);
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+    if (uint64_t(st.st_size) > kMaxSourceBytes) return "file too large";
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN) return "it is not a regular file";
+            return std::strerror(errno);
+        }
+        if (n == 0) break;
+        if (out.size() + size_t(n) > kMaxSourceBytes) return "file too large"; // it grew
+        out.append(buffer, size_t(n));
+    }
+    return "";
 }
 } // namespace
 
@@ -353,11 +388,17 @@ bool Assembler::expectEnd(const std::vector<Token>& t, size_t p) {
     return false;
 }
 
-const SourceFile* Assembler::loadFile(const std::string& path, const std::string& shownName) {
+const SourceFile* Assembler::loadFile(const std::string& path, const std::string& shownName,
+                                      std::string* problem) {
     for (const auto& f : files_)
         if (f->name == shownName) return f.get();
     auto f = std::make_unique<SourceFile>();
-    if (!readWhole(path, f->text)) return nullptr;
+    bool missing = false;
+    std::string why = readSource(path, f->text, missing);
+    if (!why.empty()) {
+        if (!missing && problem) *problem = why;
+        return nullptr;
+    }
     f->name = shownName;
     f->dir = folderOf(path);
     f->lines = splitLines(f->text);
@@ -810,11 +851,15 @@ AsmResult assembleText(const std::string& fileName, const std::string& text,
 
 AsmResult assembleFile(const std::string& path, const AsmOptions& options) {
     std::string text;
-    if (!readWhole(path, text)) {
+    bool missing = false;
+    std::string why = readSource(path, text, missing);
+    if (!why.empty()) {
         AsmResult r;
         r.fatal = true;
         r.errors = 1;
-        r.messages.push_back({Severity::Fatal, "", 0, "Cannot open source file: " + path});
+        std::string message = "Cannot open source file: " + path;
+        if (!missing) message += " (" + why + ")";
+        r.messages.push_back({Severity::Fatal, "", 0, message});
         return r;
     }
     return assembleText(path, text, options);

@@ -156,7 +156,9 @@ private:
     void beginListedLine(const std::string& line);
     void endListedLine();
     std::string formatListing(const AsmResult& result) const;
-    const SourceFile* loadFile(const std::string& path, const std::string& shownName);
+    // Null when the file cannot be read; `problem` then says why, unless it is missing.
+    const SourceFile* loadFile(const std::string& path, const std::string& shownName,
+                               std::string* problem = nullptr);
     std::string here() const;
     Value evaluate(const std::vector<Token>& t, size_t& p);
     Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);

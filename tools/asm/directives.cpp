@@ -839,7 +839,12 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
                 for (size_t i = slash == std::string::npos ? 0 : slash + 1; i < path.size(); ++i)
                     path[i] = char(std::tolower(static_cast<unsigned char>(path[i])));
             }
-            const SourceFile* f = loadFile(path, name);
+            std::string problem;
+            const SourceFile* f = loadFile(path, name, &problem);
+            if (!f && !problem.empty()) { // there, but no file to include
+                fatal("Cannot include " + name + ": " + problem);
+                return;
+            }
             if (f) {
                 Frame fr;
                 fr.file = f;
