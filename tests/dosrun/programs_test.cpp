@@ -142,6 +142,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "stopped after 1000 instructions",
                     255},
+        // Time bounds a spinning program and one that waits; the instruction limit
+        // counts a wait's microseconds too.
+        FixtureCase{"spinseconds",
+                    "spin: jmp spin\n",
+                    {"--max-seconds", "1"},
+                    "",
+                    "stopped after 1 seconds (--max-seconds)",
+                    255},
+        FixtureCase{"waitseconds",
+                    "again: mov ah, 86h\nmov cx, 4Ch\nmov dx, 4B40h\nint 15h\njmp again\n",
+                    {"--max-seconds", "1"},
+                    "",
+                    "stopped after 1 seconds (--max-seconds)",
+                    255},
+        FixtureCase{"waitinstructions",
+                    "again: mov ah, 86h\nmov cx, 0\nmov dx, 50000\nint 15h\njmp again\n",
+                    {"--max-instructions", "200000"},
+                    "",
+                    "s of waiting, which counts one per microsecond (--max-instructions)",
+                    255},
         // A jump into bytes that are no instruction.
         FixtureCase{
             "garbage", "jmp junk\njunk: db 0FEh, 0FFh\n", {}, "", "opcode FE at 0180:0102", 255},

@@ -31,6 +31,8 @@ struct PtyResult {
 // which reports none); an input of the form kResize + "ROWSxCOLUMNS" changes the size
 // instead of typing.
 const std::string kResize = "\x01resize:";
+// An input of the form kSignal + "NUMBER" sends the runner that signal instead.
+const std::string kSignal = "\x01signal:";
 
 PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
                    const std::vector<std::pair<std::string, std::string>>& inputs,
@@ -60,7 +62,9 @@ PtyResult runInPty(const fs::path& dir, const std::vector<std::string>& args,
     while (std::chrono::steady_clock::now() < deadline) {
         if (next < inputs.size() && result.out.find(inputs[next].first) != std::string::npos) {
             const std::string& keys = inputs[next].second;
-            if (keys.starts_with(kResize)) {
+            if (keys.starts_with(kSignal)) {
+                kill(pid, std::atoi(keys.c_str() + kSignal.size()));
+            } else if (keys.starts_with(kResize)) {
                 struct winsize w {};
                 int r = 0, c = 0;
                 EXPECT_EQ(std::sscanf(keys.c_str() + kResize.size(), "%dx%d", &r, &c), 2);
@@ -258,6 +262,53 @@ handler:
                          dir, "HOOK.COM"));
     PtyResult r = runInPty(dir, {"HOOK.COM"}, {{">", "\x03"}, {">H", "\x03"}});
     EXPECT_EQ(r.exitCode, 130);
+    EXPECT_NE(r.out.find(">H^C"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.canonicalAfter);
+}
+
+// A program that waits through INT 15h AH=86h in a loop, 5 s each time; with an INT 23h
+// handler that lets it go on after Ctrl+C.
+const char kWaitLoop[] = R"(org 100h
+        mov ax, 2523h
+        mov dx, handler
+        int 21h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+again:  mov ah, 86h
+        mov cx, 4Ch
+        mov dx, 4B40h
+        int 15h
+        jmp again
+handler:
+        mov dl, 'H'
+        mov ah, 2
+        int 21h
+        iret
+)";
+
+TEST_F(Terminal, SignalsCutWaitsShortAndEndTheRunner) {
+    ASSERT_TRUE(assemble(kWaitLoop, dir, "WAIT.COM"));
+    struct Case {
+        int signal;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {SIGTERM, 128 + SIGTERM, "ended by SIGTERM"},
+        {SIGHUP, 128 + SIGHUP, "the terminal was closed (SIGHUP)"},
+    };
+    for (const Case& c : cases) {
+        PtyResult r = runInPty(dir, {"WAIT.COM"}, {{">", kSignal + std::to_string(c.signal)}});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.said << ": " << r.out;
+        EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(">H"), std::string::npos) << "the program's handler ran";
+        EXPECT_TRUE(r.canonicalAfter) << c.said;
+        EXPECT_TRUE(r.echoAfter) << c.said;
+    }
+    // Ctrl+C reaches the handler at once, inside the wait, and the second one ends it.
+    PtyResult r = runInPty(dir, {"WAIT.COM"}, {{">", "\x03"}, {">H", "\x03"}});
+    EXPECT_EQ(r.exitCode, 130) << r.out;
     EXPECT_NE(r.out.find(">H^C"), std::string::npos) << r.out;
     EXPECT_TRUE(r.canonicalAfter);
 }

@@ -56,7 +56,7 @@ uint16_t Keyboard::take() {
             return 0x001A;
         }
         terminal_.flush();
-        pump(40);
+        pump(kPollMilliseconds);
         cook();
         if (service_) service_();
         if (keys_.empty() && idle_ && !idle_()) return 0;

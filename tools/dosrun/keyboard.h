@@ -14,6 +14,9 @@ namespace dosrun {
 
 class Keyboard {
 public:
+    // How long a wait for a key looks at the input before the idle call.
+    static constexpr int kPollMilliseconds = 40;
+
     explicit Keyboard(Terminal& terminal) : terminal_(terminal) {}
 
     // Called while a read waits; returning false abandons the wait.

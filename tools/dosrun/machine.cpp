@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <thread>
 #include <unistd.h>
 
 namespace dosrun {
@@ -48,6 +48,11 @@ Machine::Machine(const RunOptions& options)
         terminal_.flush();
         if (breakRequested()) {
             cpu_.stop(Stop::Interrupted);
+            return false;
+        }
+        waited_ += Keyboard::kPollMilliseconds * 1000; // a poll that found no key
+        if (limitReached()) {
+            cpu_.stop(Stop::Limit);
             return false;
         }
         return true;
@@ -221,6 +226,7 @@ Stop Machine::advance(uint64_t limit) {
         }
         Stop why = cpu_.stopReason();
         if (why != Stop::Running && why != Stop::Limit) return why;
+        if (why == Stop::Limit) cpu_.resume(); // a wait ended the slice early
         if (keyboard_.exhausted()) {
             cpu_.faultText = "standard input ended while the program waits for input";
             return Stop::Fault;
@@ -245,6 +251,27 @@ void Machine::serviceKeyboard() {
         if (vector < 0) return;
         if (!cpu_.callInterrupt(uint8_t(vector), 50'000'000)) return;
     }
+}
+
+bool Machine::limitReached() const {
+    if (options_.maxInstructions && executed_ + waited_ >= options_.maxInstructions) return true;
+    return std::chrono::steady_clock::now() >= deadline_;
+}
+
+void Machine::wait(std::chrono::microseconds span) {
+    using namespace std::chrono;
+    if (options_.maxInstructions) {
+        const uint64_t counted = executed_ + waited_;
+        const uint64_t left =
+            counted < options_.maxInstructions ? options_.maxInstructions - counted : 0;
+        span = std::min(span, microseconds(left));
+    }
+    const auto now = steady_clock::now();
+    if (deadline_ != steady_clock::time_point::max())
+        span = std::min(span, duration_cast<microseconds>(deadline_ - now) + microseconds(1));
+    if (span.count() > 0) waited_ += uint64_t(terminal_.sleepFor(span).count());
+    // The run loop looks at signals and limits only between slices: end this one.
+    if (breakRequested() || limitReached()) cpu_.stop(Stop::Limit);
 }
 
 void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
@@ -278,21 +305,44 @@ int Machine::run() {
     if (!dos_) return endWith("no program loaded", 255);
     terminal_.enterRawMode();
     auto lastRefresh = std::chrono::steady_clock::now();
+    if (options_.maxSeconds)
+        deadline_ =
+            lastRefresh + std::chrono::seconds(std::min<uint64_t>(options_.maxSeconds, 1u << 30));
     for (;;) {
+        if (int sig = Terminal::terminationSignal().load()) {
+            video_.streamChar('\r'), video_.streamChar('\n');
+            return endWith(sig == SIGHUP ? "ended: the terminal was closed (SIGHUP)"
+                                         : "ended by SIGTERM",
+                           128 + sig);
+        }
+        if (std::chrono::steady_clock::now() >= deadline_) {
+            char text[96];
+            std::snprintf(text, sizeof text, "stopped after %llu seconds (--max-seconds)",
+                          static_cast<unsigned long long>(options_.maxSeconds));
+            return endWith(text, 255);
+        }
         // A timer that a program speeds up is looked at more often, so that its
         // interrupts keep their rate.
         uint64_t slice = pit_.timerPeriod() < std::chrono::milliseconds(20) ? 10000 : 100000;
         if (options_.maxInstructions) {
-            if (executed_ >= options_.maxInstructions) {
-                char text[128];
-                std::snprintf(text, sizeof text,
-                              "stopped after %llu instructions (--max-instructions)",
-                              static_cast<unsigned long long>(executed_));
+            if (executed_ + waited_ >= options_.maxInstructions) {
+                char text[160];
+                if (waited_ == 0)
+                    std::snprintf(text, sizeof text,
+                                  "stopped after %llu instructions (--max-instructions)",
+                                  static_cast<unsigned long long>(executed_));
+                else
+                    std::snprintf(text, sizeof text,
+                                  "stopped after %llu instructions and %.3f s of waiting, "
+                                  "which counts one per microsecond (--max-instructions)",
+                                  static_cast<unsigned long long>(executed_),
+                                  double(waited_) / 1e6);
                 return endWith(text, 255);
             }
-            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_);
+            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_ - waited_);
         }
         executed_ += cpu_.run(slice);
+        if (Terminal::terminationSignal().load()) continue; // ends at the loop's top
 
         if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
             Terminal::interruptRequested().store(false);
@@ -344,7 +394,9 @@ int Machine::run() {
         }
         case Stop::Fault:
             return endWith(cpu_.faultText, 255);
-        case Stop::Limit:
+        case Stop::Limit: // a wait ended the slice early
+            cpu_.resume();
+            break;
         case Stop::Interrupted:
         case Stop::Breakpoint:
             break;
@@ -511,7 +563,7 @@ void Machine::int15(Cpu& cpu) {
         uint32_t us = (uint32_t(cpu.reg16(CX)) << 16) | cpu.reg16(DX);
         video_.refresh();
         terminal_.flush();
-        std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint32_t>(us, 5000000)));
+        wait(std::chrono::microseconds(std::min<uint32_t>(us, 5000000)));
         cpu.setCarry(false);
         return;
     }

@@ -31,7 +31,11 @@ namespace dosrun {
 struct RunOptions {
     CpuModel cpu = CpuModel::I8086;
     int codepage = 437;
-    uint64_t maxInstructions = 0; // 0: no limit
+    // 0: no limit. The count is of instructions run plus one per microsecond the program
+    // spends waiting in a service (INT 15h AH=86h, waiting for a key), so that a program
+    // that waits in a loop is bounded too.
+    uint64_t maxInstructions = 0;
+    uint64_t maxSeconds = 0; // wall-clock time; 0: no limit
     int inputFd = 0, outputFd = 1;
 };
 
@@ -74,6 +78,8 @@ public:
     Stop step();
 
     uint64_t instructionsExecuted() const { return executed_; }
+    // Microseconds spent in services' waits, which the instruction limit counts too.
+    uint64_t microsecondsWaited() const { return waited_; }
     // The I/O ports as the program sees them (IN and OUT go through this table).
     PortBus& ports() { return ports_; }
     void hostCall(Cpu& cpu, uint8_t service) override;
@@ -87,6 +93,11 @@ private:
     int endWith(const std::string& message, int code);
     bool start(const std::filesystem::path& folder, const LoadRequest& request, std::string& error);
     void idle(std::chrono::steady_clock::time_point& lastRefresh);
+    // A service's wait of `span`: cut short by a signal, never past --max-seconds or
+    // (counting a microsecond as an instruction) --max-instructions.
+    void wait(std::chrono::microseconds span);
+    // The wait's share of the limits is spent: true when the run must end now.
+    bool limitReached() const;
     bool breakRequested();
     void attachDevices();
     void speakerTone();
@@ -111,6 +122,8 @@ private:
     std::unique_ptr<DosFiles> files_;
     std::unique_ptr<Dos> dos_;
     uint64_t executed_ = 0;
+    uint64_t waited_ = 0;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     int breaks_ = 0;
     uint64_t idlePolls_ = 0;
     LoadedProgram loaded_;

@@ -23,7 +23,9 @@ const char kUsage[] =
     "  --cpu 8086|186|386      processor to emulate (default 8086)\n"
     "  --codepage 437|936|utf8 character set of the program's text, typed and shown\n"
     "                          (default 437, or the DOSRUN_CODEPAGE environment variable)\n"
-    "  --max-instructions N    stop the program after N instructions\n"
+    "  --max-instructions N    stop the program after N instructions; a wait in a\n"
+    "                          service (INT 15h AH=86h, a key) counts one per microsecond\n"
+    "  --max-seconds N         stop the program after N seconds\n"
     "  --stats                 report the instructions executed and their rate\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
 
@@ -108,6 +110,12 @@ int main(int argc, char** argv) {
         } else if (opt == "--max-instructions") {
             if (!parseNumber(value, options.maxInstructions) || options.maxInstructions == 0) {
                 std::cerr << "dosrun: --max-instructions takes a positive number\n";
+                return 255;
+            }
+            ++i;
+        } else if (opt == "--max-seconds") {
+            if (!parseNumber(value, options.maxSeconds) || options.maxSeconds == 0) {
+                std::cerr << "dosrun: --max-seconds takes a positive number\n";
                 return 255;
             }
             ++i;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -16,6 +18,8 @@ namespace {
 struct termios g_savedMode;
 volatile sig_atomic_t g_rawFd = -1;
 volatile sig_atomic_t g_restoreOutputFd = -1;
+// A signal writes a byte here, so that a wait in poll() ends at once.
+int g_wakePipe[2] = {-1, -1};
 const char kResetSequence[] = "\x1b[0m\x1b[?25h";
 
 void restoreFromSignal() {
@@ -32,8 +36,18 @@ void onResize(int) {
     g_resized = 1;
 }
 
-void onInterrupt(int) {
+void wake() {
+    if (g_wakePipe[1] >= 0) {
+        const char byte = 1;
+        ssize_t ignored = ::write(g_wakePipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
+
+void onInterrupt(int sig) {
+    if (sig != SIGINT) Terminal::terminationSignal().store(sig);
     Terminal::interruptRequested().store(true);
+    wake();
 }
 
 void onFatal(int sig) {
@@ -49,7 +63,14 @@ std::atomic<bool>& Terminal::interruptRequested() {
     return flag;
 }
 
+std::atomic<int>& Terminal::terminationSignal() {
+    static std::atomic<int> sig{0};
+    return sig;
+}
+
 Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+    if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_wakePipe[0] = g_wakePipe[1] = -1;
     inputTty_ = isatty(in_);
     outputTty_ = isatty(out_);
     struct sigaction sa {};
@@ -132,6 +153,30 @@ void Terminal::flush() {
         done += size_t(n);
     }
     buffer_.clear();
+}
+
+std::chrono::microseconds Terminal::sleepFor(std::chrono::microseconds span) {
+    using namespace std::chrono;
+    const auto start = steady_clock::now();
+    const auto end = start + span;
+    for (;;) {
+        if (interruptRequested().load()) break;
+        const auto now = steady_clock::now();
+        if (now >= end) break;
+        const auto left = duration_cast<nanoseconds>(end - now).count();
+        struct timespec timeout {
+            time_t(left / 1000000000), long(left % 1000000000)
+        };
+        struct pollfd p {
+            g_wakePipe[0], POLLIN, 0
+        };
+        if (::ppoll(&p, g_wakePipe[0] >= 0 ? 1 : 0, &timeout, nullptr) > 0) {
+            char drain[64];
+            while (::read(g_wakePipe[0], drain, sizeof drain) > 0) {
+            }
+        }
+    }
+    return duration_cast<microseconds>(steady_clock::now() - start);
 }
 
 int Terminal::readByte(int timeoutMs) {

@@ -4,6 +4,7 @@
 // every way out (normal end, Ctrl+C, a fatal signal).
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,8 @@ public:
     bool outputIsTerminal() const { return outputTty_; }
 
     // Switches a terminal input to raw mode (keys one by one, no echo); Ctrl+C still
-    // raises SIGINT, which only sets interruptRequested().
+    // raises SIGINT, which only sets interruptRequested(). SIGTERM and SIGHUP set it
+    // too and record themselves in terminationSignal(): the runner then ends.
     void enterRawMode();
     void restore();
 
@@ -31,7 +33,11 @@ public:
     // timeout waits), -2 at the end of input.
     int readByte(int timeoutMs);
 
+    // Sleeps for `span`, cut short by SIGINT, SIGTERM or SIGHUP; returns the time slept.
+    std::chrono::microseconds sleepFor(std::chrono::microseconds span);
+
     static std::atomic<bool>& interruptRequested();
+    static std::atomic<int>& terminationSignal(); // 0 while none came
 
     // The output terminal's size in rows and columns (25 by 80 when it is no
     // terminal or does not say).
