@@ -452,7 +452,7 @@ void Assembler::defineLabel(const Token& nameTok, int type) {
     if (!requireSegment()) return;
     bool local = nameTok.text[0] == '@' && nameTok.text.size() > 1 && nameTok.text[1] == '@';
     if (!local) localScope_ = ++scopeCounter_; // a plain label starts a new stretch
-    Symbol& s = symbols_.get(local ? scopedName(nameTok.text, true) : nameOf(nameTok));
+    Symbol& s = local ? symbols_.get(scopedName(nameTok.text, true)) : symbols_.get(nameTok.text);
     if (local) s.name = nameOf(nameTok); // messages show the name as written
     if (!checkRedefinition(s, SymKind::Label)) return;
     if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&

@@ -339,7 +339,7 @@ private:
     std::vector<ListedLine> listed_; // with the listing option, this pass's lines
     size_t listedFixups_ = 0;        // fixups of the line's segment before it
     std::vector<std::vector<int>> references_; // with /c: by symbol id, the lines using it
-    size_t operandStart_ = 0;        // token index of an instruction's first operand
+    size_t operandStart_ = 0;                  // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
     std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
 };

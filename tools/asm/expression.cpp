@@ -440,7 +440,7 @@ private:
         ++pos_;
         Value b = ptrExpr();
         if (a.isReg() && a.regKind == RegKind::Seg) {
-            b.sreg = a.reg;
+            b.sreg = int8_t(a.reg);
             if (!b.mem && !b.isReg()) b.mem = true; // es:0 addresses memory
             b.bracketedConst = false;
         } else if (a.base == Value::Base::Segment || a.base == Value::Base::Group) {
@@ -529,7 +529,7 @@ private:
             Value r;
             r.mem = true;
             r.addr32 = true;
-            r.baseReg = v.reg;
+            r.baseReg = int8_t(v.reg);
             return r;
         }
         if (v.regKind != RegKind::Gp16 ||
@@ -540,9 +540,9 @@ private:
         Value r;
         r.mem = true;
         if (v.reg == kRegBX || v.reg == kRegBP)
-            r.baseReg = v.reg;
+            r.baseReg = int8_t(v.reg);
         else
-            r.indexReg = v.reg;
+            r.indexReg = int8_t(v.reg);
         return r;
     }
 
@@ -560,7 +560,7 @@ private:
         Value r;
         r.mem = true;
         r.addr32 = true;
-        r.indexReg = reg.reg;
+        r.indexReg = int8_t(reg.reg);
         r.scale = uint8_t(factor.num);
         return r;
     }

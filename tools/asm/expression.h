@@ -19,13 +19,13 @@ struct Value {
     int relIndex = -1;  // with rel
     int baseIndex = -1; // with base
     int reg = -1;       // with regKind
-    int baseReg = -1, indexReg = -1;
-    int sreg = -1; // explicit segment register override
     int frameIndex = -1;
     int size = 0; // 1,2,4,6,8,10 or kTypeNear / kTypeFar
     int length = 1;
     int lengthSize = 0; // SIZE operator
     int lengthOf = 1;   // LENGTHOF operator
+    int8_t baseReg = -1, indexReg = -1;
+    int8_t sreg = -1; // explicit segment register override
     // num is relative to the start of a segment or to an external's address
     enum class Rel : uint8_t { None, Segment, Extern } rel = Rel::None;
     // a paragraph value: segment name, group name, SEG x, @data
