@@ -87,7 +87,8 @@ void RestoreStandardHandles() {
 // process the tool left behind may still hold the pipe open, and may even go on writing:
 // after the tool's end at most a bounded amount more is read).
 relay::Block DrainToolOutput(pid_t tool) {
-    constexpr std::size_t kReadAfterEnd = 1 << 20;
+    // What a pipe holds by default: all the tool can have left in it.
+    constexpr std::size_t kReadAfterEnd = 1 << 16;
     relay::OutputCollector output;
     unsigned char chunk[4096];
     bool ended = false;

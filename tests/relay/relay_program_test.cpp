@@ -244,7 +244,13 @@ TEST_F(RelayProgram, ProcessesTheToolLeavesBehindDoNotHoldTheRelay) {
         ASSERT_EQ(run.blocks.size(), 1u) << c.name;
         const std::string text = BlockText(run.blocks[0]);
         ASSERT_TRUE(text.starts_with("first\n")) << c.name;
-        const std::string rest = text.substr(6);
+        std::string rest = text.substr(6);
+        // When more came than the block holds, it ends with the line saying so.
+        const std::size_t closing = rest.find("*** ");
+        if (closing != std::string::npos) {
+            EXPECT_EQ(rest.substr(closing).back(), '\n') << c.name;
+            rest.resize(closing);
+        }
         if (c.writes.empty()) {
             EXPECT_EQ(rest, "") << c.name;
         }
