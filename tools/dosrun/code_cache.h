@@ -19,7 +19,8 @@ struct DecodedOp;
 using OpHandler = const DecodedOp* (*)(Cpu&, const DecodedOp*);
 
 struct DecodedOp {
-    OpHandler run;
+    OpHandler run;       // may leave flags that nothing reads before they are set again
+    OpHandler exact;     // sets every flag the instruction sets
     uint16_t ip;         // offset of the instruction
     uint16_t next;       // offset of the instruction after it
     uint16_t imm;        // immediate operand or jump target

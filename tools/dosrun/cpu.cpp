@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace dosrun {
 

@@ -152,13 +152,8 @@ public:
         mem_.codeCache().writtenRange(linear, length);
     }
     // Blocks were dropped while one may be running: the run leaves its block after the
-    // current instruction (the count of instructions stays exact).
-    void codeDropped() {
-        if (countdown_ > 1) {
-            held_ += countdown_ - 1;
-            countdown_ = 1;
-        }
-    }
+    // store that did it (the count of instructions stays exact).
+    void codeDropped() { codeHit_ = true; }
 
     Memory& memory() { return mem_; }
 
@@ -234,12 +229,16 @@ private:
     DOSRUN_INLINE void wr16(uint32_t base, uint16_t off, uint16_t v) {
         uint32_t a = (base + off) & Memory::kMask;
         if (off != 0xFFFF && a != Memory::kMask) [[likely]] {
-            m_[a] = Cell(uint8_t(v));
-            m_[a + 1] = Cell(uint8_t(v >> 8));
-            if ((uint8_t(marks_[a]) | uint8_t(marks_[a + 1])) != 0) [[unlikely]] {
-                mem_.codeCache().written(a);
-                mem_.codeCache().written(a + 1);
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(&m_[a], &v, 2);
+            } else {
+                m_[a] = Cell(uint8_t(v));
+                m_[a + 1] = Cell(uint8_t(v >> 8));
             }
+            uint16_t marked;
+            std::memcpy(&marked, &marks_[a], 2);
+            if (marked != 0) [[unlikely]]
+                codeWritten2(a);
             return;
         }
         wr8(base, off, uint8_t(v));
@@ -345,6 +344,10 @@ private:
     friend struct BlockOps;
     DOSRUN_INLINE CodeBlock* blockHere();
     [[gnu::noinline]] CodeBlock* buildBlock(uint32_t linear);
+    [[gnu::noinline, gnu::cold]] void codeWritten2(uint32_t linear) {
+        mem_.codeCache().written(linear);
+        mem_.codeCache().written(linear + 1);
+    }
     template <class W, bool Plain = false> DOSRUN_INLINE void execute(uint8_t op);
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
@@ -402,6 +405,10 @@ private:
     uint8_t mod_ = 0, regField_ = 0, rm_ = 0;
     uint32_t eaBase_ = 0;
     uint16_t eaOff_ = 0;
+
+    // A store dropped decoded blocks: the running block ends after it (exitOp_).
+    bool codeHit_ = false;
+    const DecodedOp* exitOp_ = nullptr;
 
     bool irqPending_ = false;
     uint8_t pendingIrq_ = 0;
