@@ -507,6 +507,12 @@ template <class T> void Cpu::mulDivGroup(int op) {
     }
 }
 
+} // namespace dosrun
+
+#include "cpu_rep_bulk.inc"
+
+namespace dosrun {
+
 template <class T> void Cpu::stringOp(uint8_t op) {
     constexpr int size = sizeof(T);
     const int delta = (flags_ & flag::DF) ? -size : size;
@@ -517,6 +523,7 @@ template <class T> void Cpu::stringOp(uint8_t op) {
     uint16_t& cx = reg16(CX);
     const bool rep = repPrefix_ != 0;
     if (rep && cx == 0) return;
+    if (rep && repBulk<T>(op)) return;
     T& acc = [this]() -> T& {
         if constexpr (size == 1)
             return reg8(AL);

@@ -360,6 +360,7 @@ private:
     template <class T> DOSRUN_INLINE T shiftLeftOnce(T v);
     template <class T> void mulDivGroup(int op);
     template <class T> void stringOp(uint8_t op);
+    template <class T> bool repBulk(uint8_t op);
     template <class T> DOSRUN_INLINE void setSzp(T r);
     DOSRUN_INLINE bool condition(uint8_t cc) const;
     void divideError();
