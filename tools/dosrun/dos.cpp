@@ -53,6 +53,10 @@ void Dos::output(uint8_t ch) {
     env_.video.consoleChar(ch);
 }
 
+void Dos::outputText(std::string_view text) {
+    env_.video.consoleText(text);
+}
+
 uint8_t Dos::readChar(bool echo) {
     if (pendingScan_ >= 0) {
         uint8_t scan = uint8_t(pendingScan_);
@@ -156,7 +160,9 @@ uint16_t Dos::deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t c
 
 uint16_t Dos::deviceWrite(uint16_t handle, uint32_t address, uint16_t count) {
     if (handle == kStdout) {
-        for (uint16_t i = 0; i < count; ++i) output(env_.memory.read8(address + i));
+        std::string text(count, '\0');
+        for (uint16_t i = 0; i < count; ++i) text[i] = char(env_.memory.read8(address + i));
+        outputText(text);
     } else if (handle == kStderr) {
         std::string text;
         for (uint16_t i = 0; i < count; ++i) text += char(env_.memory.read8(address + i));
@@ -267,11 +273,13 @@ void Dos::int21(Cpu& cpu) {
         cpu.reg8(AL) = readChar(false);
         return;
     case 0x09: {
+        std::string text;
         for (uint32_t i = 0; i < 0x10000; ++i) {
             uint8_t c = m.readAt(ds, uint16_t(dx + i));
             if (c == '$') break;
-            output(c);
+            text += char(c);
         }
+        outputText(text);
         cpu.reg8(AL) = '$';
         return;
     }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dosrun {
@@ -54,6 +55,7 @@ private:
     void fail(Cpu& cpu, uint16_t error);
     void succeed(Cpu& cpu);
     void output(uint8_t ch);
+    void outputText(std::string_view text);
     uint8_t readChar(bool echo);
     void bufferedInput(Cpu& cpu);
     // Removes the last character of a typed `line` and from the screen.

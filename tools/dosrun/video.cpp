@@ -119,6 +119,20 @@ void Video::consoleChar(uint8_t ch) {
     terminal_.write(std::string_view(&c, 1));
 }
 
+void Video::consoleText(std::string_view text) {
+    if (!terminal_.outputIsTerminal()) return terminal_.write(text);
+    refresh();
+    std::string out;
+    for (char ch : text) {
+        teletype(uint8_t(ch));
+        if (!screenMode_) codepage_.streamByte(uint8_t(ch), out);
+    }
+    if (!screenMode_) {
+        syncShadow();
+        terminal_.write(out);
+    }
+}
+
 void Video::takeOverScreen(bool drawn) {
     if (drawn) drawnCells_ = true;
     if (screenMode_ || !terminal_.outputIsTerminal()) return;

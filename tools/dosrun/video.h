@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace dosrun {
 
@@ -34,6 +35,9 @@ public:
     // One character of DOS console output. Redirected, it goes to the file alone, as
     // under DOS: the screen and its cursor do not see it.
     void consoleChar(uint8_t ch);
+    // A string of DOS console output: the same as each of its characters in turn, with
+    // the screen compared and the terminal written once for all of them.
+    void consoleText(std::string_view text);
     // Brings the terminal up to date with video memory.
     void refresh();
     // Last drawing at the end of the program; leaves the terminal usable.
