@@ -4,12 +4,15 @@
 
 set(QUILL_TEST_ENV ${CMAKE_SOURCE_DIR}/scripts/test-env)
 
+# Every test program links tests/support (scratch folder, files, processes, DOSBox).
+
 # quill_add_gtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds])
 function(quill_add_gtest)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quill_test_support GTest::gtest
+                        GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)
@@ -27,7 +30,7 @@ function(quill_add_qtest)
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
                                              AUTOMOC ON)
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quill_test_support Qt6::Test)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)

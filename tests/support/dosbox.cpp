@@ -1,0 +1,55 @@
+#include "dosbox.h"
+
+#include "files.h"
+#include "process.h"
+#include "scratch.h"
+
+namespace quill::test {
+
+bool haveDosbox() {
+    static const bool present = onPath("dosbox");
+    return present;
+}
+
+std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
+                                     const std::vector<DosboxRun>& runs, int timeLimitSeconds) {
+    // One batch file for all runs, on D: (the folder itself): DOSBox takes only a few -c
+    // commands, and CALL brings control back for the final exit. Each run's folder is
+    // mounted as C: and is the current folder there, so a program sees itself as
+    // C:\NAME.EXT wherever its folder lies.
+    std::string batch;
+    std::string mounted;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const DosboxRun& run = runs[i];
+        const std::filesystem::path folder = run.folder.empty() ? dir : dir / run.folder;
+        const std::string number = std::to_string(i);
+        std::filesystem::remove(folder / ("OUT" + number + ".TXT"));
+        // Input always comes from a file, so a program that reads more than it is given
+        // meets the end of the file instead of waiting for a key.
+        writeFile(folder / ("IN" + number + ".TXT"), run.input);
+        if (folder.string() != mounted) {
+            if (!mounted.empty()) batch += "MOUNT -U C\r\n";
+            batch += "MOUNT C \"" + folder.string() + "\"\r\n";
+            mounted = folder.string();
+        }
+        batch +=
+            "C:\r\n" + run.command + " < IN" + number + ".TXT > OUT" + number + ".TXT\r\nD:\r\n";
+    }
+    writeFile(dir / "RUNALL.BAT", batch);
+    // DOSBox keeps its configuration under HOME: a private one, outside the mounted folder.
+    const std::filesystem::path home = scratchRoot() / "dosbox-home";
+    std::filesystem::create_directories(home);
+    runShell("HOME='" + home.string() +
+                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
+                 std::to_string(timeLimitSeconds) + " dosbox -c 'mount d \"" + dir.string() +
+                 "\"' -c d: -c 'CALL RUNALL.BAT' -c exit >/dev/null 2>&1",
+             dir);
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const std::filesystem::path folder = runs[i].folder.empty() ? dir : dir / runs[i].folder;
+        outputs.push_back(readFile(folder / ("OUT" + std::to_string(i) + ".TXT")));
+    }
+    return outputs;
+}
+
+} // namespace quill::test

@@ -1,0 +1,72 @@
+// The shared test kit itself: streams and exit codes of the programs it runs, and the one
+// rule for a DOSBox session that hangs.
+
+#include "support/dosbox.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace quill::test;
+
+TEST(RunProcess, KeepsTheStreamsApartAndReportsHowTheProgramEnded) {
+    struct Case {
+        const char* script;
+        const char* input;
+        const char* out;
+        const char* err;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"echo out; echo err >&2; exit 3", "", "out\n", "err\n", 3},
+        {"cat", "given\ninput", "given\ninput", "", 0},
+        {"kill -9 $$", "", "", "", 1000 + 9},
+        {"pwd", "", "", "", 0}, // the folder is checked below
+    };
+    const std::filesystem::path dir = freshDir("support-process");
+    for (const Case& c : cases) {
+        const ProcessResult result = runProcess({"/bin/sh", "-c", c.script}, c.input, dir);
+        if (std::string(c.script) == "pwd") {
+            EXPECT_EQ(std::filesystem::path(result.out.substr(0, result.out.size() - 1)),
+                      std::filesystem::canonical(dir));
+            continue;
+        }
+        EXPECT_EQ(result.out, c.out) << c.script;
+        EXPECT_EQ(result.err, c.err) << c.script;
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.script;
+    }
+}
+
+TEST(RunShell, RunsInTheFolderAndJoinsErrorsOnlyWhenAsked) {
+    const std::filesystem::path dir = freshDir("support-shell");
+    writeFile(dir / "here.txt", "x");
+    EXPECT_EQ(runShell("ls; echo e >&2", dir).output, "here.txt\n");
+    EXPECT_EQ(runShell("ls; echo e >&2", dir, true).output, "here.txt\ne\n");
+    EXPECT_EQ(runShell("exit 7").exitCode, 7);
+}
+
+// A program that never ends: DOSBox ignores SIGTERM, so only the kill ends the session.
+TEST(RunInDosbox, ASessionThatHangsIsKilledAtItsTimeLimit) {
+    if (!haveDosbox() || !onPath("nasm")) GTEST_SKIP() << "dosbox or nasm is not installed";
+    const std::filesystem::path dir = freshDir("support-dosbox");
+    writeFile(dir / "hang.asm", "org 100h\nagain: jmp again\n");
+    writeFile(dir / "hello.asm", "org 100h\nmov dx, msg\nmov ah, 9\nint 21h\nret\n"
+                                 "msg db 'hi', 13, 10, '$'\n");
+    ASSERT_EQ(runShell("nasm -f bin -o HANG.COM hang.asm && nasm -f bin -o HELLO.COM hello.asm",
+                       dir, true)
+                  .exitCode,
+              0);
+    EXPECT_EQ(runInDosbox(dir, {{"HELLO.COM", "", ""}})[0], "hi\r\n");
+    const auto begin = std::chrono::steady_clock::now();
+    const std::vector<std::string> outputs =
+        runInDosbox(dir, {{"HANG.COM", "", ""}, {"HELLO.COM", "", ""}}, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+    EXPECT_EQ(outputs, (std::vector<std::string>{"", ""})); // the run after it never came
+}
+
+} // namespace
