@@ -1,21 +1,20 @@
-// Helpers shared by the assembler tests: in-process assembly, running tools in
-// the private scratch folder, and reading files.
+// Helpers shared by the assembler tests: in-process assembly, and the names these
+// tests use for the shared kit's scratch folder, processes and files.
 #pragma once
 
 #include "assembler.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace asmtest {
 
 inline std::string scratch() {
-    const char* s = std::getenv("QUILL_TEST_SCRATCH");
-    return s ? s : "/tmp";
+    return quill::test::scratchRoot().string();
 }
 
 inline std::string hex(const std::vector<uint8_t>& b) {
@@ -30,41 +29,29 @@ inline std::string hex(const std::vector<uint8_t>& b) {
 
 // Runs a shell command and returns its standard output; `status` gets the exit code.
 inline std::string run(const std::string& cmd, int* status = nullptr) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = ::pclose(p);
-    if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    quill::test::ShellResult result = quill::test::runShell(cmd);
+    if (status) *status = result.exitCode;
+    return result.output;
 }
 
 inline bool haveTool(const std::string& name) {
-    int st = 0;
-    run("command -v " + name + " >/dev/null 2>&1", &st);
-    return st == 0;
+    return quill::test::onPath(name);
 }
 
 inline void writeFile(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
+    quill::test::writeFile(path, text);
 }
 
 inline void writeBytes(const std::string& path, const std::vector<uint8_t>& b) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    quill::test::writeBytes(path, b);
 }
 
 inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return quill::test::readFile(path);
 }
 
 inline bool exists(const std::string& path) {
-    return std::ifstream(path).good();
+    return quill::test::fileExists(path);
 }
 
 // Assembles `body` inside one code segment that CS and DS both assume.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "asm_test_support.h"
+#include "support/dosbox.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,7 +26,7 @@ struct DosOutcome {
 };
 
 inline bool canRunDos() {
-    return exists(kTlinkExe) && haveTool("dosbox");
+    return exists(kTlinkExe) && quill::test::haveDosbox();
 }
 
 inline std::string withoutCarriageReturns(const std::string& s) {
@@ -43,7 +43,8 @@ inline std::vector<DosOutcome> buildAndRun(const std::string& tag,
     std::string dir = scratch() + "/" + tag;
     asmtest::run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
     std::vector<DosOutcome> out(programs.size());
-    std::string batch;
+    std::vector<quill::test::DosboxRun> runs;
+    std::vector<size_t> ran; // the program of each run
     for (size_t i = 0; i < programs.size(); ++i) {
         const std::string& n = programs[i].name;
         writeFile(dir + "/" + n + ".asm", programs[i].source);
@@ -53,23 +54,15 @@ inline std::vector<DosOutcome> buildAndRun(const std::string& tag,
         asmtest::run("cd '" + dir + "' && '" + kTlinkExe + "' /m " + n + ".obj", &st);
         out[i].map = readFile(dir + "/" + n + ".map");
         out[i].built = st == 0 && exists(dir + "/" + n + ".exe");
-        if (out[i].built) batch += n + ".exe > " + n + ".txt\r\n";
+        if (out[i].built) {
+            runs.push_back({n + ".exe", "", ""});
+            ran.push_back(i);
+        }
     }
-    if (!run || batch.empty() || !haveTool("dosbox")) return out;
-    writeFile(dir + "/RUNALL.BAT", batch);
-    asmtest::run("HOME='" + scratch() +
-                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 " +
-                 "dosbox -c 'mount c " + dir + "' -c 'c:' -c 'call RUNALL.BAT' -c 'exit' " +
-                 ">/dev/null 2>&1");
-    for (size_t i = 0; i < programs.size(); ++i) {
-        if (!out[i].built) continue;
-        // DOSBox may write the name in upper case
-        std::string upperName;
-        for (char c : programs[i].name + ".txt") upperName += char(std::toupper((unsigned char)c));
-        std::string path = dir + "/" + programs[i].name + ".txt";
-        if (!exists(path)) path = dir + "/" + upperName;
-        out[i].output = withoutCarriageReturns(readFile(path));
-    }
+    if (!run || runs.empty() || !quill::test::haveDosbox()) return out;
+    const std::vector<std::string> outputs = quill::test::runInDosbox(dir, runs);
+    for (size_t r = 0; r < runs.size(); ++r)
+        out[ran[r]].output = withoutCarriageReturns(outputs[r]);
     return out;
 }
 

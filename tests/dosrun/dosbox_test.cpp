@@ -2,6 +2,7 @@
 // standard output.
 
 #include "process.h"
+#include "support/dosbox.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,9 @@ namespace {
 
 using namespace dosrun_test;
 
-bool haveDosbox() {
-    return std::system("command -v dosbox >/dev/null 2>&1") == 0;
-}
-
-// Runs `file` in DOSBox headless with input redirected; returns what landed in the
-// output file. DOSBox ignores SIGTERM, so a run that hangs is killed.
-std::string runInDosbox(const fs::path& dir, const std::string& file, const std::string& input) {
-    writeFile(dir / "IN.TXT", input);
-    fs::remove(dir / "OUT.TXT");
-    fs::path home = scratch() / "dosbox-home";
-    fs::create_directories(home);
-    std::string cmd =
-        "cd '" + dir.string() + "' && HOME='" + home.string() +
-        "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL 60 dosbox -c 'mount c " +
-        dir.string() + "' -c 'c:' -c '" + file + " < IN.TXT > OUT.TXT' -c 'exit' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return "<dosbox failed>";
-    return readFile(dir / "OUT.TXT");
-}
-
 TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
-    if (!haveNasm() || !haveDosbox()) GTEST_SKIP() << "nasm or dosbox is not installed";
+    if (!haveNasm() || !quill::test::haveDosbox())
+        GTEST_SKIP() << "nasm or dosbox is not installed";
     struct Case {
         const char* program;
         const char* file;
@@ -54,18 +37,25 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         // Results and defined flags of the 386 instructions, step by step.
         {"ops386", "OPS386.COM", "", {"--cpu", "386"}},
     };
+    // Every program in its own folder, all of them in one DOSBox session.
+    const fs::path root = quill::test::freshDir("agree");
+    std::vector<quill::test::DosboxRun> runs;
     for (const Case& c : cases) {
-        fs::path dir = scratch() / "agree" / c.program;
         std::string source = readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs" /
                                       (std::string(c.program) + ".asm"));
-        ASSERT_TRUE(assemble(source, dir, c.file)) << c.program;
-        std::string expected = runInDosbox(dir, c.file, c.input);
+        ASSERT_TRUE(assemble(source, root / c.program, c.file)) << c.program;
+        runs.push_back({c.file, c.input, c.program});
+    }
+    const std::vector<std::string> expected = quill::test::runInDosbox(root, runs);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         std::vector<std::string> argv = {dosrunPath()};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.push_back(c.file);
-        Result ours = runProgram(argv, c.input, dir);
+        Result ours = runProgram(argv, c.input, root / c.program);
         EXPECT_EQ(ours.err, "") << c.program;
-        EXPECT_EQ(ours.out, expected) << c.program;
+        EXPECT_FALSE(expected[i].empty()) << c.program << ": DOSBox printed nothing";
+        EXPECT_EQ(ours.out, expected[i]) << c.program;
     }
 }
 

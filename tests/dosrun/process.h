@@ -1,17 +1,16 @@
 #pragma once
 // Test helpers: assemble a NASM source and run dosrun with redirected standard
-// streams, in the test's scratch folder.
+// streams, in the test's scratch folder (over the shared tests/support kit).
+
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace dosrun_test {
@@ -19,55 +18,18 @@ namespace dosrun_test {
 namespace fs = std::filesystem;
 
 inline fs::path scratch() {
-    const char* s = std::getenv("QUILL_TEST_SCRATCH");
-    fs::path base = s ? fs::path(s) : fs::temp_directory_path();
-    return base;
+    return quill::test::scratchRoot();
 }
+using quill::test::readFile;
+using quill::test::writeFile;
 
-inline std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void writeFile(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary);
-    out << text;
-}
-
-struct Result {
-    std::string out, err;
-    int exitCode = -1;
-};
+using Result = quill::test::ProcessResult;
 
 // Runs `argv` with standard input from `input`; standard output and error are
-// captured through files.
+// captured apart.
 inline Result runProgram(const std::vector<std::string>& argv, const std::string& input,
                          const fs::path& workDir) {
-    static int counter = 0;
-    fs::path base = scratch() / ("run" + std::to_string(++counter));
-    writeFile(base.string() + ".in", input);
-    pid_t pid = fork();
-    if (pid == 0) {
-        int in = open((base.string() + ".in").c_str(), O_RDONLY);
-        int out = open((base.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int err = open((base.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0), dup2(out, 1), dup2(err, 2);
-        if (chdir(workDir.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    Result r;
-    r.out = readFile(base.string() + ".out");
-    r.err = readFile(base.string() + ".err");
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    return r;
+    return quill::test::runProcess(argv, input, workDir);
 }
 
 inline std::string dosrunPath() {

@@ -2,10 +2,11 @@
 // tasm.exe, links with tlink.exe and prints its greeting under dosrun (and under DOSBox,
 // when it is installed, as an independent check of the program).
 
+#include "support/dosbox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,11 +18,9 @@ struct Run {
     QByteArray output;
 };
 
-Run RunIn(const QString& folder, const QString& program, const QStringList& arguments,
-          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+Run RunIn(const QString& folder, const QString& program, const QStringList& arguments) {
     QProcess process;
     process.setWorkingDirectory(folder);
-    process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(program, arguments);
     Run run;
@@ -67,18 +66,10 @@ void TemplatesTest::templateRuns() {
     QCOMPARE(ran.output, kGreeting);
     QCOMPARE(ran.exitCode, 0);
 
-    if (QStandardPaths::findExecutable("dosbox").isEmpty()) return;
-    QProcessEnvironment headless = QProcessEnvironment::systemEnvironment();
-    headless.insert("HOME", dir.path());
-    headless.insert("SDL_VIDEODRIVER", "dummy");
-    headless.insert("SDL_AUDIODRIVER", "dummy");
-    RunIn(dir.path(), "dosbox",
-          {"-c", "mount c " + dir.path(), "-c", "c:", "-c", baseName + ".EXE > OUT.TXT", "-c",
-           "exit"},
-          headless);
-    QFile out(dir.filePath("OUT.TXT"));
-    QVERIFY(out.open(QIODevice::ReadOnly));
-    QCOMPARE(out.readAll(), kGreeting);
+    if (!quill::test::haveDosbox()) return;
+    const std::vector<std::string> outputs = quill::test::runInDosbox(
+        dir.path().toStdString(), {{(baseName + ".EXE").toStdString(), "", ""}});
+    QCOMPARE(QByteArray::fromStdString(outputs[0]), kGreeting);
 }
 
 QTEST_GUILESS_MAIN(TemplatesTest)

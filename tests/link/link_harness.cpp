@@ -1,73 +1,50 @@
 #include "link_harness.h"
 
+#include "support/dosbox.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sys/wait.h>
+#include <cctype>
 
 namespace quill::link::test {
 
 namespace fs = std::filesystem;
 
 fs::path freshDir(const std::string& name) {
-    const char* scratch = std::getenv("QUILL_TEST_SCRATCH");
-    fs::path root = scratch ? fs::path(scratch) : fs::temp_directory_path() / "quill-link-tests";
-    fs::path dir = root / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
+    return quill::test::freshDir(name);
 }
 
 void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    quill::test::writeBytes(path, bytes);
 }
 
 void writeText(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
+    quill::test::writeFile(path, text);
 }
 
 std::vector<uint8_t> readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    return quill::test::readBytes(path);
 }
 
 ToolRun runIn(const fs::path& dir, const std::string& command) {
-    std::string line = "cd '" + dir.string() + "' && " + command + " 2>&1";
-    ToolRun run;
-    FILE* pipe = popen(line.c_str(), "r");
-    if (!pipe) return run;
-    std::array<char, 4096> buffer{};
-    size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        run.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const quill::test::ShellResult result = quill::test::runShell(command, dir, true);
+    return {result.exitCode, result.output};
 }
 
 ToolRun runLinker(const fs::path& dir, const std::string& args) {
     return runIn(dir, "'" QUILL_BIN_DIR "/tlink.exe' " + args);
 }
 
-static bool onPath(const char* program) {
-    std::string probe = std::string("command -v ") + program + " >/dev/null 2>&1";
-    return std::system(probe.c_str()) == 0;
-}
-
 bool haveNasm() {
-    static bool present = onPath("nasm");
+    static const bool present = quill::test::onPath("nasm");
     return present;
 }
 
 bool haveDosbox() {
-    static bool present = onPath("dosbox");
-    return present;
+    return quill::test::haveDosbox();
 }
 
 void nasmObject(const fs::path& dir, const std::string& name, const std::string& source) {
@@ -76,29 +53,29 @@ void nasmObject(const fs::path& dir, const std::string& name, const std::string&
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
 
+static bool sameDosName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(a[i])) !=
+            std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
 std::vector<std::string> runInDosbox(const fs::path& dir, const std::vector<std::string>& programs,
                                      const std::vector<std::string>& inputs) {
-    // One batch file for all programs: DOSBox takes only a few -c commands,
-    // and CALL brings control back for the final exit.
-    std::string batch;
+    std::vector<quill::test::DosboxRun> runs;
     for (size_t i = 0; i < programs.size(); ++i) {
-        std::string input = i < inputs.size() && !inputs[i].empty() ? " < " + inputs[i] : "";
-        batch += programs[i] + input + " > OUT" + std::to_string(i) + ".TXT\r\n";
+        std::string input;
+        if (i < inputs.size() && !inputs[i].empty()) {
+            // A DOS name: the file may lie there in any case.
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+                if (sameDosName(entry.path().filename().string(), inputs[i]))
+                    input = quill::test::readFile(entry.path());
+        }
+        runs.push_back({programs[i], input, ""});
     }
-    writeText(dir / "RUNALL.BAT", batch);
-    fs::path home = dir / ".dosbox-home";
-    fs::create_directories(home);
-    std::string command = "HOME='" + home.string() +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox "
-                          "-c 'mount c \"" +
-                          dir.string() + "\"' -c c: -c 'CALL RUNALL.BAT' -c exit >/dev/null";
-    runIn(dir, command);
-    std::vector<std::string> outputs;
-    for (size_t i = 0; i < programs.size(); ++i) {
-        std::vector<uint8_t> bytes = readBytes(dir / ("OUT" + std::to_string(i) + ".TXT"));
-        outputs.emplace_back(bytes.begin(), bytes.end());
-    }
-    return outputs;
+    return quill::test::runInDosbox(dir, runs, 120);
 }
 
 std::optional<MzFields> readMzFields(const std::vector<uint8_t>& file) {

@@ -33,8 +33,8 @@ void nasmObject(const std::filesystem::path& dir, const std::string& name,
                 const std::string& source);
 
 // Runs each program (8.3 names in dir) in one headless DOSBox session, with
-// standard input from inputs[i] when given; returns what each wrote to
-// standard output.
+// standard input from the file named inputs[i] when given; returns what each
+// wrote to standard output.
 std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
                                      const std::vector<std::string>& programs,
                                      const std::vector<std::string>& inputs = {});
