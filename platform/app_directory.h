@@ -5,3 +5,7 @@
 #include <QString>
 
 extern QString g_appDirectory;
+
+// `path` (a PATH value) with the program folder first, once: terminals and tools the IDE
+// starts find tasm, tlink and debug by their short names.
+QString PathWithAppDirectoryFirst(const QString& path);

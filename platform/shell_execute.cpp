@@ -1,5 +1,6 @@
 #include "platform/shell_execute.h"
 
+#include "platform/app_directory.h"
 #include "platform/terminal.h"
 
 #include <QFileInfo>
@@ -51,9 +52,26 @@ bool SpawnDetached(const QString& program, const QStringList& arguments, const Q
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
+    // The environment as it is, with the program folder first on PATH.
+    std::vector<std::string> variables;
+    bool hasPath = false;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string variable = *entry;
+        if (variable.starts_with("PATH=")) {
+            hasPath = true;
+            variable =
+                "PATH=" +
+                PathWithAppDirectoryFirst(QString::fromStdString(variable.substr(5))).toStdString();
+        }
+        variables.push_back(std::move(variable));
+    }
+    if (!hasPath) variables.push_back("PATH=" + PathWithAppDirectoryFirst(QString()).toStdString());
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     const int error =
-        posix_spawn(&pid, words[0].c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn(&pid, words[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return false;
@@ -99,8 +117,12 @@ void SetTerminalLauncher(TerminalLauncher launcher) {
 
 bool ShellExecute(const QString& program, const QString& argument, const QString& directory,
                   ShowCommand show) {
+    return ShellExecute(program, QStringList{argument}, directory, show);
+}
+
+bool ShellExecute(const QString& program, const QStringList& arguments, const QString& directory,
+                  ShowCommand show) {
     if (!IsStartable(program)) return false;
-    const QStringList arguments = {argument};
     if (show == ShowCommand::Hide) return SpawnDetached(program, arguments, directory);
 
     const QString terminal = FindTerminalProgram();

@@ -15,6 +15,9 @@ enum class ShowCommand { Hide = 0, Show = 5 };
 // Safe to call from any thread.
 bool ShellExecute(const QString& program, const QString& argument, const QString& directory,
                   ShowCommand show);
+// The same with any number of arguments.
+bool ShellExecute(const QString& program, const QStringList& arguments, const QString& directory,
+                  ShowCommand show);
 
 // The argument vector that makes `terminal` run `program` with `arguments` in `directory`.
 QStringList TerminalCommand(const QString& terminal, const QString& program,

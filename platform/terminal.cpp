@@ -1,5 +1,7 @@
 #include "platform/terminal.h"
 
+#include "platform/app_directory.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,7 +13,15 @@ TerminalStarter& Starter() {
 }
 
 bool StartDetached(const QString& program, const QString& folder) {
-    return QProcess::startDetached(program, TerminalFontArguments(program), folder);
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(TerminalFontArguments(program));
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       PathWithAppDirectoryFirst(environment.value(QStringLiteral("PATH"))));
+    process.setProcessEnvironment(environment);
+    return process.startDetached();
 }
 } // namespace
 

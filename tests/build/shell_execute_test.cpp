@@ -1,5 +1,6 @@
 // Starting a program as the desktop shell would: hidden with no terminal, or shown in one.
 
+#include "platform/app_directory.h"
 #include "platform/shell_execute.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ private slots:
     void terminalCommands_data();
     void terminalCommands();
     void hiddenStartRunsInTheFolderWithoutWaiting();
+    void startsPutTheProgramFolderFirstOnPath();
+    void thePathGetsTheProgramFolderFirstOnce_data();
+    void thePathGetsTheProgramFolderFirstOnce();
     void aProgramThatCannotStartFailsBeforeAnyTerminal();
     void shownStartGoesToTheTerminal();
     void shownStartWithoutAnyTerminalFails();
@@ -81,6 +85,45 @@ void ShellExecuteTest::hiddenStartRunsInTheFolderWithoutWaiting() {
     QVERIFY(timer.elapsed() < 1000);
     QTRY_VERIFY(!ReadFile(log).isEmpty());
     QCOMPARE(ReadFile(log), (m_dir.path() + "/work|1|my prog.asm|/dev/null|/dev/null\n").toUtf8());
+}
+
+// The short names tasm, tlink and debug lie in the program folder; what the IDE starts
+// finds them there before anything else of the same name.
+void ShellExecuteTest::startsPutTheProgramFolderFirstOnPath() {
+    const QString saved = g_appDirectory;
+    g_appDirectory = m_dir.path() + "/bin";
+    const QString program = m_dir.path() + "/path-probe";
+    const QString log = m_dir.path() + "/path-probe.log";
+    WriteScript(program, "echo \"$PATH\" > \"$(dirname \"$0\")/path-probe.log\"");
+    QVERIFY(ShellExecute(program, "x", m_dir.path(), ShowCommand::Hide));
+    QTRY_VERIFY(!ReadFile(log).isEmpty());
+    g_appDirectory = saved;
+    const QString path = QString::fromUtf8(ReadFile(log)).trimmed();
+    QVERIFY2(path.startsWith(m_dir.path() + "/bin:"), qPrintable(path));
+    QVERIFY(path.contains("/usr/bin"));
+}
+
+void ShellExecuteTest::thePathGetsTheProgramFolderFirstOnce_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "/usr/bin:/bin"
+                           << "/q/bin:/usr/bin:/bin";
+    QTest::newRow("already later") << "/usr/bin:/q/bin:/bin"
+                                   << "/q/bin:/usr/bin:/bin";
+    QTest::newRow("already first") << "/q/bin:/usr/bin"
+                                   << "/q/bin:/usr/bin";
+    QTest::newRow("empty") << ""
+                           << "/q/bin";
+}
+
+void ShellExecuteTest::thePathGetsTheProgramFolderFirstOnce() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    const QString saved = g_appDirectory;
+    g_appDirectory = "/q/bin";
+    const QString result = PathWithAppDirectoryFirst(path);
+    g_appDirectory = saved;
+    QCOMPARE(result, expected);
 }
 
 void ShellExecuteTest::aProgramThatCannotStartFailsBeforeAnyTerminal() {
