@@ -10,7 +10,7 @@ constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_FIND = 576
                    ID_EDIT_PASTE = 57637, ID_EDIT_REPLACE = 57641, ID_EDIT_UNDO = 57643,
                    ID_EDIT_REDO = 57644, ID_EDIT_AUTOWRAP = 32781, ID_VIEW_FONT = 32791,
                    ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802,
-                   ID_NEXT_MESSAGE = 32803, ID_PREV_MESSAGE = 32804;
+                   ID_NEXT_MESSAGE = 32803, ID_PREV_MESSAGE = 32804, ID_BUILD_DEBUG = 32810;
 
 constexpr CommandInfo kCommands[] = {
     {ID_FILE_NEW, "建立新文档", "新建", "Ctrl+N"},
@@ -33,6 +33,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_BUILD_COMPILE, "编译当前文件", "编译", nullptr},
     {ID_BUILD_LINK, "连接当前项目", "连接", nullptr},
     {ID_BUILD_RUN, "运行当前程序", "运行", nullptr},
+    {ID_BUILD_DEBUG, "调试当前程序", "调试", "F5"},
     {ID_BUILD_ALL, "编译、连接并执行当前程序", "建立并执行", "F7"},
     {ID_BUILD_BUILD, "建立并连接当前程序", "建立", nullptr},
     {ID_VIEW_FONT, "选择显示字体", "字体", nullptr},
@@ -70,7 +71,11 @@ constexpr MenuItemInfo kEditMenu[] = {
     {ID_EDIT_AUTOWRAP, "自动换行(&W)\tCtrl+W"},
 };
 constexpr MenuItemInfo kBuildMenu[] = {
-    {ID_BUILD_COMPILE, "编译"},  {ID_BUILD_LINK, "连接"}, {ID_BUILD_RUN, "运行"}, {0, nullptr},
+    {ID_BUILD_COMPILE, "编译"},
+    {ID_BUILD_LINK, "连接"},
+    {ID_BUILD_RUN, "运行"},
+    {ID_BUILD_DEBUG, "调试(&D)\tF5"},
+    {0, nullptr},
     {ID_BUILD_ALL, "全部(&F7)"},
 };
 constexpr MenuItemInfo kViewMenu[] = {

@@ -19,6 +19,7 @@ const CommandEntry<CBuildCommands> kBuildCommands[] = {
     {ID_BUILD_RUN, &CBuildCommands::OnBuildRun, &CBuildCommands::OnUpdateBuildRun},
     {ID_BUILD_ALL, &CBuildCommands::OnBuildAll, &CBuildCommands::OnUpdateBuildAll},
     {ID_BUILD_BUILD, &CBuildCommands::OnBuildBuild, &CBuildCommands::OnUpdateBuildBuild},
+    {ID_BUILD_DEBUG, &CBuildCommands::OnBuildDebug, &CBuildCommands::OnUpdateBuildDebug},
     {ID_NEXT_MESSAGE, &CBuildCommands::OnNextMessage, &CBuildCommands::OnUpdateMessageStep},
     {ID_PREV_MESSAGE, &CBuildCommands::OnPrevMessage, &CBuildCommands::OnUpdateMessageStep},
 };
@@ -75,6 +76,9 @@ void CBuildCommands::OnUpdateBuildAll(CCmdUI* ui) {
 void CBuildCommands::OnUpdateBuildBuild(CCmdUI* ui) {
     UpdateWhenDocumentHasPath(ui);
 }
+void CBuildCommands::OnUpdateBuildDebug(CCmdUI* ui) {
+    UpdateWhenDocumentHasPath(ui);
+}
 
 void CBuildCommands::OnBuildCompile() {
     const QString path = DocumentPath();
@@ -106,6 +110,7 @@ void CBuildCommands::OnBuildLink() {
 }
 
 void CBuildCommands::RunProgram(const QString& path) {
+    m_debugAfterBuild = false;
     const build::PathParts parts =
         build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
     StartRelay(parts.fileName, parts.directory, true); // the result is not looked at
@@ -136,6 +141,14 @@ void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
 }
 
 void CBuildCommands::OnBuildAll() {
+    BuildThenStart(false);
+}
+
+void CBuildCommands::OnBuildDebug() {
+    BuildThenStart(true);
+}
+
+void CBuildCommands::BuildThenStart(bool debug) {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
     if (m_document.IsModified() && !m_document.Save()) return;
@@ -144,16 +157,31 @@ void CBuildCommands::OnBuildAll() {
         build = AskRebuild();
     else
         build = m_document.FreshlyOpened();
-    if (build)
+    if (build) {
+        m_debugAfterBuild = debug;
         StartSequence(path, true);
-    else
+    } else if (debug) {
+        const build::PathParts parts =
+            build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
+        StartDebugger(parts.fileName, parts.directory);
+    } else {
         RunProgram(path);
+    }
+}
+
+// The debugger in a terminal of its own, on the program, with the processor runs use.
+bool CBuildCommands::StartDebugger(const std::string& program, const std::string& directory) {
+    return ShellExecute(g_appDirectory + QStringLiteral("/debug"),
+                        QStringList{QStringLiteral("--cpu"), QStringLiteral("386"),
+                                    QString::fromStdString(program)},
+                        QString::fromStdString(directory), ShowCommand::Show);
 }
 
 void CBuildCommands::OnBuildBuild() {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
     if (!m_document.Save()) return;
+    m_debugAfterBuild = false;
     StartSequence(path, false);
 }
 
@@ -195,6 +223,8 @@ QByteArray CBuildCommands::StoredOutput() const {
 
 bool CBuildCommands::StartRelay(const std::string& argument, const std::string& directory,
                                 bool shown) {
+    // A shown start is the sequence's run step; after F5 it is the debugger's.
+    if (shown && m_debugAfterBuild) return StartDebugger(argument, directory);
     const bool started = ShellExecute(
         g_appDirectory + QStringLiteral("/toolrelay"), QString::fromStdString(argument),
         QString::fromStdString(directory), shown ? ShowCommand::Show : ShowCommand::Hide);

@@ -1,5 +1,5 @@
 #pragma once
-// The five build commands (Compile, Link, Run, All, Build), their update handlers, the
+// The build commands (Compile, Link, Run, Debug, All, Build), their update handlers, the
 // receipt of the tool output and its display in the output bar. The frame owns one, hands
 // it the document, the editor and the output sink, and routes the commands to it; the
 // worker threads it starts never outlive it.
@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -29,11 +30,14 @@ public:
     void OnBuildRun();
     void OnBuildAll();
     void OnBuildBuild();
+    // F5: as All, but the program opens in the debugger instead of running.
+    void OnBuildDebug();
     void OnUpdateBuildCompile(CCmdUI* ui);
     void OnUpdateBuildLink(CCmdUI* ui);
     void OnUpdateBuildRun(CCmdUI* ui);
     void OnUpdateBuildAll(CCmdUI* ui);
     void OnUpdateBuildBuild(CCmdUI* ui);
+    void OnUpdateBuildDebug(CCmdUI* ui);
     // F4 and Shift+F4: the next (previous) line the last compile's output names.
     void OnNextMessage();
     void OnPrevMessage();
@@ -79,6 +83,9 @@ private:
     void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
+    // All and Debug: build first when the rules say so, then run or debug.
+    void BuildThenStart(bool debug);
+    bool StartDebugger(const std::string& program, const std::string& directory);
     void StartSequence(const QString& path, bool runAfterBuild);
     void CompileStarted(const QString& path);
     void MarkMessages(const QString& output);
@@ -101,6 +108,9 @@ private:
     mutable std::mutex m_outputMutex; // guards m_strOutput
     QByteArray m_strOutput;
     QString m_compiledPath;
+    // The build sequence's run step opens the debugger instead (set on the UI thread
+    // before the sequence starts, read by it).
+    std::atomic<bool> m_debugAfterBuild{false};
     // What the worker threads hand to the view's thread; it goes away only after they have
     // been joined, and tasks still queued then are dropped with it.
     CUiThreadQueue m_uiQueue;

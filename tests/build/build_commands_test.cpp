@@ -47,6 +47,10 @@ private slots:
     void runStartsTheProgramShownInATerminal();
     void theRunSaysWhenThereIsNoProgramToRun_data();
     void theRunSaysWhenThereIsNoProgramToRun();
+    void debugIsEnabledAsRunIs();
+    void debugRightAfterOpenBuildsThenOpensTheDebugger();
+    void debugAfterASaveAsksAndNoDebugsWithoutBuilding();
+    void runAfterADebugBuildRunsAgain();
     void longOutputEndsWithTheCutOffLine_data();
     void longOutputEndsWithTheCutOffLine();
     void namesInAnyCaseReachTheirTools_data();
@@ -324,6 +328,67 @@ void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
     QCOMPARE(starts[0].directory, fixture.work + "/");
     QVERIFY(fixture.doc->IsModified()); // Run saves nothing
     QVERIFY(fixture.Messages().isEmpty());
+}
+
+namespace {
+// What the terminal is asked to run for F5 on hello.asm.
+QStringList DebuggerInTerminal(const BuildFixture& fixture) {
+    return {"-fa",   "Monospace", "-fs",      "11", "-e", fixture.bin + "/debug",
+            "--cpu", "386",       "hello.exe"};
+}
+} // namespace
+
+void BuildCommandsTest::debugIsEnabledAsRunIs() {
+    BuildFixture fixture;
+    QVERIFY(fixture.Enabled(ID_BUILD_DEBUG));
+    fixture.doc->SetPathName(QString(), false);
+    QVERIFY(!fixture.Enabled(ID_BUILD_DEBUG));
+    fixture.Command(ID_BUILD_DEBUG); // does nothing when called anyway
+    QCOMPARE(fixture.Terminals().size(), std::size_t(0));
+}
+
+void BuildCommandsTest::debugRightAfterOpenBuildsThenOpensTheDebugger() {
+    BuildFixture fixture;
+    fixture.WriteTool("debug");
+    fixture.Command(ID_BUILD_DEBUG);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
+    QCOMPARE(fixture.ToolCalls("tlink.exe").size(), 1);
+    QCOMPARE(fixture.Terminals()[0].arguments, DebuggerInTerminal(fixture));
+    QCOMPARE(fixture.Terminals()[0].directory, fixture.work + "/");
+    QVERIFY(fixture.Messages().isEmpty());
+}
+
+void BuildCommandsTest::debugAfterASaveAsksAndNoDebugsWithoutBuilding() {
+    BuildFixture fixture;
+    fixture.WriteTool("debug");
+    fixture.view->GetRichEditCtrl().SetSel(0, 0);
+    fixture.view->GetRichEditCtrl().ReplaceSel("; more\r");
+    fixture.answer = PromptAnswer::No;
+    fixture.Command(ID_BUILD_DEBUG); // saves, asks the same question as F7
+    QVERIFY(!fixture.doc->IsModified());
+    QCOMPARE(fixture.Messages(), QStringList{kRebuild});
+    QCOMPARE(fixture.Terminals().size(), std::size_t(1));
+    QCOMPARE(fixture.Terminals()[0].arguments, DebuggerInTerminal(fixture));
+    QTest::qWait(300);
+    QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
+}
+
+// The debugger takes the place of the run only for the build F5 started.
+void BuildCommandsTest::runAfterADebugBuildRunsAgain() {
+    BuildFixture fixture;
+    fixture.WriteTool("debug");
+    fixture.Command(ID_BUILD_DEBUG);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                              4000);
+    fixture.Command(ID_BUILD_RUN);
+    QCOMPARE(fixture.Terminals().size(), std::size_t(2));
+    QCOMPARE(fixture.Terminals()[1].arguments.last(), QString("hello.exe"));
+    QCOMPARE(fixture.Terminals()[1].arguments.at(5), fixture.bin + "/toolrelay");
+    fixture.Command(ID_BUILD_ALL); // right after open: builds and runs
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(3), kOutputTimeout);
+    QCOMPARE(fixture.Terminals()[2].arguments.at(5), fixture.bin + "/toolrelay");
 }
 
 void BuildCommandsTest::lineFeedsGetACarriageReturn_data() {
