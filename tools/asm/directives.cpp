@@ -519,6 +519,12 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
                 bad = true;
             }
             while (t[p].kind == Tok::Ident) {
+                if (t[p + 1].is(':')) { // name:type after the registers
+                    error("PROC parameters are not supported: " + std::string(t[p].text) +
+                          " (reach them through BP)");
+                    bad = true;
+                    break;
+                }
                 RegInfo ri = lookupRegister(t[p].text);
                 bool ok = ri.kind == RegKind::Gp16 || ri.kind == RegKind::Gp32 ||
                           (ri.kind == RegKind::Seg && ri.number != kSegCS);
@@ -541,6 +547,10 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
                 ++p;
                 if (t[p].is(',')) ++p;
             }
+        } else if (t[p].is(':') || t[p].is(',')) {
+            error("PROC parameters are not supported: " + std::string(t[p - 1].text) +
+                  " (reach them through BP)");
+            bad = true;
         } else {
             error("Unexpected text after PROC: " + std::string(t[p - 1].text) +
                   " (expected NEAR, FAR or USES registers)");
