@@ -141,6 +141,23 @@ TEST(Listing, OnlyWhenAskedAndWithMessagesAfterTheirLines) {
     EXPECT_EQ(lines[warned + 2].rfind("     5   ", 0), 0u);
 }
 
+// ORG shows no bytes, INCLUDE file lines carry an 'i', repeat blocks their depth.
+TEST(Listing, OrgIncludeAndRepeatLines) {
+    std::string dir = scratch() + "/listing_include";
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    writeFile(dir + "/inc.inc", "X equ 5\n");
+    writeFile(dir + "/c.asm", "code segment\norg 100h\ninclude inc.inc\nstart: mov ax,X\n"
+                              "rept 2\nnop\nendm\ncode ends\nend start\n");
+    run("cd '" + dir + "' && '" + kTasm + "' /l c.asm");
+    std::string l = readFile(dir + "/c.lst");
+    for (const char* want :
+         {"     2   0000                      org 100h\n",
+          "    1i   0100                      X equ 5\n",
+          "     4   0100  B8 05 00            start: mov ax,X\n",
+          "     7 1 0103  90                  nop\n", "     7 1 0104  90                  nop\n"})
+        EXPECT_NE(l.find(want), std::string::npos) << want << l;
+}
+
 // /l lists the expansion lines that generate code; /la lists all of them.
 TEST(Listing, ListAllShowsEveryExpansionLine) {
     std::string dir = scratch() + "/listing_all";

@@ -145,6 +145,11 @@ void Assembler::endListedLine() {
     if (l.segment < 0 || l.segment != curSeg_) return;
     const SegmentState& s = segs_[size_t(l.segment)];
     if (s.pc <= int64_t(l.offset)) return;
+    // ORG only moves the location counter: it generated nothing to show
+    std::vector<Token> words;
+    tokenize(l.text, words);
+    size_t w = words[0].kind == Tok::Ident && words[1].is(':') ? 2 : 0;
+    if (words[w].kind == Tok::Ident && equalsNoCase(words[w].text, "ORG")) return;
     size_t from = l.offset, to = size_t(s.pc);
     if (to > s.data.bytes.size()) { // reserved space past the last written byte
         l.bytes.assign(to - from, 0);
