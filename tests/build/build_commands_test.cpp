@@ -621,8 +621,9 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
     QFETCH(unsigned, command);
     QFETCH(QStringList, states);
     BuildFixture fixture;
-    fixture.SetToolDelay("tasm.exe", "1");
-    fixture.SetToolDelay("tlink.exe", "1");
+    // Long enough for the checks below to run while each tool does.
+    fixture.SetToolDelay("tasm.exe", "0.5");
+    fixture.SetToolDelay("tlink.exe", "0.5");
     fixture.SetToolOutput("tasm.exe", "compiled\n");
     fixture.frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
