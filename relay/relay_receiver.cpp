@@ -77,7 +77,7 @@ void Receiver::AcceptAll() {
         }
         if (m_connections.size() >= kMaxPending) DropOldest();
         Connection connection;
-        connection.deadline = std::chrono::steady_clock::now() + kIncompleteLimit;
+        connection.deadline = std::chrono::steady_clock::now() + m_incompleteLimit;
         m_connections.emplace(fd, connection);
         m_onWatch(fd, true);
     }

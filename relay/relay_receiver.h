@@ -31,8 +31,11 @@ public:
     void OnReadable(int fd); // the event loop calls this when a watched fd is readable
     const std::string& EndpointPath() const;
 
-    // A connection that has not delivered its whole message by then is dropped.
+    // A connection that has not delivered its whole message by then is dropped (5000 ms
+    // unless set otherwise; tests shorten it).
     static constexpr std::chrono::milliseconds kIncompleteLimit{5000};
+    void SetIncompleteLimit(std::chrono::milliseconds limit) { m_incompleteLimit = limit; }
+    std::chrono::milliseconds IncompleteLimit() const { return m_incompleteLimit; }
     // At most this many connections wait for their message; the oldest goes first.
     static constexpr std::size_t kMaxPending = 16;
 
@@ -57,6 +60,7 @@ private:
     WatchHandler m_onWatch;
     std::string m_endpointPath;
     int m_listenFd = -1;
+    std::chrono::milliseconds m_incompleteLimit = kIncompleteLimit;
     std::map<int, Connection> m_connections;
 };
 

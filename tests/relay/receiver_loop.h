@@ -20,6 +20,7 @@ public:
     ReceiverLoop();
     bool Register() { return m_receiver.Register(); }
     const std::string& EndpointPath() const { return m_receiver.EndpointPath(); }
+    relay::Receiver& Receiver() { return m_receiver; }
 
     // Serves the receiver until `done` holds or the time is up; returns `done()`.
     bool RunUntil(const std::function<bool()>& done,

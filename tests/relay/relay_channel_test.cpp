@@ -264,14 +264,23 @@ TEST(RelayChannel, SilentPeersNeitherBlockOthersNorPileUp) {
     EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
 }
 
+TEST(RelayChannel, AnIncompleteConnectionHasFiveSecondsUnlessSetOtherwise) {
+    ReceiverLoop loop;
+    EXPECT_EQ(loop.Receiver().IncompleteLimit(), 5000ms);
+    loop.Receiver().SetIncompleteLimit(150ms);
+    EXPECT_EQ(loop.Receiver().IncompleteLimit(), 150ms);
+}
+
 TEST(RelayChannel, IncompleteConnectionIsDroppedAfterItsTimeLimit) {
     ReceiverLoop loop;
+    const auto limit = 150ms;
+    loop.Receiver().SetIncompleteLimit(limit);
     ASSERT_TRUE(loop.Register());
     RawClient slow(loop.EndpointPath());
     slow.SendHeader({0x004A, 1000, 1, 4096});
     loop.RunFor(20ms);
     EXPECT_EQ(loop.watched.size(), 2u);
-    std::this_thread::sleep_for(relay::Receiver::kIncompleteLimit + 100ms);
+    std::this_thread::sleep_for(limit + 100ms);
     // Any later event gives the receiver the chance to drop it.
     RawClient other(loop.EndpointPath());
     EXPECT_TRUE(loop.RunUntil([&] { return slow.ClosedByPeer(); }, 2s));
