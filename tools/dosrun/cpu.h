@@ -409,6 +409,7 @@ private:
 
     // A store dropped decoded blocks: the running block ends after it (exitOp_).
     bool codeHit_ = false;
+    bool chain_ = true; // handlers go on to the next operation themselves
     const DecodedOp* exitOp_ = nullptr;
 
     bool irqPending_ = false;
