@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     }
     std::printf("10 MB source (%lld bytes, %d lines)\n", static_cast<long long>(big.size()),
                 int(view.GetRichEditCtrl().GetLineCount()));
-    std::printf("  open + RecolorAll          median %8.1f ms (target < 1000)\n", Median(open));
+    std::printf("  open + RecolorAll          median %8.1f ms\n", Median(open));
     std::printf("  first paint after open     median %8.1f ms\n", Median(settle));
     std::printf("  RecolorAll alone           median %8.1f ms\n", Median(recolor));
 
@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
     edit.SetSink(&view);
     std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n",
                 int(edit.GetLineCount()));
-    std::printf("  change handler             median %8.4f ms, max %8.4f ms (target < 1)\n",
+    std::printf("  change handler             median %8.4f ms, max %8.4f ms\n",
                 Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
     std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
     std::printf("  keystroke and its repaint  median %8.4f ms\n", Median(painted));

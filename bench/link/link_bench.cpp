@@ -127,7 +127,6 @@ int main() {
     std::printf("link of %d modules, %d publics, %zu-byte program\n", kModules,
                 kModules * kPublicsPerModule, programSize);
     std::printf("  read + link in memory: median %.2f ms (%d runs)\n", median(inMemory), kRuns);
-    std::printf("  tlink.exe on files, with map: median %.2f ms (11 runs, target < 100 ms)\n",
-                median(program));
+    std::printf("  tlink.exe on files, with map: median %.2f ms (11 runs)\n", median(program));
     return 0;
 }
