@@ -18,12 +18,18 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         const char* file;
         const char* input;
         std::vector<std::string> options;
+        std::vector<std::string> arguments = {};
     };
     const Case cases[] = {
         {"hello", "HELLO.COM", "", {}},
         {"readchar", "READCHAR.COM", "xyz", {}},
         {"readline", "READLINE.COM", "Ada\r\n", {}},
         {"rawread", "RAWREAD.COM", "ab\r\ncd\r\n", {}},
+        // The registers at the start, AH=30h, and the FCBs from the command tail; the
+        // 386 model, as DOSBox's processor pushes SP and keeps FLAGS as an 80386.
+        {"startreg", "STARTREG.COM", "", {"--cpu", "386"}, {"foo.txt", "bar.c"}},
+        // Drive, country, IOCTL, forced duplicate, read-only handle, strategy, arena.
+        {"dossys", "DOSSYS.COM", "", {}},
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},
@@ -44,7 +50,9 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         std::string source = readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs" /
                                       (std::string(c.program) + ".asm"));
         ASSERT_TRUE(assemble(source, root / c.program, c.file)) << c.program;
-        runs.push_back({c.file, c.input, c.program});
+        std::string command = c.file;
+        for (const std::string& a : c.arguments) command += " " + a;
+        runs.push_back({command, c.input, c.program});
     }
     const std::vector<std::string> expected = quill::test::runInDosbox(root, runs);
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -52,6 +60,7 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         std::vector<std::string> argv = {dosrunPath()};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         argv.push_back(c.file);
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         Result ours = runProgram(argv, c.input, root / c.program);
         EXPECT_EQ(ours.err, "") << c.program;
         EXPECT_FALSE(expected[i].empty()) << c.program << ": DOSBox printed nothing";

@@ -51,6 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "Name: Grace\r\r\nYou typed: Grace\r\n",
                     5},
         ProgramCase{"mzreloc", "MZRELOC.EXE", {}, "", "Relocated data segment works\r\n", 0},
+        ProgramCase{"dossys",
+                    "DOSSYS.COM",
+                    {},
+                    "",
+                    "F8 0000HELLO   ASM 0103????????TXT 0000TOOLONGN    0100A?B     C   "
+                    "FF00X           -:.02 00FF0108 0505 00 1001Mo01M10",
+                    0},
         // AH=3Fh on redirected input reads CX bytes, line ends and all.
         ProgramCase{"rawread", "RAWREAD.COM", {}, "ab\r\ncd\r\n", "5:ab\r\nc|3:d\r\n|", 0},
         ProgramCase{"bios",

@@ -22,6 +22,22 @@ void Dos::startProgram(uint16_t psp, uint16_t memoryTop) {
     blocks_.clear();
     blocks_.push_back({psp, uint16_t(memoryTop - psp)});
     exited_ = false;
+    environmentFreed_ = false;
+    // The program's name from the end of its environment: "C:\HELLO.COM" gives HELLO.
+    programName_.clear();
+    const uint16_t environment = env_.memory.read16At(psp, 0x2C);
+    for (uint16_t i = 0; i + 3 < 0x800; ++i)
+        if (env_.memory.readAt(environment, i) == 0 &&
+            env_.memory.readAt(environment, uint16_t(i + 1)) == 0) {
+            std::string path = readString(environment, uint16_t(i + 4));
+            size_t slash = path.find_last_of("\\:");
+            programName_ = path.substr(slash == std::string::npos ? 0 : slash + 1);
+            programName_ = programName_.substr(0, programName_.find('.'));
+            break;
+        }
+    installTables();
+    fillStartFcbs();
+    writeArena();
 }
 
 std::string Dos::readString(uint16_t seg, uint16_t off, size_t limit) const {
@@ -243,6 +259,7 @@ void Dos::int21(Cpu& cpu) {
     const uint8_t ah = cpu.ah();
     const uint8_t al = cpu.al();
     const uint16_t ds = cpu.seg(DS), dx = cpu.reg16(DX);
+    if (systemService(cpu)) return;
     switch (ah) {
     case 0x00:
         return terminate(cpu, 0);
@@ -344,8 +361,8 @@ void Dos::int21(Cpu& cpu) {
         cpu.reg16(BX) = dtaOff_;
         return;
     case 0x30:
-        cpu.reg16(AX) = 0x0005; // DOS 5.0
-        cpu.reg16(BX) = 0;
+        cpu.reg16(AX) = 0x0005;               // DOS 5.0
+        cpu.reg16(BX) = al == 1 ? 0 : 0xFF00; // BH: the maker, FFh for Microsoft
         cpu.reg16(CX) = 0;
         return;
     case 0x33:
@@ -385,7 +402,7 @@ void Dos::int21(Cpu& cpu) {
     }
     case 0x3E: {
         uint16_t h = cpu.reg16(BX);
-        if (h < DosFiles::kFirstFileHandle) {
+        if (h < DosFiles::kFirstFileHandle && !files.isOpen(h)) {
             closedDevices_.insert(h);
             return succeed(cpu);
         }
@@ -396,7 +413,7 @@ void Dos::int21(Cpu& cpu) {
     case 0x40: {
         uint16_t h = cpu.reg16(BX), count = cpu.reg16(CX);
         uint32_t address = Memory::linear(ds, dx);
-        if (h < DosFiles::kFirstFileHandle) {
+        if (h < DosFiles::kFirstFileHandle && !files.isOpen(h)) {
             if (closedDevices_.count(h)) return fail(cpu, doserr::InvalidHandle);
             cpu.reg16(AX) =
                 ah == 0x3F ? deviceRead(cpu, h, address, count) : deviceWrite(h, address, count);
@@ -449,8 +466,11 @@ void Dos::int21(Cpu& cpu) {
     }
     case 0x44: {
         uint16_t h = cpu.reg16(BX);
-        if (al != 0 && al != 1) break;
-        if (h < DosFiles::kFirstFileHandle) {
+        if (al != 0 && al != 1) {
+            if (ioctl(cpu)) return;
+            break;
+        }
+        if (h < DosFiles::kFirstFileHandle && !files.isOpen(h)) {
             if (al == 0) {
                 uint16_t info = 0x80C0;
                 if (h == kStdin) info |= 0x01;
@@ -489,6 +509,15 @@ void Dos::int21(Cpu& cpu) {
         cpu.reg16(AX) = copy;
         return succeed(cpu);
     }
+    case 0x46: {
+        uint16_t h = cpu.reg16(BX), target = cpu.reg16(CX);
+        if (h < DosFiles::kFirstFileHandle && closedDevices_.count(h))
+            return fail(cpu, doserr::InvalidHandle);
+        uint16_t e = files.duplicateTo(h, target);
+        if (e) return fail(cpu, e);
+        closedDevices_.erase(target);
+        return succeed(cpu);
+    }
     case 0x47: {
         if (cpu.reg8(DL) != 0 && cpu.reg8(DL) != 3) return fail(cpu, doserr::InvalidDrive);
         std::string dir = files.currentDirectory();
@@ -501,7 +530,14 @@ void Dos::int21(Cpu& cpu) {
     case 0x48:
     case 0x49:
     case 0x4A:
-        return memoryService(cpu, ah);
+        if (ah == 0x49 && cpu.seg(ES) == m.read16At(psp_, 0x2C) && !environmentFreed_) {
+            environmentFreed_ = true; // a program may give back its environment
+            succeed(cpu);
+        } else {
+            memoryService(cpu, ah);
+        }
+        writeArena();
+        return;
     case 0x4C:
         return terminate(cpu, al);
     case 0x4D:

@@ -39,6 +39,10 @@ public:
     void int21(Cpu& cpu);
     void int20(Cpu& cpu) { terminate(cpu, 0); }
 
+    // AX at the program's start: FFh in AL (AH) when the first (second) command-line
+    // word names a drive that does not exist.
+    uint16_t startAx() const { return startAx_; }
+
     bool exited() const { return exited_; }
     int exitCode() const { return exitCode_; }
 
@@ -65,6 +69,14 @@ private:
     void findResult(uint16_t error, Cpu& cpu, const FoundFile& found);
     void memoryService(Cpu& cpu, uint8_t function);
     uint16_t largestFree() const;
+    // The services of dos_system.cpp; false when `cpu`'s function is none of theirs.
+    bool systemService(Cpu& cpu);
+    bool ioctl(Cpu& cpu);
+    uint16_t parseFilename(uint16_t seg, uint16_t off, uint32_t fcb, uint8_t flags,
+                           uint8_t& result);
+    void fillStartFcbs();
+    void writeArena();
+    void installTables();
 
     Environment env_;
     uint16_t psp_ = 0;
@@ -78,6 +90,10 @@ private:
     std::vector<Block> blocks_; // allocated memory, sorted by segment
     std::set<uint8_t> noted_;   // unsupported functions already reported
     std::set<uint16_t> closedDevices_;
+    uint16_t startAx_ = 0;
+    uint16_t strategy_ = 0; // AH=58h: first fit
+    bool environmentFreed_ = false;
+    std::string programName_; // as the arena headers name the owner
 };
 
 } // namespace dosrun

@@ -250,7 +250,7 @@ uint16_t DosFiles::open(const std::string& name, uint8_t mode, uint16_t& handle)
         ::close(fd);
         return doserr::TooManyOpen;
     }
-    files_[h] = OpenHandle{f, Device::None};
+    files_[h] = OpenHandle{f, Device::None, access};
     handle = h;
     return 0;
 }
@@ -267,7 +267,8 @@ uint16_t DosFiles::read(uint16_t handle, uint8_t* buffer, uint32_t count, uint32
     auto it = files_.find(handle);
     if (it == files_.end()) return doserr::InvalidHandle;
     done = 0;
-    if (!it->second.file) return 0; // NUL, PRN and AUX read as end of file
+    if (!it->second.file) return 0;                          // NUL, PRN and AUX read as end of file
+    if (it->second.access == 1) return doserr::AccessDenied; // opened for writing only
     std::fflush(it->second.file);
     done = uint32_t(std::fread(buffer, 1, count, it->second.file));
     return 0;
@@ -281,6 +282,7 @@ uint16_t DosFiles::write(uint16_t handle, const uint8_t* buffer, uint32_t count,
         done = count; // NUL, PRN and AUX take everything
         return 0;
     }
+    if (it->second.access == 0) return doserr::AccessDenied; // opened for reading only
     if (count == 0) {
         // Writing nothing truncates the file at the current position.
         std::fflush(f);
@@ -322,8 +324,41 @@ uint16_t DosFiles::duplicate(uint16_t handle, uint16_t& copy) {
         if (fd >= 0) ::close(fd);
         return doserr::TooManyOpen;
     }
-    files_[h] = OpenHandle{f, Device::None};
+    files_[h] = OpenHandle{f, Device::None, it->second.access};
     copy = h;
+    return 0;
+}
+
+bool DosFiles::atEnd(uint16_t handle) const {
+    auto it = files_.find(handle);
+    if (it == files_.end() || !it->second.file) return true;
+    std::FILE* f = it->second.file;
+    long pos = std::ftell(f);
+    struct stat st {};
+    return pos < 0 || ::fstat(fileno(f), &st) != 0 || pos >= st.st_size;
+}
+
+uint16_t DosFiles::duplicateTo(uint16_t handle, uint16_t target) {
+    if (target >= kHandleLimit) return doserr::InvalidHandle;
+    auto it = files_.find(handle);
+    if (it == files_.end() && handle >= kFirstFileHandle) return doserr::InvalidHandle;
+    if (handle == target) return 0;
+    if (files_.count(target)) close(target);
+    if (it == files_.end()) { // a standard device
+        if (target >= kFirstFileHandle) files_[target] = OpenHandle{nullptr, Device::Console, 2};
+        return 0;
+    }
+    if (!it->second.file) {
+        files_[target] = it->second;
+        return 0;
+    }
+    int fd = ::fcntl(fileno(it->second.file), F_DUPFD_CLOEXEC, 0);
+    std::FILE* f = fd >= 0 ? fdopen(fd, it->second.access == 0 ? "rb" : "r+b") : nullptr;
+    if (!f) {
+        if (fd >= 0) ::close(fd);
+        return doserr::TooManyOpen;
+    }
+    files_[target] = OpenHandle{f, Device::None, it->second.access};
     return 0;
 }
 

@@ -57,6 +57,9 @@ public:
     uint16_t write(uint16_t handle, const uint8_t* buffer, uint32_t count, uint32_t& done);
     uint16_t seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_t& position);
     uint16_t duplicate(uint16_t handle, uint16_t& copy);
+    // Makes `target` a second handle for `handle`'s file, closing what `target` was
+    // (AH=46h). A device handle below 5 given as `handle` puts `target` back to its device.
+    uint16_t duplicateTo(uint16_t handle, uint16_t target);
     uint16_t remove(const std::string& name);
     uint16_t rename(const std::string& from, const std::string& to);
     uint16_t getAttributes(const std::string& name, uint16_t& attributes);
@@ -68,6 +71,8 @@ public:
     // The current directory without drive and leading backslash, e.g. "SUB\DIR".
     std::string currentDirectory() const;
     bool isOpen(uint16_t handle) const { return files_.count(handle) != 0; }
+    // A file handle whose position is at (or past) the end of its file.
+    bool atEnd(uint16_t handle) const;
     // The device an open handle stands for; None for files and unknown handles.
     Device deviceOf(uint16_t handle) const;
 
@@ -83,6 +88,7 @@ private:
     struct OpenHandle {
         std::FILE* file = nullptr; // null for a device
         Device device = Device::None;
+        uint8_t access = 2; // 0 read only, 1 write only, 2 both
     };
     struct Search {
         std::vector<FoundFile> results;

@@ -193,7 +193,16 @@ bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& 
     cpu_.setSeg(CS, loaded_.cs);
     cpu_.reg16(SP) = loaded_.sp;
     cpu_.setIp(loaded_.ip);
-    cpu_.setFlags(flag::IF);
+    // The registers as DOS leaves them at a program's start (a program that uses CX
+    // or BP before setting them behaves the same here).
+    cpu_.reg16(AX) = dos_->startAx();
+    cpu_.reg16(BX) = 0;
+    cpu_.reg16(CX) = 0x00FF;
+    cpu_.reg16(DX) = loaded_.psp;
+    cpu_.reg16(BP) = 0x091C;
+    cpu_.reg16(SI) = loaded_.ip;
+    cpu_.reg16(DI) = loaded_.sp;
+    cpu_.setFlags(0x7202); // IF; on the 386 also the bits 12-14 that DOS leaves set
     cpu_.resume();
     return true;
 }
