@@ -2,6 +2,7 @@
 // LEA without ASSUME and 32-bit addressing. Each case's bytes are checked
 // against NASM given the same instruction in its own syntax.
 #include "asm_test_support.h"
+#include "dos_session.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,55 @@ TEST(Operands, LeaNeedsNoAssume) {
         "m.asm", "data segment\nv dw 1\ndata ends\ncode segment\nassume cs:code\nmov dx,v\n"
                  "code ends\nend\n");
     EXPECT_EQ(firstMessage(mov), "Can't address with currently ASSUMEd segment registers: data");
+}
+
+// Run: [0] is the number 0 while ds:[0] reads the first byte; the dot
+// displacement, LEA without ASSUME and a 32-bit scaled address reach the bytes
+// they name.
+const char* const kRunProgram = R"(        .386
+data    segment use16
+first   db 'Q', 'R', 'S', 'T'
+data    ends
+other   segment use16
+far1    db 'L'
+other   ends
+code    segment use16
+        assume cs:code, ds:data
+start:  mov ax, data
+        mov ds, ax
+        mov dl, [0]           ; the number 0
+        add dl, '0'
+        mov ah, 2
+        int 21h
+        mov dl, ds:[0]        ; the byte at DS:0
+        int 21h
+        mov bx, 0
+        mov dl, [bx].2        ; the byte at DS:2
+        int 21h
+        lea si, far1          ; an offset in a segment no ASSUME names
+        mov ax, other
+        mov es, ax
+        mov dl, es:[si]
+        mov ah, 2
+        int 21h
+        xor ebx, ebx
+        mov ecx, 1
+        mov dl, [ebx+ecx*2+1] ; the byte at DS:3
+        int 21h
+        mov ax, 4c00h
+        int 21h
+code    ends
+        end start
+)";
+
+TEST(Operands, ProgramRunsInDosbox) {
+    if (!canRunDos()) GTEST_SKIP() << "tlink.exe or dosbox missing";
+    std::vector<DosOutcome> out = buildAndRun("operands", {{"OPERANDS", kRunProgram}}, true);
+    ASSERT_TRUE(out[0].built) << out[0].tasm;
+    EXPECT_NE(out[0].tasm.find("*Warning* OPERANDS.asm(12) [0] is taken as the immediate value 0"),
+              std::string::npos)
+        << out[0].tasm;
+    EXPECT_EQ(out[0].output, "0QSLT");
 }
 
 } // namespace
