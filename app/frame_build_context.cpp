@@ -4,6 +4,7 @@
 #include "build/output_bar.h"
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
+#include "platform/win_app.h"
 
 CQuillView* CFrameBuildContext::View() const {
     return dynamic_cast<CQuillView*>(m_frame.GetActiveView());
@@ -44,6 +45,11 @@ void CFrameBuildContext::BuildStarted(bool runAfterBuild) {
         view->m_bSavedSinceBuild = false;
         view->m_bRunAfterBuild = runAfterBuild;
     }
+}
+
+bool CFrameBuildContext::OpenFile(const QString& path) {
+    CWinApp* app = AfxGetApp();
+    return app && app->OpenDocumentFile(path, true);
 }
 
 int CFrameBuildContext::LineShift() const {

@@ -19,6 +19,7 @@ public:
     bool FreshlyOpened() const override;
     bool SavedSinceBuild() const override;
     void BuildStarted(bool runAfterBuild) override;
+    bool OpenFile(const QString& path) override;
 
     // IBuildEditor
     int LineShift() const override;

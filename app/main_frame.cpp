@@ -145,8 +145,9 @@ int CMainFrame::OnCreate() {
     if (!m_wndLogBar->Create(QStringLiteral("Log Bar"), this, CLogBar::kBarId)) return -1;
     RegisterControlBar(CLogBar::kBarId, m_wndLogBar);
     // A double-clicked message line takes the editor to the source line it names.
-    m_wndLogBar->m_wndEdit->SetDoubleClickHandler(
-        [this](const QString& line) { GoToMessageOf(*m_pBuildContext, line); });
+    m_wndLogBar->m_wndEdit->SetDoubleClickHandler([this](const QString& line) {
+        if (m_pBuild) m_pBuild->GoToMessage(line);
+    });
 
     // Docking on every side; the toolbar at the top, the output bar at the bottom.
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);

@@ -43,6 +43,12 @@ public:
     void OnPrevMessage();
     void OnUpdateMessageStep(CCmdUI* ui);
 
+    // A double-clicked output line: when it names a source line, the editor goes there
+    // (opening the file it names first, when that is not the open document) and takes the
+    // focus. Returns whether it did; a file that cannot be found is said in the status bar.
+    bool GoToMessage(const QString& outputLine);
+    static constexpr const char* kMessageFileMissing = "找不到文件 %1，无法转到它的第 %2 行。";
+
     // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
     long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
 
@@ -89,6 +95,14 @@ private:
     void StartSequence(const QString& path, bool runAfterBuild);
     void CompileStarted(const QString& path);
     void MarkMessages(const QString& output);
+    // Goes to line `line` (from 0) of the file a message names (empty: the open document).
+    bool GoToMessageIn(const QString& named, int line);
+    // Where a message's file is: the open document, another file, or not to be found.
+    struct MessageTarget {
+        enum class Kind { OpenDocument, OtherFile, Missing } kind;
+        QString path; // of the other file
+    };
+    MessageTarget TargetOf(const QString& named) const;
     void StepToMessage(int direction);
 
     // The error and warning lines of the output bar, in output order.
@@ -97,6 +111,7 @@ private:
         bool error;
         QString text;
         int outputLine;
+        QString file; // as the message names it
     };
     std::vector<OutputMessage> m_messages;
     int m_currentMessage = -1; // the one F4 went to last, -1: none yet

@@ -38,6 +38,10 @@ public:
     // A build sequence starts: the saved-since-build mark is cleared and whether the
     // program runs afterwards is recorded.
     virtual void BuildStarted(bool runAfterBuild) = 0;
+    // Opens another source file as the document, after the usual question about saving
+    // this one; false when that was cancelled or the file could not be opened (the user
+    // has been told).
+    virtual bool OpenFile(const QString& path) = 0;
 };
 
 // A line the compile's output names, as the editor marks it.

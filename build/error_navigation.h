@@ -3,13 +3,7 @@
 
 #include "build/build_context.h"
 
-#include <QString>
-
 // Scrolls the editor so that the message's line (counted from 0 in the text as it was
 // compiled, and followed through the edits since) is the fourth visible row, or as far as
 // the top allows, and selects that whole line with its line break.
 void GoToMessageLine(IBuildEditor& editor, int messageLine);
-
-// A double-clicked output line: when it names a source line, the editor goes there and
-// takes the focus. Returns whether it did.
-bool GoToMessageOf(IBuildEditor& editor, const QString& outputLine);

@@ -20,7 +20,12 @@ void CBuildCommands::MarkMessages(const QString& output) {
             build::MessageLine(std::string_view(bytes.constData(), bytes.size()));
         if (!compiledLine) continue;
         const bool error = line.contains(QLatin1String("**Error**"));
-        m_messages.push_back({*compiledLine, error, line.trimmed(), i});
+        // Only lines of the compiled source are marked and stepped to; a message about
+        // another file (an INCLUDEd one) is reached by a double-click, which opens it.
+        const QString file = QString::fromStdString(
+            build::MessageFile(std::string_view(bytes.constData(), bytes.size())));
+        if (TargetOf(file).kind != MessageTarget::Kind::OpenDocument) continue;
+        m_messages.push_back({*compiledLine, error, line.trimmed(), i, file});
         marks.push_back({*compiledLine, error});
     }
     m_editor.SetMessageMarks(marks);
@@ -71,8 +76,8 @@ void CBuildCommands::StepToMessage(int direction) {
     }
     m_currentMessage = order[static_cast<std::size_t>(rank)];
     const OutputMessage& message = m_messages[static_cast<std::size_t>(m_currentMessage)];
-    GoToMessageLine(m_editor, message.compiledLine);
+    // Another document may have been opened since: the message's file comes back first.
+    if (!GoToMessageIn(message.file, message.compiledLine)) return;
     m_output.HighlightOutputLine(message.outputLine);
     m_output.ShowMessage(message.text);
-    m_editor.Focus();
 }

@@ -24,6 +24,7 @@ std::string ReplaceExtension(std::string_view text, std::string_view from, std::
 
 inline constexpr std::string_view kErrorMarker = "**Error**";
 inline constexpr std::string_view kWarningMarker = "*Warning*";
+inline constexpr std::string_view kFatalMarker = "**Fatal**"; // follows "**Error**"
 
 bool ContainsErrorMarker(std::string_view text);
 

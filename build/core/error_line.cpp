@@ -42,6 +42,22 @@ std::optional<int> MessageLine(std::string_view line) {
     return value == INT_MIN ? INT_MIN : value - 1;
 }
 
+std::string MessageFile(std::string_view line) {
+    line = line.substr(0, kMaxMessageLine);
+    const auto open = line.find('(');
+    if (open == std::string_view::npos) return {};
+    std::string_view before = line.substr(0, open);
+    // The file follows the last marker before the "(".
+    for (const std::string_view marker : {kErrorMarker, kWarningMarker, kFatalMarker}) {
+        const auto at = before.rfind(marker);
+        if (at != std::string_view::npos) before.remove_prefix(at + marker.size());
+    }
+    const auto first = before.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = before.find_last_not_of(" \t");
+    return std::string(before.substr(first, last - first + 1));
+}
+
 NavigationRequest NavigationFor(int messageLine, int lineShift, int firstVisibleLine) {
     const long long target = static_cast<long long>(messageLine) - lineShift;
     auto clamp = [](long long v) {

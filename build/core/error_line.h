@@ -3,6 +3,7 @@
 // should go for it.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace build {
@@ -18,6 +19,11 @@ int AtoiLike(std::string_view text);
 // between the first "(" and the first ")", minus 1 (the line counted from 0). Nothing
 // for other lines.
 std::optional<int> MessageLine(std::string_view line);
+
+// For a message line: the file it names, the text between its marker (and a following
+// "**Fatal**") and the first "(" with the blanks around it taken off. Empty when there is
+// no "(" or nothing before it: such a message is taken for the open document.
+std::string MessageFile(std::string_view line);
 
 struct NavigationRequest {
     int scrollBy;       // lines to scroll the editor, upwards when negative

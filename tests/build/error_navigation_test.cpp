@@ -1,12 +1,18 @@
 // A real double-click on an output line takes the real editor to the line it names.
 
+#include "build/build_commands.h"
 #include "build/build_ids.h"
+#include "build/core/error_line.h"
 #include "build_fixture.h"
+#include "editor/new_doc_dlg.h"
+#include "platform/status_bar.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace {
 
@@ -73,6 +79,8 @@ private slots:
     void otherLinesLeaveTheEditorAlone();
     void editsSinceTheCompileAreFollowed_data();
     void editsSinceTheCompileAreFollowed();
+    void messagesAboutOtherFilesOpenThem_data();
+    void messagesAboutOtherFilesOpenThem();
 };
 
 void ErrorNavigationTest::messageLinesSelectTheirSourceLine_data() {
@@ -90,8 +98,9 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine_data() {
         << "**Error** hello.asm(40) x" << 2 << 39 << 36 << 0;
     QTest::newRow("counter says one line added")
         << "**Error** hello.asm(40) x" << -1 << 39 << 36 << 0;
-    QTest::newRow("parentheses in the folder")
-        << "**Error** /w/a(12)/hello.asm(40) x" << 0 << 11 << 8 << 0;
+    QTest::newRow("the file named in capitals")
+        << "**Error** HELLO.ASM(40) x" << 0 << 39 << 36 << 0;
+    QTest::newRow("no file named") << "**Error** (40) x" << 0 << 39 << 36 << 0;
     // Word wrap is on: the scroll and the selection still count source lines, not rows.
     QTest::newRow("wrapped source lines") << "**Error** hello.asm(40) x" << 0 << 39 << 36 << 60;
 }
@@ -159,6 +168,8 @@ enum class Edit {
     JoinedToTheLineAbove,
     JoinUndone,
     FileOpenedAgain,
+    OtherFileOpened,
+    NewDocument,
 };
 } // namespace
 Q_DECLARE_METATYPE(Edit)
@@ -186,6 +197,9 @@ void ErrorNavigationTest::editsSinceTheCompileAreFollowed_data() {
         << Edit::JoinedToTheLineAbove << 0 << QByteArray("line 39line 40");
     QTest::newRow("a join undone") << Edit::JoinUndone << 0 << error;
     QTest::newRow("the file opened again") << Edit::FileOpenedAgain << 0 << error;
+    // The message's file is opened again, and its line selected as it stands in the file.
+    QTest::newRow("another file opened") << Edit::OtherFileOpened << 0 << error;
+    QTest::newRow("a new document") << Edit::NewDocument << 0 << error;
     QTest::newRow("wrapped lines, lines typed and pasted above")
         << Edit::PastedAbove << 60 << SourceLine(40, 60);
     QTest::newRow("wrapped lines, lines deleted above")
@@ -264,10 +278,112 @@ void ErrorNavigationTest::editsSinceTheCompileAreFollowed() {
         TypeAt(editor, 9, 0, "nop\r"); // not saved: the file on disk is what was compiled
         QVERIFY(fixture.app->OpenDocumentFile(fixture.sourcePath, false));
         break;
+    case Edit::OtherFileOpened: {
+        const QString other = fixture.work + "/other.asm";
+        BuildFixture::WriteFile(other, NumberedSource(7));
+        QVERIFY(fixture.app->OpenDocumentFile(other, false));
+        QCOMPARE(fixture.doc->GetPathName(), other);
+        break;
+    }
+    case Edit::NewDocument:
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<CNewDocDlg*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        });
+        fixture.app->OnCmdMsg(57600, nullptr); // File, New: a blank document
+        QVERIFY(fixture.doc->GetPathName().isEmpty());
+        break;
     }
 
     DoubleClickOutputLine(fixture.Output(), 1);
+    QCOMPARE(fixture.doc->GetPathName(), fixture.sourcePath);
     QCOMPARE(SelectedText(editor), line + "\r");
+}
+
+namespace {
+enum class Then { Selected, NothingChanged };
+} // namespace
+Q_DECLARE_METATYPE(Then)
+Q_DECLARE_METATYPE(PromptAnswer)
+
+void ErrorNavigationTest::messagesAboutOtherFilesOpenThem_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("modified");       // the open document has unsaved edits
+    QTest::addColumn<PromptAnswer>("answer"); // to the question about saving them
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<QString>("document"); // open afterwards, in the work folder
+    QTest::addColumn<QByteArray>("line");  // selected afterwards
+    const QByteArray include = "inc 3";
+    QTest::newRow("an included file") << "**Error** io.inc(3) Undefined symbol" << false
+                                      << PromptAnswer::Yes << Then::Selected << "io.inc" << include;
+    QTest::newRow("named in capitals") << "*Warning* IO.INC(3) x" << false << PromptAnswer::Yes
+                                       << Then::Selected << "io.inc" << include;
+    QTest::newRow("a fatal message") << "**Error** **Fatal** io.inc(3) Nested too deeply" << false
+                                     << PromptAnswer::Yes << Then::Selected << "io.inc" << include;
+    QTest::newRow("in a folder, DOS separators")
+        << "**Error** lib\\io.inc(2) x" << false << PromptAnswer::Yes << Then::Selected
+        << "lib/io.inc" << QByteArray("lib 2");
+    QTest::newRow("modified, saved first") << "**Error** io.inc(3) x" << true << PromptAnswer::Yes
+                                           << Then::Selected << "io.inc" << include;
+    QTest::newRow("modified, not saved") << "**Error** io.inc(3) x" << true << PromptAnswer::No
+                                         << Then::Selected << "io.inc" << include;
+    QTest::newRow("modified, cancelled") << "**Error** io.inc(3) x" << true << PromptAnswer::Cancel
+                                         << Then::NothingChanged << "hello.asm" << QByteArray();
+    QTest::newRow("a file that is not there")
+        << "**Error** gone.inc(3) x" << false << PromptAnswer::Yes << Then::NothingChanged
+        << "hello.asm" << QByteArray();
+    QTest::newRow("parentheses in the folder")
+        << "**Error** /w/a(12)/hello.asm(40) x" << false << PromptAnswer::Yes
+        << Then::NothingChanged << "hello.asm" << QByteArray();
+}
+
+// A message about an INCLUDEd file opens that file (with the usual question about the open
+// document's edits) and selects its line; a file that cannot be found changes nothing, and
+// the status bar says why.
+void ErrorNavigationTest::messagesAboutOtherFilesOpenThem() {
+    QFETCH(QString, message);
+    QFETCH(bool, modified);
+    QFETCH(PromptAnswer, answer);
+    QFETCH(Then, then);
+    QFETCH(QString, document);
+    QFETCH(QByteArray, line);
+    BuildFixture fixture(NumberedSource(20));
+    CRichEditCtrl& editor = fixture.view->GetRichEditCtrl();
+    QVERIFY(QDir(fixture.work).mkpath("lib"));
+    BuildFixture::WriteFile(fixture.work + "/io.inc", "inc 1\r\ninc 2\r\ninc 3\r\ninc 4\r\n");
+    BuildFixture::WriteFile(fixture.work + "/lib/io.inc", "lib 1\r\nlib 2\r\n");
+    fixture.SetToolOutput("tasm.exe", "Assembling file:   hello.asm\n" + message.toUtf8() + "\n");
+    fixture.Command(build_ids::ID_BUILD_COMPILE);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(message), 5000);
+    if (modified) TypeAt(editor, 0, 0, "; edited\r");
+    editor.SetSel(5, 7);
+    fixture.answer = answer;
+    fixture.frame->SetMessageText(QString());
+
+    DoubleClickOutputLine(fixture.Output(), 1);
+    QCOMPARE(fixture.doc->GetPathName(), fixture.work + "/" + document);
+    QCOMPARE(fixture.Messages().size(), modified ? 1 : 0);
+    QCOMPARE(fixture.doc->IsModified(), modified && then == Then::NothingChanged);
+    if (modified && answer == PromptAnswer::Yes)
+        QVERIFY(BuildFixture::ReadFile(fixture.sourcePath).startsWith("; edited\r\n"));
+    if (modified && answer == PromptAnswer::No)
+        QVERIFY(BuildFixture::ReadFile(fixture.sourcePath).startsWith("line 1\r\n"));
+    if (then == Then::Selected) {
+        QCOMPARE(SelectedText(editor), line + "\r");
+        return;
+    }
+    std::int32_t start = 0, end = 0;
+    editor.GetSel(start, end);
+    QCOMPARE(start, 5);
+    QCOMPARE(end, 7);
+    const QString status = fixture.frame->m_wndStatusBar->GetPaneText(0);
+    if (answer != PromptAnswer::Cancel) {
+        const QString named = QString::fromStdString(build::MessageFile(message.toStdString()));
+        QCOMPARE(status, QString::fromUtf8(CBuildCommands::kMessageFileMissing)
+                             .arg(named)
+                             .arg(build::MessageLine(message.toStdString()).value() + 1));
+    }
 }
 
 QTEST_MAIN(ErrorNavigationTest)
