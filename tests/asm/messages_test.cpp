@@ -24,8 +24,10 @@ const MessageCase kMessages[] = {
     {"value_as_written", "mov al,300", "Value out of range: 300", 3},
     {"value_in_hex_as_written", "mov al,1234h", "Value out of range: 1234h", 3},
     {"expression_value_in_hex", "mov al,1000h+234h", "Value out of range: 1000h+234h", 3},
-    {"data_value_in_hex", "db 4660", "Value out of range: 1234h", 3},
-    {"negative_data_value", "db -300", "Value out of range: -12Ch", 3},
+    {"data_value_as_written", "db 4660", "Value out of range: 4660", 3},
+    {"negative_data_value", "db 1, -300", "Value out of range: -300", 3},
+    {"data_in_dup", "dw 2 dup (10000h)", "Value out of range: 10000h", 3},
+    {"string_as_word", "dw 'abc'", "String too long for its data size", 3},
     {"memory_to_memory", "mov [si],[di]",
      "Memory to memory is not an x86 operand form: MOV needs a register between the two memory "
      "operands",

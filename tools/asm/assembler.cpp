@@ -658,7 +658,9 @@ void Assembler::emitValue(const Value& v, int size, int sreg) {
             fits = n >= -65536 && n <= 65535;
         else if (size == 4)
             fits = n >= -0x100000000ll && n <= 0xFFFFFFFFll;
-        if (!fits) error("Value out of range: " + shownValue(n));
+        if (!fits)
+            error("Value out of range: " +
+                  (valueText_ && !valueText_->empty() ? *valueText_ : shownValue(n)));
     }
     uint64_t u = uint64_t(n);
     for (int i = 0; i < size && i < 10; ++i)

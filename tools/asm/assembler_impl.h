@@ -341,7 +341,8 @@ private:
     std::vector<std::vector<int>> references_; // with /c: by symbol id, the lines using it
     size_t operandStart_ = 0;                  // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
-    std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
+    const std::string* valueText_ = nullptr; // the data value being emitted, as written
+    std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long
 };
 
 } // namespace quill::asm86

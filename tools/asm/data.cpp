@@ -14,6 +14,7 @@ namespace {
 struct DataItem {
     enum Kind { Number, Reserve, Text, Dup, Real } kind = Number;
     Value value;
+    std::string source; // a number's text, for messages
     long double real = 0;
     std::string text;
     int64_t count = 0;
@@ -161,8 +162,10 @@ static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, si
         } else if (parseReal(t, p, item.real)) {
             item.kind = DataItem::Real;
         } else {
+            size_t first = p;
             Value v = parseExpression(ctx, t, p);
             if (v.bad) return false;
+            if (p > first) item.source = tokenSpan(t, first, p);
             if (t[p].kind == Tok::Ident && equalsNoCase(t[p].text, "DUP")) {
                 ++p;
                 if (!v.isConst()) {
@@ -246,7 +249,9 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
                         error("Relocatable value too large for its field");
                         return;
                     }
+                    valueText_ = &it.source;
                     emitValue(v, unit);
+                    valueText_ = nullptr;
                     break;
                 }
                 case DataItem::Real: {

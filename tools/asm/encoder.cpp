@@ -351,8 +351,7 @@ int Assembler::segmentPrefix(const Value& m, bool& ok) {
     return -1;
 }
 
-// The text of operand `index` of the instruction at hand, from its tokens
-// (views into the line, so the first token shows where the line starts).
+// The text of operand `index` of the instruction at hand, from its tokens.
 std::string Assembler::operandText(size_t index) const {
     if (!operandTokens_) return std::string();
     const std::vector<Token>& t = *operandTokens_;
@@ -368,12 +367,7 @@ std::string Assembler::operandText(size_t index) const {
     }
     size_t first = p;
     for (depth = 0; t[p].kind != Tok::End && !(t[p].is(',') && depth == 0); ++p) nest(t[p]);
-    if (p == first) return std::string();
-    const Token& a = t[first];
-    const Token& b = t[p - 1];
-    const char* line = a.text.data() - a.pos - (a.kind == Tok::String ? 1 : 0);
-    size_t end = b.pos + b.text.size() + (b.kind == Tok::String ? (b.unterminated ? 1 : 2) : 0);
-    return std::string(line + a.pos, end - a.pos);
+    return p == first ? std::string() : tokenSpan(t, first, p);
 }
 
 void Assembler::emitSegmentPrefix(int sreg) {

@@ -102,6 +102,15 @@ void tokenize(std::string_view line, std::vector<Token>& out) {
     out.assign(scratch.begin(), scratch.begin() + long(count));
 }
 
+std::string tokenSpan(const std::vector<Token>& t, size_t first, size_t end) {
+    const Token& a = t[first];
+    const Token& b = t[end - 1];
+    // tokens view the line: the first one shows where the line starts
+    const char* line = a.text.data() - a.pos - (a.kind == Tok::String ? 1 : 0);
+    size_t stop = b.pos + b.text.size() + (b.kind == Tok::String ? (b.unterminated ? 1 : 2) : 0);
+    return std::string(line + a.pos, stop - a.pos);
+}
+
 std::string unquote(const Token& t) {
     std::string s;
     s.reserve(t.text.size());

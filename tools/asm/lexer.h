@@ -26,6 +26,9 @@ bool isIdentChar(char c);
 // Appends the tokens of `line` to `out` (which is cleared first) and a final End token.
 void tokenize(std::string_view line, std::vector<Token>& out);
 
+// The source text of tokens [first, end) (end > first), as the line holds it.
+std::string tokenSpan(const std::vector<Token>& t, size_t first, size_t end);
+
 // The contents of a String token with doubled quotes undone.
 std::string unquote(const Token& t);
 
