@@ -1,5 +1,6 @@
-// Ctrl+C under G on a real terminal: the program stops, the registers show, the
-// prompt comes back, and the terminal is left as it was found.
+// Ctrl+C on a real terminal: under G the program stops, the registers show and the
+// prompt comes back; at the prompt the line typed so far goes. The terminal is left
+// as it was found.
 
 #include "../dosrun/process.h"
 
@@ -25,7 +26,7 @@ spin:   inc ax
 msg     db 'running', 13, 10, '$'
 )";
 
-TEST(DebugInterrupt, CtrlCUnderGoStopsTheProgramAndKeepsTheSession) {
+TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
     if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
     fs::path dir = scratch() / "interrupt";
     ASSERT_TRUE(assemble(kSpin, dir, "spin.com"));
@@ -39,7 +40,8 @@ TEST(DebugInterrupt, CtrlCUnderGoStopsTheProgramAndKeepsTheSession) {
     }
     // Each input goes once the output holds the text before it.
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {"-", "g\r"}, {"running", "\x03"}, {"IP=", "q\r"}};
+        {"-", "d 10"},         {"d 10", "\x03"},    {"^C", "h 1 2\r"},
+        {"0003  FFFF", "g\r"}, {"running", "\x03"}, {"IP=", "q\r"}};
     std::string out;
     size_t next = 0;
     bool exited = false;

@@ -1,11 +1,64 @@
 #include "line_input.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <poll.h>
 #include <readline/history.h>
 #include <readline/readline.h>
 
 namespace quill::debug {
+
+namespace {
+
+// The line the callback interface hands over; readline's callbacks take no context.
+std::optional<std::string> g_line;
+bool g_endOfInput = false;
+
+void takeLine(char* text) {
+    if (text) {
+        g_line = text;
+        std::free(text);
+    } else {
+        g_endOfInput = true;
+    }
+    rl_callback_handler_remove();
+}
+
+// Reads one line with editing; Ctrl+C drops what was typed and starts a new line, as
+// at the DOS prompt. The terminal's own reads are left to readline.
+bool readEditedLine(const std::string& prompt, std::string& line) {
+    g_line.reset();
+    g_endOfInput = false;
+    rl_callback_handler_install(prompt.c_str(), takeLine);
+    while (!g_line && !g_endOfInput) {
+        struct pollfd p {
+            fileno(rl_instream ? rl_instream : stdin), POLLIN, 0
+        };
+        int ready = poll(&p, 1, -1);
+        if (ready < 0 && errno == EINTR) {
+            if (dosrun::Terminal::interruptRequested().exchange(false)) {
+                rl_replace_line("", 0);
+                std::fputs("^C\n", stdout);
+                std::fflush(stdout);
+                rl_on_new_line();
+                rl_redisplay();
+            }
+            continue;
+        }
+        if (ready < 0) break;
+        rl_callback_read_char();
+    }
+    if (!g_line) {
+        rl_callback_handler_remove();
+        return false;
+    }
+    line = *g_line;
+    return true;
+}
+
+} // namespace
 
 LineInput::LineInput(dosrun::Machine& machine)
     : machine_(machine),
@@ -27,10 +80,7 @@ bool LineInput::read(const std::string& prompt, std::string& line) {
     terminal.flush();
     line.clear();
     if (interactive_) {
-        char* text = readline(prompt.c_str());
-        if (!text) return false;
-        line = text;
-        std::free(text);
+        if (!readEditedLine(prompt, line)) return false;
         if (!line.empty()) add_history(line.c_str());
         return true;
     }
