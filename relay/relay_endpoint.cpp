@@ -33,13 +33,42 @@ std::string TemporaryFolder() {
     return "/tmp";
 }
 
+std::string CacheFolder() {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') return cache;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache";
+    return std::string();
+}
+
 } // namespace
 
-std::optional<std::string> EndpointFolder(bool create) {
+std::vector<std::string> EndpointFolderCandidates() {
+    std::vector<std::string> folders;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/' && IsPrivateFolder(runtime))
-        return PrivateSubfolder(std::string(runtime) + "/quill", create);
-    return PrivateSubfolder(TemporaryFolder() + "/quill-" + std::to_string(getuid()), create);
+        folders.push_back(std::string(runtime) + "/quill");
+    folders.push_back(TemporaryFolder() + "/quill-" + std::to_string(getuid()));
+    const std::string cache = CacheFolder();
+    if (!cache.empty()) folders.push_back(cache + "/quill-relay");
+    return folders;
+}
+
+std::optional<std::string> EndpointFolder(bool create) {
+    for (const std::string& folder : EndpointFolderCandidates()) {
+        // The cache folder itself may not exist yet on a fresh account.
+        if (create && folder.ends_with("/quill-relay"))
+            mkdir(folder.substr(0, folder.rfind('/')).c_str(), 0700);
+        if (auto usable = PrivateSubfolder(folder, create)) return usable;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> EndpointFolders() {
+    std::vector<std::string> folders;
+    for (const std::string& folder : EndpointFolderCandidates())
+        if (IsPrivateFolder(folder)) folders.push_back(folder);
+    return folders;
 }
 
 std::string EndpointPath(const std::string& folder, pid_t pid) {

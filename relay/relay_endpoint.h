@@ -10,11 +10,19 @@
 
 namespace relay {
 
-// The per-user folder: "$XDG_RUNTIME_DIR/quill" when that runtime folder is safe,
-// otherwise "<temporary folder>/quill-<uid>". With `create` the folder is made (mode
-// 0700) when missing. Returns nothing when the folder is missing or unsafe: not a real
-// directory, owned by another user, or writable by anyone else.
+// The per-user folders an endpoint may live in, in order: "$XDG_RUNTIME_DIR/quill" when
+// that runtime folder is safe, "<temporary folder>/quill-<uid>", and last
+// "<cache folder>/quill-relay" ($XDG_CACHE_HOME or ~/.cache), for when another user has
+// taken the temporary folder's name first.
+std::vector<std::string> EndpointFolderCandidates();
+
+// The first candidate that is a private folder; with `create` missing ones are made
+// (mode 0700) on the way. Returns nothing when no candidate is safe: each is missing,
+// not a real directory, owned by another user, or writable by anyone else.
 std::optional<std::string> EndpointFolder(bool create);
+
+// Every candidate that is a private folder now: the relay looks in each.
+std::vector<std::string> EndpointFolders();
 
 // True when `path` is a directory (not a link) owned by this user that nobody else can write.
 bool IsPrivateFolder(const std::string& path);

@@ -101,9 +101,13 @@ std::vector<pid_t> AncestorProcesses() {
 }
 
 SendResult SendBlock(const Block& block) {
-    const auto folder = EndpointFolder(false);
-    if (!folder) return SendResult::NoWindow;
-    std::vector<Endpoint> endpoints = ListEndpoints(*folder);
+    std::vector<Endpoint> endpoints;
+    for (const std::string& folder : EndpointFolders()) {
+        std::vector<Endpoint> found = ListEndpoints(folder);
+        endpoints.insert(endpoints.end(), found.begin(), found.end());
+    }
+    std::stable_sort(endpoints.begin(), endpoints.end(),
+                     [](const Endpoint& a, const Endpoint& b) { return a.pid < b.pid; });
     // The IDE that started us (directly or through a terminal) comes first.
     const std::vector<pid_t> ancestors = AncestorProcesses();
     auto rank = [&](const Endpoint& endpoint) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <poll.h>
 #include <string>
@@ -121,7 +122,68 @@ TEST(RelayEndpoint, FolderOthersCanWriteIsRefused) {
     EXPECT_TRUE(relay::IsPrivateFolder(*folder));
     // ... and one that exists already but is open to others is not used at all.
     chmod(folder->c_str(), 0777);
+    EXPECT_NE(relay::EndpointFolder(true), folder);
+    setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    unsetenv("TMPDIR");
+}
+
+// Another local user can take the temporary folder's name first: the endpoint then lives
+// in a private folder of the user's cache, and the relay finds it there.
+TEST(RelayEndpoint, TakenTemporaryFolderFallsBackToTheCache) {
+    const std::string scratch = std::getenv("QUILL_TEST_SCRATCH");
+    const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string taken = scratch + "/quill-" + std::to_string(getuid());
+    const std::string cache = std::string(std::getenv("HOME")) + "/.cache/quill-relay";
+    struct Case {
+        const char* what;
+        bool needsRoot;
+        std::function<void()> take;
+    };
+    const Case cases[] = {
+        {"another user's folder", true,
+         [&] {
+             mkdir(taken.c_str(), 0700);
+             ASSERT_EQ(chown(taken.c_str(), kOtherUser, kOtherUser), 0);
+         }},
+        {"a link to a folder of ours", false,
+         [&] { ASSERT_EQ(symlink(savedRuntime.c_str(), taken.c_str()), 0); }},
+        {"a dangling link", false,
+         [&] { ASSERT_EQ(symlink("/nonexistent/quill", taken.c_str()), 0); }},
+        {"a folder anyone can write", false,
+         [&] {
+             mkdir(taken.c_str(), 0700);
+             chmod(taken.c_str(), 0777);
+         }},
+    };
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", scratch.c_str(), 1);
+    for (const Case& c : cases) {
+        if (c.needsRoot && geteuid() != 0) continue;
+        rmdir(taken.c_str());
+        unlink(taken.c_str());
+        c.take();
+        EXPECT_EQ(relay::EndpointFolder(true), cache) << c.what;
+        ReceiverLoop loop;
+        ASSERT_TRUE(loop.Register()) << c.what;
+        EXPECT_EQ(loop.EndpointPath().substr(0, cache.size()), cache) << c.what;
+        auto sent = std::async(std::launch::async,
+                               [] { return relay::SendBlock(relay::MakeBlock("found", 5)); });
+        ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); })) << c.what;
+        EXPECT_EQ(sent.get(), relay::SendResult::Delivered) << c.what;
+        EXPECT_EQ(Text(loop.blocks[0]), "found");
+    }
+    // With the cache taken too no endpoint can be registered at all.
+    mkdir((scratch + "/open").c_str(), 0700);
+    const std::string takenCache = scratch + "/open/quill-relay";
+    mkdir(takenCache.c_str(), 0700);
+    chmod(takenCache.c_str(), 0777);
+    setenv("XDG_CACHE_HOME", (scratch + "/open").c_str(), 1);
     EXPECT_FALSE(relay::EndpointFolder(true).has_value());
+    ReceiverLoop nowhere;
+    EXPECT_FALSE(nowhere.Register());
+    unsetenv("XDG_CACHE_HOME");
+    rmdir(taken.c_str());
+    unlink(taken.c_str());
     setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     unsetenv("TMPDIR");
 }
@@ -327,15 +389,20 @@ TEST(RelayEndpoint, FolderOfAnotherUserIsRefused) {
     ASSERT_EQ(chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
     EXPECT_FALSE(relay::IsPrivateFolder(foreign));
 
-    // The endpoint folder inside the runtime folder, taken over by someone else.
+    // The endpoint folder inside the runtime folder, taken over by someone else: it is
+    // never used, and the endpoint goes to the next private folder instead.
     const std::string endpoints = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quill";
     ASSERT_TRUE(relay::EndpointFolder(true).has_value());
     ASSERT_EQ(chown(endpoints.c_str(), kOtherUser, kOtherUser), 0);
-    EXPECT_FALSE(relay::EndpointFolder(true).has_value());
+    setenv("TMPDIR", scratch.c_str(), 1);
+    const auto folder = relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_NE(*folder, endpoints);
     ReceiverLoop loop;
-    EXPECT_FALSE(loop.Register());
-    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+    ASSERT_TRUE(loop.Register());
+    EXPECT_EQ(loop.EndpointPath().rfind(endpoints, 0), std::string::npos);
     ASSERT_EQ(chown(endpoints.c_str(), getuid(), getgid()), 0);
+    unsetenv("TMPDIR");
 }
 
 TEST(RelayChannel, APeerOfAnotherUserIsNotServed) {
