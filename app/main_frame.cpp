@@ -6,6 +6,7 @@
 #include "app/frame_placement.h"
 #include "app/quill_app.h"
 #include "build/build_commands.h"
+#include "build/core/build_sequence.h"
 #include "build/error_navigation.h"
 #include "build/output_bar.h"
 #include "platform/app_directory.h"
@@ -273,7 +274,8 @@ void CMainFrame::RegisterRelayEndpoint() {
                     [this, fd] { m_pReceiver->OnReadable(fd); });
             m_notifiers.emplace(fd, notifier);
         });
-    m_pReceiver->Register(); // not checked: without it the relay simply finds no window
+    // Without an endpoint the IDE still edits; the first build tells why no output comes.
+    build::g_noRelayEndpoint = !m_pReceiver->Register();
 }
 
 void CMainFrame::OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,

@@ -93,6 +93,7 @@ void CBuildCommands::OnBuildCompile() {
     }
     m_editor.ResetLineShift();
     CompileStarted(path);
+    SayWhenNoEndpoint();
     m_workers.StartWait();
 }
 
@@ -106,6 +107,7 @@ void CBuildCommands::OnBuildLink() {
         DocMessageBox(QString::fromUtf8(kStartFailed));
         return;
     }
+    SayWhenNoEndpoint();
     m_workers.StartWait();
 }
 
@@ -122,6 +124,13 @@ void CBuildCommands::OnBuildRun() {
     RunProgram(path);
 }
 
+void CBuildCommands::SayWhenNoEndpoint() {
+    // No tool's output can arrive, so no wait will ever show anything: say why, once.
+    if (!build::g_noRelayEndpoint || m_endpointNoticeShown) return;
+    m_endpointNoticeShown = true;
+    m_output.SetOutputText(QString::fromUtf8(kNoEndpoint) + QStringLiteral("\r\n"));
+}
+
 void CBuildCommands::CompileStarted(const QString& path) {
     // The text now is the text just saved for the assembler: its lines are the ones the
     // messages will name.
@@ -136,6 +145,7 @@ void CBuildCommands::CompileStarted(const QString& path) {
 
 void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
     CompileStarted(path);
+    SayWhenNoEndpoint();
     m_document.BuildStarted(runAfterBuild);
     m_workers.StartSequence(Std(path), runAfterBuild);
 }

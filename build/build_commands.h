@@ -74,6 +74,9 @@ public:
     build::BuildWaits Waits() const { return m_workers.Waits(); }
 
     static constexpr const char* kStartFailed = "启动编译器出错!";
+    static constexpr const char* kNoEndpoint =
+        "无法为 toolrelay 建立连接端点（运行文件夹、临时文件夹和缓存文件夹都不可用），"
+        "编译和连接的输出无法显示。";
     static constexpr const char* kRebuildQuestion = "源程序已经被修改，你想要重新编译吗？";
 
 private:
@@ -93,6 +96,7 @@ private:
     void BuildThenStart(bool debug);
     bool StartDebugger(const std::string& program, const std::string& directory);
     void StartSequence(const QString& path, bool runAfterBuild);
+    void SayWhenNoEndpoint();
     void CompileStarted(const QString& path);
     void MarkMessages(const QString& output);
     // Goes to line `line` (from 0) of the file a message names (empty: the open document).
@@ -115,6 +119,7 @@ private:
     };
     std::vector<OutputMessage> m_messages;
     int m_currentMessage = -1; // the one F4 went to last, -1: none yet
+    bool m_endpointNoticeShown = false;
 
     IBuildDocument& m_document;
     IBuildEditor& m_editor;

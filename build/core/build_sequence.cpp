@@ -10,6 +10,7 @@ AutoResetEvent& OutputEvent() {
 }
 
 std::atomic<int> g_replaceOutput{1};
+std::atomic<bool> g_noRelayEndpoint{false};
 
 int BuildWaitThread(BuildHost& host, const StopSource& stop, const BuildWaits& waits) {
     if (OutputEvent().Wait(waits.output, &stop) && !stop.StopRequested()) host.PostBuildDone();

@@ -14,6 +14,9 @@ namespace build {
 AutoResetEvent& OutputEvent();
 // 1: the next output replaces the output bar's text; 0: it is appended.
 extern std::atomic<int> g_replaceOutput;
+// Set when the IDE could register no endpoint for the relay: no tool's output can arrive,
+// and the first build says so.
+extern std::atomic<bool> g_noRelayEndpoint;
 
 inline constexpr std::chrono::milliseconds kOutputWait{5000};
 inline constexpr std::chrono::milliseconds kPauseAfterCompile{1000};

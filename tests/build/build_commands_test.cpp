@@ -64,6 +64,7 @@ private slots:
     void buildNeverRuns();
     void aMissingRelayIsReportedByCompileAndLinkOnly();
     void aLateOutputIsShownByTheNextWait();
+    void noEndpointIsSaidAtTheFirstBuild();
     void theRealMessageBoxes_data();
     void theRealMessageBoxes();
     void theReceiptNeverReadsPastItsLimits_data();
@@ -514,6 +515,40 @@ void BuildCommandsTest::aLateOutputIsShownByTheNextWait() {
     QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
     QCOMPARE(fixture.StoredOutput(), QByteArray("late\r\n")); // the tool is still running
     QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
+}
+
+void BuildCommandsTest::noEndpointIsSaidAtTheFirstBuild() {
+    // Every folder an endpoint could live in is open to other users.
+    const QByteArray scratch = qgetenv("QUILL_TEST_SCRATCH");
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray open = scratch + "/taken";
+    QDir().mkpath(QString::fromLocal8Bit(open));
+    const QByteArray taken[] = {open + "/quill", open + "/quill-" + QByteArray::number(getuid()),
+                                open + "/quill-relay"};
+    for (const QByteArray& folder : taken) QDir().mkpath(QString::fromLocal8Bit(folder));
+    for (const QByteArray& folder : {open, taken[0], taken[1], taken[2]})
+        QFile::setPermissions(QString::fromLocal8Bit(folder), QFileDevice::Permissions(0x7777));
+    qputenv("XDG_RUNTIME_DIR", open);
+    qputenv("TMPDIR", open);
+    qputenv("XDG_CACHE_HOME", open);
+    {
+        BuildFixture fixture;
+        fixture.SetToolOutput("tasm.exe", "compiled\n");
+        fixture.SetToolOutput("tlink.exe", "linked\n");
+        fixture.Command(ID_BUILD_COMPILE);
+        QVERIFY(build::g_noRelayEndpoint);
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("toolrelay"), kOutputTimeout);
+        QVERIFY2(fixture.OutputText().contains(QStringLiteral("输出无法显示")),
+                 qPrintable(fixture.OutputText()));
+        // Said once: the link's start adds nothing more.
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.frame->CommandAction(ID_BUILD_LINK)->isEnabled(),
+                                 kOutputTimeout);
+        fixture.Command(ID_BUILD_LINK);
+        QCOMPARE(fixture.OutputText().count("toolrelay"), 1);
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+    qunsetenv("TMPDIR");
+    qunsetenv("XDG_CACHE_HOME");
 }
 
 struct ShownBox {
