@@ -42,6 +42,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "显隐状态栏", nullptr},
     {ID_VIEW_OUTPUT, "显示或隐藏输出窗口", "输出栏", "Ctrl+I"},
     {ID_VIEW_LINENUMBERS, "在编辑区左边显示或隐藏行号", "行号", nullptr},
+    {ID_HELP_TOPIC, "显示插入点处的指令、伪指令或中断功能的帮助", "帮助", "F1"},
     {ID_APP_ABOUT, "显示程序信息，版本号和版权", "关于", nullptr},
 };
 
@@ -88,6 +89,8 @@ constexpr MenuItemInfo kViewMenu[] = {
     {ID_VIEW_LINENUMBERS, "行号(&L)"},
 };
 constexpr MenuItemInfo kHelpMenu[] = {
+    {ID_HELP_TOPIC, "指令帮助(&H)\tF1"},
+    {0, nullptr},
     {ID_APP_ABOUT, "关于 Quill(&A)..."},
 };
 

@@ -16,6 +16,7 @@ constexpr unsigned ID_BUILD_ALL = 32775;
 constexpr unsigned ID_BUILD_RUN = 32776;
 constexpr unsigned ID_BUILD_BUILD = 32788;
 constexpr unsigned ID_VIEW_OUTPUT = 32790;
+constexpr unsigned ID_HELP_TOPIC = 32805;
 constexpr unsigned IDR_MAINFRAME = 128;
 constexpr unsigned IDS_APP_TITLE = 57344;
 constexpr unsigned AFX_IDS_IDLEMESSAGE = 57345;

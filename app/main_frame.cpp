@@ -36,6 +36,7 @@ using namespace app_ids;
 namespace {
 const CommandEntry<CMainFrame> kFrameCommands[] = {
     {ID_VIEW_OUTPUT, &CMainFrame::OnViewOutputBar, &CMainFrame::OnUpdateViewOutputBar},
+    {ID_HELP_TOPIC, &CMainFrame::OnHelpTopic, nullptr},
 };
 
 constexpr unsigned kIndicators[] = {ID_SEPARATOR,     ID_SEPARATOR,     ID_INDICATOR_CAPS,

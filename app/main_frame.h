@@ -5,12 +5,14 @@
 
 #include "platform/frame_wnd.h"
 
+#include <QPointer>
 #include <QRect>
 #include <map>
 #include <memory>
 
 class CBuildCommands;
 class CFrameBuildContext;
+class CHelpWnd;
 class CLogBar;
 class CStatusBar;
 class CToolBar;
@@ -33,6 +35,9 @@ public:
 
     bool OnCmdMsg(unsigned id, CCmdUI* ui) override;
     void OnViewOutputBar();
+    // F1: the help page of what the caret stands on, or the index.
+    void OnHelpTopic();
+    CHelpWnd* HelpWindow() const;
     void OnUpdateViewOutputBar(CCmdUI* ui);
     // RelayOutput: the text up to its first NUL, at most 4095 bytes and never past cbData.
     void OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<CBuildCommands> m_pBuild;
     std::unique_ptr<relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
+    QPointer<CHelpWnd> m_pHelpWnd;
     QMenu* m_pFileMenu = nullptr;
     QAction* m_pRecentPlaceholder = nullptr;
     QList<QAction*> m_recentActions;

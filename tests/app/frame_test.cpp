@@ -25,11 +25,14 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTextBrowser>
 #include <QUrl>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include "help/help_window.h"
 
 class FrameTest : public QObject {
     Q_OBJECT
@@ -45,6 +48,67 @@ class FrameTest : public QObject {
 
 private slots:
     void init() { ShellFixture::ClearSettings(); }
+
+    // F1 in the editor, a real key press: the help window shows the page of what the
+    // caret stands on, and the index elsewhere; it does not take the editor's place.
+    void f1ShowsTheHelpOfTheWordUnderTheCaret_data() {
+        QTest::addColumn<QByteArray>("caretBefore"); // on the source's last line
+        QTest::addColumn<QString>("page");
+        QTest::newRow("instruction") << QByteArray("ov dl") << "MOV";
+        QTest::newRow("register: the page of DX, DH and DL") << QByteArray("l, 'A'") << "DX";
+        QTest::newRow("DOS service chosen by AH") << QByteArray("nt 21h") << "INT 21H AH=02H";
+        QTest::newRow("a label has no page: the index") << QByteArray("done") << "INDEX";
+        QTest::newRow("blank: the index") << QByteArray("\t") << "INDEX";
+    }
+    void f1ShowsTheHelpOfTheWordUnderTheCaret() {
+        QFETCH(QByteArray, caretBefore);
+        QFETCH(QString, page);
+        ShellFixture shell;
+        const QByteArray source = "    mov ah, 2\r\n    mov dl, 'A'\r\n    int 21h\r\n\tdone";
+        CMainFrame* frame = shell.Start({shell.WriteSource("help.asm", source)});
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        CRichEditCtrl& edit = view->GetRichEditCtrl();
+        const QByteArray text = edit.StreamOut();
+        // The first place after the line the row is about; "\t" finds the tab itself.
+        int at = text.lastIndexOf(caretBefore);
+        if (caretBefore == "ov dl") at = text.indexOf(caretBefore);
+        if (caretBefore == "l, 'A'") at = text.indexOf(caretBefore);
+        QVERIFY(at >= 0);
+        edit.SetSel(at, at);
+        edit.setFocus();
+        QTest::keyClick(edit.viewport(), Qt::Key_F1);
+        CHelpWnd* help = frame->HelpWindow();
+        QVERIFY(help);
+        QTRY_VERIFY(help->isVisible());
+        QCOMPARE(help->CurrentKey(), page);
+        QVERIFY(!help->isModal());
+        QVERIFY(!help->Browser()->toPlainText().isEmpty());
+        QCOMPARE(frame->centralWidget(), static_cast<QWidget*>(&edit)); // the editor stays
+        QVERIFY(help->windowTitle().startsWith(QStringLiteral("Quill 帮助")));
+    }
+
+    void helpLinksLeadToOtherPages() {
+        ShellFixture shell;
+        CMainFrame* frame = StartWithFile(shell);
+        QVERIFY(frame);
+        frame->OnHelpTopic(); // caret at the text's start, on "mov"
+        CHelpWnd* help = frame->HelpWindow();
+        QVERIFY(help);
+        QCOMPARE(help->CurrentKey(), QStringLiteral("MOV"));
+        help->ShowTopic(QString());
+        QCOMPARE(help->CurrentKey(), QStringLiteral("INDEX"));
+        emit help->Browser()->anchorClicked(QUrl(QStringLiteral("help:INT%2021H")));
+        QCOMPARE(help->CurrentKey(), QStringLiteral("INT 21H"));
+        QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("DOS 功能调用")));
+        emit help->Browser()->anchorClicked(QUrl(QStringLiteral("help:INT%2021H%20AH%3D09H")));
+        QCOMPARE(help->CurrentKey(), QStringLiteral("INT 21H AH=09H"));
+        QVERIFY(
+            help->Browser()->toPlainText().contains(QStringLiteral("Quill 的运行程序： 支持")) ||
+            help->Browser()->toPlainText().contains(QStringLiteral("Quill 的运行程序：支持")));
+    }
 
     void freshStartHasTheDefaultLayout() {
         ShellFixture shell;
@@ -121,7 +185,9 @@ private slots:
             {"查看(&V)", 4, 59393, "状态栏(&S)", "", "显示或隐藏状态栏", "显隐状态栏"},
             {"查看(&V)", 5, 32790, "输出栏(&I)", "Ctrl+I", "显示或隐藏输出窗口", "输出栏"},
             {"查看(&V)", 6, 32801, "行号(&L)", "", "在编辑区左边显示或隐藏行号", "行号"},
-            {"帮助(&H)", 0, 57664, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权", "关于"},
+            {"帮助(&H)", 0, 32805, "指令帮助(&H)\tF1", "F1",
+             "显示插入点处的指令、伪指令或中断功能的帮助", "帮助"},
+            {"帮助(&H)", 2, 57664, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权", "关于"},
             // On the toolbar only (position among its buttons and separators).
             {"", 11, 32788, "", "", "建立并连接当前程序", "建立"},
         };
@@ -162,7 +228,7 @@ private slots:
         QStringList titles;
         for (QAction* action : frame->menuBar()->actions()) titles << action->text();
         QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "建立", "查看(&V)", "帮助(&H)"}));
-        const QList<int> separators[] = {{4, 6}, {2, 6}, {4}, {2}, {}};
+        const QList<int> separators[] = {{4, 6}, {2, 6}, {4}, {2}, {1}};
         for (int i = 0; i < 5; ++i) {
             const QList<QAction*> items = frame->menuBar()->actions()[i]->menu()->actions();
             QList<int> found;
@@ -334,7 +400,7 @@ private slots:
             {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+R", 57641}, {"Ctrl+S", 57603},
             {"Ctrl+U", 57643},        {"Ctrl+V", 57637},    {"Ctrl+W", 32781}, {"Ctrl+X", 57635},
             {"Alt+Backspace", 57643}, {"Shift+Del", 57635}, {"F7", 32775},     {"Ctrl+Ins", 57634},
-            {"Shift+Ins", 57637},     {"Ctrl+G", 32802},
+            {"Shift+Ins", 57637},     {"Ctrl+G", 32802},    {"F1", 32805},
         };
         for (const auto& row : rows)
             QTest::newRow(row.key) << QKeySequence(QString::fromLatin1(row.key)) << row.id;

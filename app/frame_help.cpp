@@ -1,0 +1,32 @@
+// F1: the help page of the word under the editor's caret.
+#include "app/main_frame.h"
+#include "editor/quill_view.h"
+#include "help/core/help_topic.h"
+#include "help/help_window.h"
+
+#include <algorithm>
+
+void CMainFrame::OnHelpTopic() {
+    std::string topic;
+    if (auto* view = dynamic_cast<CQuillView*>(GetActiveView())) {
+        CRichEditCtrl& edit = view->GetRichEditCtrl();
+        std::int32_t start = 0, end = 0;
+        edit.GetSel(start, end);
+        const std::int32_t line = edit.LineFromChar(start);
+        // The caret's line and the lines above it that may give AH its value.
+        const std::int32_t first =
+            std::max<std::int32_t>(0, line - static_cast<std::int32_t>(help::kLinesSearchedForAh));
+        std::vector<std::string> lines;
+        for (std::int32_t l = first; l <= line; ++l) {
+            const std::int32_t from = edit.LineIndex(l);
+            lines.push_back(edit.GetTextRange(from, from + edit.LineLength(l)).toStdString());
+        }
+        topic = help::TopicAt(lines, static_cast<std::size_t>(start - edit.LineIndex(line)));
+    }
+    if (!m_pHelpWnd) m_pHelpWnd = new CHelpWnd(this);
+    m_pHelpWnd->ShowTopic(QString::fromStdString(topic));
+}
+
+CHelpWnd* CMainFrame::HelpWindow() const {
+    return m_pHelpWnd.data();
+}

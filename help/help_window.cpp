@@ -1,0 +1,58 @@
+#include "help/help_window.h"
+
+#include <QFile>
+#include <QResource>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+static void InitHelpResources() {
+    Q_INIT_RESOURCE(help_pages); // the pages live in this static library
+}
+
+const help::Library& HelpLibrary() {
+    static const help::Library library = [] {
+        InitHelpResources();
+        help::Library pages;
+        // The index first, then the pages in a fixed order.
+        for (const char* name : {"index.md", "instructions.md", "directives.md", "registers.md",
+                                 "interrupts.md", "dos.md", "bios.md"}) {
+            QFile file(QStringLiteral(":/help/") + QString::fromLatin1(name));
+            if (!file.open(QIODevice::ReadOnly)) continue;
+            const QByteArray text = file.readAll();
+            pages.Parse(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+        }
+        return pages;
+    }();
+    return library;
+}
+
+CHelpWnd::CHelpWnd(QWidget* owner) : QWidget(owner, Qt::Tool) {
+    setWindowTitle(QStringLiteral("Quill 帮助"));
+    setObjectName(QStringLiteral("helpWindow"));
+    m_pBrowser = new QTextBrowser(this);
+    m_pBrowser->setOpenLinks(false);
+    connect(m_pBrowser, &QTextBrowser::anchorClicked, this, &CHelpWnd::OnLink);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pBrowser);
+    resize(520, 560);
+}
+
+void CHelpWnd::ShowTopic(const QString& key) {
+    const help::Library& library = HelpLibrary();
+    const help::Page* page = key.isEmpty() ? nullptr : library.Find(key.toStdString());
+    if (!page) page = library.Find(kIndexKey);
+    m_current = page ? QString::fromStdString(page->keys.front()) : QString();
+    const std::string text = page ? help::Render(*page) : std::string("# 没有帮助页\n");
+    m_pBrowser->setMarkdown(QString::fromStdString(text));
+    setWindowTitle(QStringLiteral("Quill 帮助 - %1")
+                       .arg(QString::fromStdString(page ? page->heading : std::string())));
+    show();
+    raise();
+}
+
+// Links between pages are written "help:KEY" (a space in a key as %20).
+void CHelpWnd::OnLink(const QUrl& url) {
+    if (url.scheme() == QLatin1String("help")) ShowTopic(url.path());
+}
