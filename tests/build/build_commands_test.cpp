@@ -177,7 +177,10 @@ void BuildCommandsTest::longOutputEndsWithTheCutOffLine() {
     fixture.Command(ID_BUILD_BUILD);
     QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
                               kOutputTimeout);
+    // The last output reaches the bar through the UI thread's queue, which may still hold
+    // it when the last worker has ended.
     if (linked) QTRY_VERIFY(fixture.OutputText().endsWith("\nlinked\n"));
+    QTRY_VERIFY(!fixture.OutputText().isEmpty());
     const QStringList lines = fixture.OutputText().split('\n', Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     const QString compileEnd = linked ? lines[lines.size() - 2] : lines.last();
