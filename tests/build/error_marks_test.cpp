@@ -50,16 +50,19 @@ void Key(CRichEditCtrl& edit, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
 
 struct Compiled {
     explicit Compiled(const QByteArray& output = kMessages) {
-        fixture.SetToolOutput("tasm.exe", output);
         fixture.frame->resize(800, 600);
         fixture.frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
-        Compile();
+        Compile(output);
     }
-    void Compile() {
-        const int before = fixture.ToolCalls("tasm.exe").size();
+    // Compiles with the stand-in assembler printing `output` (whose last line differs
+    // from the last compile's), and waits until the bar shows it: the output passes
+    // through the UI thread's queue after the worker has ended.
+    void Compile(const QByteArray& output) {
+        fixture.SetToolOutput("tasm.exe", output);
+        const QString last = QString::fromUtf8(output).trimmed().split('\n').last();
         fixture.Command(ID_BUILD_COMPILE);
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.ToolCalls("tasm.exe").size() == before + 1 &&
+        QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(last) &&
                                      !fixture.frame->BuildCommands()->Busy(),
                                  kOutputTimeout);
     }
@@ -192,9 +195,7 @@ private slots:
         QVERIFY(!c.Edit().ErrorMarks().Empty());
         Key(c.Edit(), Qt::Key_F4);
         QVERIFY(c.fixture.Output()->HighlightedLine() >= 0);
-        c.fixture.SetToolOutput("tasm.exe",
-                                "Assembling file:   hello.asm\nError messages:    None\n");
-        c.Compile();
+        c.Compile("Assembling file:   hello.asm\nError messages:    None\n");
         QVERIFY(Marks(c.Edit()).isEmpty());
         QCOMPARE(c.Edit().SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 1UL), 0L);
         QCOMPARE(c.fixture.Output()->HighlightedLine(), -1);
