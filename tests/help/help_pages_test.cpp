@@ -212,7 +212,7 @@ TEST(HelpPages, everyServiceTheRunnerCarriesOutHasATruePage) {
             const bool supported = RunnerSupports(vector, ah);
             const help::Page* page = Pages().Find(help::ServiceKey(vector, ah));
             if (supported) {
-                ASSERT_NE(page, nullptr) << help::ServiceKey(vector, ah) << " has no page";
+                EXPECT_NE(page, nullptr) << help::ServiceKey(vector, ah) << " has no page";
             }
             if (!page) continue;
             ASSERT_TRUE(page->runner.has_value()) << page->heading;
