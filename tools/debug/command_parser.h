@@ -19,6 +19,10 @@ struct Address {
     uint16_t offset = 0;
 };
 
+inline uint32_t linear(Address a) {
+    return ((uint32_t(a.segment) << 4) + a.offset) & 0xFFFFF;
+}
+
 struct Range {
     Address start;
     uint32_t length = 0; // bytes, at least 1

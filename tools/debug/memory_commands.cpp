@@ -1,0 +1,114 @@
+// The memory commands: C, D, E, F, M and S.
+
+#include "display.h"
+#include "session.h"
+
+#include <cctype>
+
+namespace quill::debug {
+
+using namespace dosrun;
+
+void Session::compare(Cursor& c) {
+    Range r = c.range(machine_.cpu().seg(DS), 0);
+    if (r.length == 0) c.fail();
+    Address other = c.address(r.start.segment);
+    c.expectEnd();
+    for (uint32_t i = 0; i < r.length; ++i) {
+        Address a{r.start.segment, uint16_t(r.start.offset + i)};
+        Address b{other.segment, uint16_t(other.offset + i)};
+        uint8_t x = byteAt(a), y = byteAt(b);
+        if (x != y)
+            print(hex4(a.segment) + ":" + hex4(a.offset) + "  " + hex2(x) + "  " + hex2(y) + "  " +
+                  hex4(b.segment) + ":" + hex4(b.offset) + "\n");
+    }
+}
+
+void Session::dump(Cursor& c) {
+    Range r;
+    if (c.atEnd()) {
+        r.start = nextDump_;
+        r.length = std::min<uint32_t>(128, 0x10000u - r.start.offset);
+    } else {
+        r = c.range(machine_.cpu().seg(DS), 128);
+        c.expectEnd();
+    }
+    print(dumpLines(machine_.memory(), r.start.segment, r.start.offset, r.length));
+    nextDump_ = {r.start.segment, uint16_t(r.start.offset + r.length)};
+}
+
+void Session::enter(Cursor& c) {
+    Address at = c.address(machine_.cpu().seg(DS));
+    if (!c.atEnd()) {
+        std::vector<uint8_t> bytes = c.byteList();
+        writeBytes(at, bytes);
+        return;
+    }
+    // One byte at a time: the old value is shown; a new value replaces it, a blank
+    // goes on to the next byte, '-' back to the one before, the end of the line ends.
+    std::string line;
+    if (!input_.read(hex4(at.segment) + ":" + hex4(at.offset) + "  " + hex2(byteAt(at)) + ".",
+                     line))
+        return;
+    std::string digits;
+    auto commit = [&] {
+        if (digits.empty()) return true;
+        if (digits.size() > 2) return false;
+        writeBytes(at, {uint8_t(std::stoul(digits, nullptr, 16))});
+        digits.clear();
+        return true;
+    };
+    for (size_t i = 0; i <= line.size(); ++i) {
+        char ch = i < line.size() ? line[i] : '\n';
+        if (std::isxdigit(static_cast<unsigned char>(ch))) {
+            digits += ch;
+        } else if (ch == ' ' || ch == '-' || ch == '\n') {
+            if (!commit()) {
+                error(i + 12);
+                return;
+            }
+            if (ch == '\n') break;
+            at.offset = uint16_t(at.offset + (ch == '-' ? -1 : 1));
+        } else {
+            error(i + 12);
+            return;
+        }
+    }
+}
+
+void Session::fill(Cursor& c) {
+    Range r = c.range(machine_.cpu().seg(DS), 0);
+    if (r.length == 0) c.fail();
+    std::vector<uint8_t> list = c.byteList();
+    if (list.empty()) c.fail();
+    std::vector<uint8_t> bytes(r.length);
+    for (uint32_t i = 0; i < r.length; ++i) bytes[i] = list[i % list.size()];
+    writeBytes(r.start, bytes);
+}
+
+void Session::move(Cursor& c) {
+    Range r = c.range(machine_.cpu().seg(DS), 0);
+    if (r.length == 0) c.fail();
+    Address to = c.address(r.start.segment);
+    c.expectEnd();
+    // Read the whole block first, so that overlapping blocks move as a whole.
+    std::vector<uint8_t> bytes(r.length);
+    for (uint32_t i = 0; i < r.length; ++i)
+        bytes[i] = byteAt({r.start.segment, uint16_t(r.start.offset + i)});
+    writeBytes(to, bytes);
+}
+
+void Session::search(Cursor& c) {
+    Range r = c.range(machine_.cpu().seg(DS), 0);
+    if (r.length == 0) c.fail();
+    std::vector<uint8_t> list = c.byteList();
+    if (list.empty()) c.fail();
+    for (uint32_t i = 0; i + list.size() <= r.length; ++i) {
+        bool match = true;
+        for (size_t k = 0; k < list.size() && match; ++k)
+            match = byteAt({r.start.segment, uint16_t(r.start.offset + i + k)}) == list[k];
+        if (match) print(hex4(r.start.segment) + ":" + hex4(uint16_t(r.start.offset + i)) + "\n");
+    }
+}
+
+} // namespace quill::debug

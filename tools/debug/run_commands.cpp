@@ -1,0 +1,197 @@
+// Running the program: G, T and P, breakpoints and single steps.
+
+#include "display.h"
+#include "session.h"
+
+#include <algorithm>
+
+namespace quill::debug {
+
+using namespace dosrun;
+
+namespace {
+
+constexpr int kMaxBreakpoints = 10;
+
+} // namespace
+
+uint32_t Session::here() {
+    Cpu& cpu = machine_.cpu();
+    return Memory::linear(cpu.seg(CS), cpu.ip());
+}
+
+void Session::startAddress(Cursor& c) {
+    if (!c.take('=')) return;
+    Address a = c.address(machine_.cpu().seg(CS));
+    machine_.cpu().setSeg(CS, a.segment);
+    machine_.cpu().setIp(a.offset);
+}
+
+Session::Outcome Session::report(Stop why) {
+    machine_.video().refresh();
+    machine_.terminal().flush();
+    Cpu& cpu = machine_.cpu();
+    switch (why) {
+    case Stop::Exited:
+        ended_ = true;
+        print("\nProgram terminated normally\n");
+        return Outcome::Ended;
+    case Stop::Unsupported: {
+        char text[96];
+        uint16_t op = cpu.faultOpcode();
+        if (op > 0xFF)
+            std::snprintf(text, sizeof text, "Unsupported instruction %02X %02X at %04X:%04X\n",
+                          op >> 8, op & 0xFF, cpu.faultCs(), cpu.faultIp());
+        else
+            std::snprintf(text, sizeof text, "Unsupported instruction %02X at %04X:%04X\n", op,
+                          cpu.faultCs(), cpu.faultIp());
+        print(text);
+        cpu.resume();
+        return Outcome::Failed;
+    }
+    case Stop::Halted:
+        print("HLT with interrupts disabled\n");
+        cpu.resume();
+        return Outcome::Failed;
+    case Stop::Fault:
+        print(cpu.faultText + "\n");
+        cpu.resume();
+        return Outcome::Failed;
+    case Stop::Interrupted:
+        print("^C\n");
+        return Outcome::Stopped;
+    default:
+        return Outcome::Stopped;
+    }
+}
+
+Session::Outcome Session::runTo(const std::vector<uint32_t>& breakpoints) {
+    Memory& memory = machine_.memory();
+    Cpu& cpu = machine_.cpu();
+    // Leave a breakpoint at the current instruction first, so that G goes on from it.
+    if (std::find(breakpoints.begin(), breakpoints.end(), here()) != breakpoints.end()) {
+        Stop why = machine_.step();
+        if (why != Stop::Running) return report(why);
+    }
+    struct Saved {
+        uint32_t at;
+        uint8_t byte;
+    };
+    std::vector<Saved> saved;
+    for (uint32_t at : breakpoints) {
+        bool again = false;
+        for (const Saved& s : saved) again = again || s.at == at;
+        if (again) continue;
+        saved.push_back({at, memory.read8(at)});
+        memory.write8(at, 0xCC); // INT 3
+        cpu.memoryChanged(at, 1);
+    }
+    machine_.setInt3Trap(true);
+    Terminal::interruptRequested().store(false); // a Ctrl+C typed at the prompt is old
+    machine_.terminal().enterRawMode();
+    Stop why = machine_.advance(0);
+    machine_.terminal().restore();
+    machine_.setInt3Trap(false);
+    for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
+        memory.write8(it->at, it->byte);
+        cpu.memoryChanged(it->at, 1);
+    }
+    if (why == Stop::Breakpoint) {
+        // Unwind the INT 3 frame; at one of ours, the breakpoint's instruction is next.
+        uint16_t ip = cpu.pop16();
+        uint16_t cs = cpu.pop16();
+        uint16_t flags = cpu.pop16();
+        cpu.setSeg(CS, cs);
+        uint32_t at = Memory::linear(cs, uint16_t(ip - 1));
+        bool ours =
+            std::any_of(saved.begin(), saved.end(), [&](const Saved& s) { return s.at == at; });
+        cpu.setIp(ours ? uint16_t(ip - 1) : ip);
+        cpu.setFlags(flags);
+        cpu.resume();
+        machine_.video().refresh();
+        return Outcome::Stopped;
+    }
+    return report(why);
+}
+
+Session::Outcome Session::singleStep(bool proceed) {
+    Cpu& cpu = machine_.cpu();
+    Memory& memory = machine_.memory();
+    disasm::Instruction in = decodeAt(memory, cpu.seg(CS), cpu.ip());
+    uint8_t op = memory.readAt(cpu.seg(CS), cpu.ip());
+    bool overIt = proceed && in.runsOver;
+    // An interrupt served by the machine itself has no code to step through.
+    if (!overIt && (op == 0xCD || op == 0xCC || op == 0xCE)) {
+        uint8_t vector = op == 0xCD   ? memory.readAt(cpu.seg(CS), uint16_t(cpu.ip() + 1))
+                         : op == 0xCC ? 3
+                                      : 4;
+        overIt = memory.read16(uint32_t(vector) * 4 + 2) == Machine::kBiosSegment &&
+                 !(op == 0xCE && !(cpu.flags() & flag::OF));
+    }
+    if (overIt) {
+        uint32_t next = Memory::linear(cpu.seg(CS), uint16_t(cpu.ip() + in.length));
+        return runTo({next});
+    }
+    // A REP string instruction steps one element at a time.
+    if (in.mnemonic.starts_with("REP") && !in.memory.addr32) {
+        uint16_t count = cpu.reg16(CX);
+        if (count > 1) {
+            uint16_t start = cpu.ip();
+            cpu.reg16(CX) = 1;
+            Stop why = machine_.step();
+            if (why != Stop::Running) return report(why);
+            cpu.reg16(CX) = uint16_t(count - 1);
+            bool compares = in.mnemonic.find("CMPS") != std::string::npos ||
+                            in.mnemonic.find("SCAS") != std::string::npos;
+            bool zero = cpu.flags() & flag::ZF;
+            bool ends = compares && (in.mnemonic.starts_with("REPNZ") ? zero : !zero);
+            if (!ends) cpu.setIp(start);
+            return Outcome::Stopped;
+        }
+    }
+    Stop why = machine_.step();
+    if (why != Stop::Running && why != Stop::Limit) return report(why);
+    return Outcome::Stopped;
+}
+
+void Session::trace(Cursor& c, bool proceed) {
+    startAddress(c);
+    uint32_t count = 1;
+    if (!c.atEnd()) count = c.number(0xFFFFFFFF);
+    c.expectEnd();
+    if (count == 0) c.fail();
+    if (ended_) {
+        print("Program terminated normally\n");
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        Outcome o = singleStep(proceed);
+        if (o == Outcome::Ended) return;
+        print(registerBlock(machine_.cpu(), machine_.memory()));
+        machine_.terminal().flush();
+        if (o == Outcome::Failed) break;
+        if (Terminal::interruptRequested().exchange(false)) break;
+    }
+    nextUnassemble_ = {machine_.cpu().seg(CS), machine_.cpu().ip()};
+}
+
+void Session::go(Cursor& c) {
+    startAddress(c);
+    std::vector<uint32_t> breakpoints;
+    while (!c.atEnd()) {
+        size_t at = c.position();
+        Address a = c.address(machine_.cpu().seg(CS));
+        if (int(breakpoints.size()) == kMaxBreakpoints) throw BadInput{at};
+        breakpoints.push_back(linear(a));
+    }
+    if (ended_) {
+        print("Program terminated normally\n");
+        return;
+    }
+    Outcome o = runTo(breakpoints);
+    if (o == Outcome::Ended) return;
+    print(registerBlock(machine_.cpu(), machine_.memory()));
+    nextUnassemble_ = {machine_.cpu().seg(CS), machine_.cpu().ip()};
+}
+
+} // namespace quill::debug
