@@ -61,7 +61,7 @@ TEST(AssembleUnassemble, WhatUShowsAssemblesBackToTheSameInstruction) {
         auto shown = quill::disasm::decode(padded.data(), padded.size(), kOffset);
         if (unassemblable(shown)) continue;
         ++checked;
-        auto back = quill::asm86::assembleLine(shown.text(), 0x2000, kOffset, true);
+        auto back = quill::asm86::assembleLine(shown.text(), 0x2000, kOffset);
         std::string again;
         if (back.ok) {
             Bytes p = back.bytes;

@@ -348,6 +348,30 @@ FINISH:
 )");
 }
 
+// A takes the instructions of the processor the debugger runs, no more.
+TEST(AssembleCommand, TakesTheInstructionsOfTheChosenProcessor) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "cpu";
+    ASSERT_TRUE(assemble(kSteps, dir, "steps.com"));
+    struct Row {
+        const char* cpu;
+        const char* line;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"8086", "mov ax,1", true},   {"8086", "pusha", false},   {"186", "pusha", true},
+        {"186", "mov eax,1", false},  {"386", "mov eax,1", true}, {"386", "bswap eax", true},
+        {"386", "movzx ax,bl", true}, {"186", "shl ax,3", true},  {"8086", "shl ax,3", false},
+    };
+    for (const Row& row : rows) {
+        Result r = runProgram({debugPath(), "--cpu", row.cpu, "steps.com"},
+                              std::string("a\n") + row.line + "\n\nq\n", dir);
+        EXPECT_EQ(r.out.find("^ Error") == std::string::npos, row.taken)
+            << row.cpu << ": " << row.line << "\n"
+            << r.out;
+    }
+}
+
 TEST(MissingProgram, GivesFileNotFoundAndAnEmptySession) {
     fs::path dir = scratch() / "missing";
     fs::create_directories(dir);

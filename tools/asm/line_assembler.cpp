@@ -117,7 +117,7 @@ std::string trim(const std::string& s) {
 
 } // namespace
 
-LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, bool cpu386) {
+LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, LineCpu cpu) {
     LineResult r;
     std::string text = trim(line);
     std::string up = upper(text);
@@ -167,7 +167,8 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
         body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
 
-    std::string source = std::string(cpu386 ? ".486\n" : "") + farSegment +
+    const char* directive = cpu == LineCpu::I386 ? ".486\n" : cpu == LineCpu::I186 ? ".186\n" : "";
+    std::string source = directive + farSegment +
                          "QDBG_CODE SEGMENT USE16 BYTE PUBLIC 'CODE'\n"
                          "ASSUME CS:QDBG_CODE,DS:QDBG_CODE,ES:QDBG_CODE,SS:QDBG_CODE\n" +
                          targetLabel + "ORG " + hexNumber(offset) + "\n" + body +

@@ -15,9 +15,12 @@ struct LineResult {
     std::string error; // the assembler's message when !ok
 };
 
-// Assembles `line` as if it stood at `segment`:`offset`; `cpu386` allows the 80386
-// instructions (and near conditional jumps).
+// The processor whose instructions a line may use: the 8086, the 80186, or the 80386 with
+// the few 486 additions the runner's 386 also runs (BSWAP, CMPXCHG, XADD).
+enum class LineCpu { I8086, I186, I386 };
+
+// Assembles `line` as if it stood at `segment`:`offset`.
 LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset,
-                        bool cpu386 = true);
+                        LineCpu cpu = LineCpu::I386);
 
 } // namespace quill::asm86
