@@ -1,10 +1,12 @@
 // The IDE program: one application object, its start-up, the event loop, its shut-down.
 #include "app/main_frame.h"
 #include "app/quill_app.h"
+#include "platform/ui_language.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
+    UseChineseSystemLocale();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QUILL"));
     QApplication::setApplicationName(QStringLiteral("Quill"));

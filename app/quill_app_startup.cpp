@@ -5,6 +5,7 @@
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
 #include "platform/doc_template.h"
+#include "platform/ui_language.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,6 +38,7 @@ CMainFrame* CQuillApp::GetMainFrame() const {
 }
 
 bool CQuillApp::InitInstance(const QStringList& arguments) {
+    InstallChineseTranslations();
     LoadRecentFileList();
 
     DocumentFactory makeDocument =

@@ -78,6 +78,7 @@ bool RegisterShellFileTypes(const QString& executablePath) {
             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
             "  <mime-type type=\"%1\">\n"
             "    <comment>%2</comment>\n"
+            "    <comment xml:lang=\"zh_CN\">Quill 汇编源程序</comment>\n"
             "    <sub-class-of type=\"text/plain\"/>\n"
             "    <generic-icon name=\"text-x-generic\"/>\n"
             "    <glob pattern=\"*.asm\"/>\n"

@@ -6,6 +6,7 @@
 #include "editor/quill_doc.h"
 #include "editor/save_encoding_question.h"
 #include "platform/status_panes.h"
+#include "platform/system_error_text.h"
 #include "syntax/color_passes.h"
 
 #include <QCursor>
@@ -81,12 +82,14 @@ void CQuillView::SetPaneText(int index, const QString& text) {
 bool CQuillView::LoadFile(const QString& path, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = QStringLiteral("无法打开文件 %1：%2").arg(path, file.errorString());
+        if (error)
+            *error = QStringLiteral("无法打开文件 %1：%2").arg(path, OpenForReadingErrorText(path));
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        if (error) *error = QStringLiteral("读取文件 %1 时出错：%2").arg(path, file.errorString());
+        if (error)
+            *error = QStringLiteral("读取文件 %1 时出错：%2").arg(path, SystemErrorText(EIO));
         return false;
     }
     const DecodedSource source = DecodeSourceFile(bytes);
@@ -127,7 +130,7 @@ QString SaveFailureText(const FileSaveResult& r) {
         reason = QStringLiteral("文件夹不存在");
         break;
     default:
-        reason = QString::fromLocal8Bit(std::strerror(r.error));
+        reason = SystemErrorText(r.error);
         break;
     }
     const QString what =

@@ -1,5 +1,6 @@
 #include "platform/document.h"
 
+#include "platform/file_dialog.h"
 #include "platform/win_app.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ PromptAnswer DocMessageBox(const QString& text, PromptButtons buttons) {
 QString DocPromptFileName(bool open, const QString& suggestedName) {
     if (TheDocumentPrompts().fileName) return TheDocumentPrompts().fileName(open, suggestedName);
     QFileDialog dialog(QApplication::activeWindow());
+    PrepareFileDialog(dialog);
     dialog.setNameFilter(QString::fromLatin1(kSourceFilter));
     dialog.setDefaultSuffix(QString::fromLatin1(kDefaultExtension));
     if (open) {
