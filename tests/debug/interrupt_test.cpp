@@ -1,6 +1,6 @@
-// Ctrl+C on a real terminal: under G the program stops, the registers show and the
-// prompt comes back; at the prompt the line typed so far goes. The terminal is left
-// as it was found.
+// The debugger on a real terminal: Ctrl+C under G stops the program, shows the
+// registers and comes back to the prompt; at the prompt it drops the line typed so far;
+// E takes keys one by one. The terminal is left as it was found.
 
 #include "../dosrun/process.h"
 
@@ -40,8 +40,11 @@ TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
     }
     // Each input goes once the output holds the text before it.
     const std::vector<std::pair<std::string, std::string>> steps = {
-        {"-", "d 10"},         {"d 10", "\x03"},    {"^C", "h 1 2\r"},
-        {"0003  FFFF", "g\r"}, {"running", "\x03"}, {"IP=", "q\r"}};
+        {"-", "d 10"},          {"d 10", "\x03"},
+        {"^C", "h 1 2\r"},      {"0003  FFFF", "e 200\r"},
+        {"00.", "41 42\r"},     {"00.42", "d 200 l 2\r"},
+        {"0200  41 42", "g\r"}, {"running", "\x03"},
+        {"IP=", "q\r"}};
     std::string out;
     size_t next = 0;
     bool exited = false;

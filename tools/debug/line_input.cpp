@@ -75,6 +75,22 @@ LineInput::~LineInput() {
     if (interactive_) clear_history();
 }
 
+void LineInput::beginKeys() {
+    machine_.terminal().flush();
+    if (interactive_) machine_.terminal().enterRawMode();
+}
+
+int LineInput::key() {
+    machine_.terminal().flush();
+    dosrun::Keyboard& keys = machine_.keyboard();
+    if (!keys.available() && keys.atEnd()) return -1;
+    return uint8_t(keys.take());
+}
+
+void LineInput::endKeys() {
+    machine_.terminal().restore();
+}
+
 bool LineInput::read(const std::string& prompt, std::string& line) {
     dosrun::Terminal& terminal = machine_.terminal();
     terminal.flush();

@@ -20,6 +20,13 @@ public:
     // False at the end of input.
     bool read(const std::string& prompt, std::string& line);
 
+    // Keys one at a time, not echoed (for E): between beginKeys() and endKeys(), key()
+    // gives each byte, or -1 at the end of input. Lines then end with newline().
+    void beginKeys();
+    int key();
+    void endKeys();
+    const char* newline() const { return interactive_ ? "\r\n" : "\n"; }
+
 private:
     dosrun::Machine& machine_;
     bool interactive_;

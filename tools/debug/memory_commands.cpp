@@ -44,36 +44,55 @@ void Session::enter(Cursor& c) {
         writeBytes(at, bytes);
         return;
     }
-    // One byte at a time: the old value is shown; a new value replaces it, a blank
-    // goes on to the next byte, '-' back to the one before, the end of the line ends.
-    std::string line;
-    if (!input_.read(hex4(at.segment) + ":" + hex4(at.offset) + "  " + hex2(byteAt(at)) + ".",
-                     line))
-        return;
+    enterByteByByte(at);
+}
+
+// One byte at a time, as the classic debugger does it: the old value is shown with a
+// dot; up to two hex digits replace it, a space goes on to the next byte (eight to a
+// line), '-' back to the one before, Enter ends. Other keys are not taken.
+void Session::enterByteByByte(Address at) {
+    const std::string newline = input_.newline();
+    auto cellStart = [&] { print(hex2(byteAt(at)) + "."); };
+    auto lineStart = [&] {
+        print(hex4(at.segment) + ":" + hex4(at.offset) + "  ");
+        cellStart();
+    };
     std::string digits;
     auto commit = [&] {
-        if (digits.empty()) return true;
-        if (digits.size() > 2) return false;
-        writeBytes(at, {uint8_t(std::stoul(digits, nullptr, 16))});
-        digits.clear();
-        return true;
+        if (!digits.empty()) writeBytes(at, {uint8_t(std::stoul(digits, nullptr, 16))});
     };
-    for (size_t i = 0; i <= line.size(); ++i) {
-        char ch = i < line.size() ? line[i] : '\n';
-        if (std::isxdigit(static_cast<unsigned char>(ch))) {
-            digits += ch;
-        } else if (ch == ' ' || ch == '-' || ch == '\n') {
-            if (!commit()) {
-                error(i + 12);
-                return;
+    input_.beginKeys();
+    lineStart();
+    for (;;) {
+        int key = input_.key();
+        if (key < 0 || key == '\r' || key == '\n') {
+            commit();
+            print(newline);
+            break;
+        }
+        if (std::isxdigit(key) && digits.size() < 2) {
+            digits += char(key);
+            print(std::string(1, char(key)));
+        } else if (key == ' ') {
+            commit();
+            print(std::string(5 - digits.size(), ' '));
+            digits.clear();
+            at.offset = uint16_t(at.offset + 1);
+            if ((at.offset & 7) == 0) {
+                print(newline);
+                lineStart();
+            } else {
+                cellStart();
             }
-            if (ch == '\n') break;
-            at.offset = uint16_t(at.offset + (ch == '-' ? -1 : 1));
-        } else {
-            error(i + 12);
-            return;
+        } else if (key == '-') {
+            commit();
+            digits.clear();
+            at.offset = uint16_t(at.offset - 1);
+            print("-" + newline);
+            lineStart();
         }
     }
+    input_.endKeys();
 }
 
 void Session::fill(Cursor& c) {

@@ -40,6 +40,7 @@ private:
     void compare(Cursor& c);
     void dump(Cursor& c);
     void enter(Cursor& c);
+    void enterByteByByte(Address at);
     void fill(Cursor& c);
     void go(Cursor& c);
     void hexArithmetic(Cursor& c);
