@@ -1,11 +1,23 @@
 // The IDE program: one application object, its start-up, the event loop, its shut-down.
 #include "app/main_frame.h"
 #include "app/quill_app.h"
+#include "app/startup_options.h"
 #include "platform/ui_language.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <string>
 
 int main(int argc, char* argv[]) {
+    std::string text;
+    if (const auto code = InformationRequested(argc, argv, text)) {
+        std::fputs(text.c_str(), stdout);
+        return *code;
+    }
+    if (!DisplayReachable()) {
+        std::fputs(kNoDisplayText, stderr);
+        return 1;
+    }
     UseChineseSystemLocale();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("QUILL"));
