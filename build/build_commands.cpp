@@ -2,11 +2,13 @@
 
 #include "build/build_ids.h"
 #include "build/core/build_text.h"
+#include "build/core/run_codepage.h"
 #include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 using namespace build_ids;
@@ -111,8 +113,14 @@ void CBuildCommands::OnBuildLink() {
     m_workers.StartWait();
 }
 
+void CBuildCommands::SetRunSource(const QString& path) {
+    std::lock_guard lock(m_runSourceMutex);
+    m_runSource = Std(path);
+}
+
 void CBuildCommands::RunProgram(const QString& path) {
     m_debugAfterBuild = false;
+    SetRunSource(path);
     const build::PathParts parts =
         build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
     StartRelay(parts.fileName, parts.directory, true); // the result is not looked at
@@ -144,6 +152,7 @@ void CBuildCommands::CompileStarted(const QString& path) {
 }
 
 void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
+    SetRunSource(path);
     CompileStarted(path);
     SayWhenNoEndpoint();
     m_document.BuildStarted(runAfterBuild);
@@ -235,9 +244,28 @@ bool CBuildCommands::StartRelay(const std::string& argument, const std::string& 
                                 bool shown) {
     // A shown start is the sequence's run step; after F5 it is the debugger's.
     if (shown && m_debugAfterBuild) return StartDebugger(argument, directory);
-    const bool started = ShellExecute(
-        g_appDirectory + QStringLiteral("/toolrelay"), QString::fromStdString(argument),
-        QString::fromStdString(directory), shown ? ShowCommand::Show : ShowCommand::Hide);
+    const QString relay = g_appDirectory + QStringLiteral("/toolrelay");
+    bool started = false;
+    if (shown) {
+        // No terminal opens for a relay that is not there.
+        const QFileInfo relayFile(relay);
+        if (!relayFile.isFile() || !relayFile.isExecutable()) return false;
+        // The program runs with the code page of its source's encoding, which the relay
+        // hands on to the runner through its environment (its command line is fixed).
+        std::string source;
+        {
+            std::lock_guard lock(m_runSourceMutex);
+            source = m_runSource;
+        }
+        const QString codepage = QString::fromStdString(build::RunCodepageForFile(source));
+        started = ShellExecute(QStringLiteral("/usr/bin/env"),
+                               QStringList{QStringLiteral("DOSRUN_CODEPAGE=") + codepage, relay,
+                                           QString::fromStdString(argument)},
+                               QString::fromStdString(directory), ShowCommand::Show);
+    } else {
+        started = ShellExecute(relay, QString::fromStdString(argument),
+                               QString::fromStdString(directory), ShowCommand::Hide);
+    }
     // A hidden start is a tool whose output is waited for: the object file is linked,
     // anything else compiled. A shown start runs the program, which is no build step.
     if (started && !shown) {

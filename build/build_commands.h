@@ -92,6 +92,7 @@ private:
     void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
+    void SetRunSource(const QString& path);
     // All and Debug: build first when the rules say so, then run or debug.
     void BuildThenStart(bool debug);
     bool StartDebugger(const std::string& program, const std::string& directory);
@@ -127,6 +128,10 @@ private:
     // Relay output: written on the UI thread, read by the build sequence.
     mutable std::mutex m_outputMutex; // guards m_strOutput
     QByteArray m_strOutput;
+    // The source of the program the next run starts: its encoding sets the run's code
+    // page. Set on the UI thread, read by the build sequence's run step.
+    std::mutex m_runSourceMutex;
+    std::string m_runSource;
     QString m_compiledPath;
     // The build sequence's run step opens the debugger instead (set on the UI thread
     // before the sequence starts, read by it).

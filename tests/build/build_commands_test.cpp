@@ -20,6 +20,11 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace build_ids;
@@ -45,6 +50,8 @@ private slots:
     void compileSavesThenPassesTheNameAndFolder();
     void linkPassesTheObjectNameAndAppendsItsOutput();
     void runStartsTheProgramShownInATerminal();
+    void aRunShowsTheSourcesStringsInItsEncoding_data();
+    void aRunShowsTheSourcesStringsInItsEncoding();
     void theRunSaysWhenThereIsNoProgramToRun_data();
     void theRunSaysWhenThereIsNoProgramToRun();
     void debugIsEnabledAsRunIs();
@@ -327,11 +334,106 @@ void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
     const auto starts = fixture.Terminals();
     QCOMPARE(starts.size(), std::size_t(1));
     QVERIFY(starts[0].terminal.endsWith("/xterm"));
-    QCOMPARE(starts[0].arguments, (QStringList{"-fa", "Monospace", "-fs", "11", "-e",
-                                               fixture.bin + "/toolrelay", "hello.exe"}));
+    // The relay gets the run's code page in its environment: an ASCII source runs in 437.
+    QCOMPARE(starts[0].arguments,
+             (QStringList{"-fa", "Monospace", "-fs", "11", "-e", "/usr/bin/env",
+                          "DOSRUN_CODEPAGE=437", fixture.bin + "/toolrelay", "hello.exe"}));
     QCOMPARE(starts[0].directory, fixture.work + "/");
     QVERIFY(fixture.doc->IsModified()); // Run saves nothing
     QVERIFY(fixture.Messages().isEmpty());
+}
+
+extern char** environ;
+
+namespace {
+// Runs `program` (with `arguments`) on a new pseudo-terminal in `directory` with one more
+// variable in its environment; returns everything the terminal received.
+QByteArray RunOnTerminal(const QString& program, const QStringList& arguments,
+                         const QString& directory, const QByteArray& variable) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return {};
+    const std::string slave = ptsname(master);
+    std::vector<std::string> words = {program.toStdString()};
+    for (const QString& a : arguments) words.push_back(a.toStdString());
+    const std::string folder = directory.toStdString();
+    // Everything the child needs is made before the fork: it only calls what is safe
+    // between fork and exec.
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(const_cast<char*>(variable.constData()));
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int fd = open(slave.c_str(), O_RDWR);
+        if (fd < 0 || chdir(folder.c_str()) != 0) _exit(126);
+        dup2(fd, 0), dup2(fd, 1), dup2(fd, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    QByteArray out;
+    bool ended = false;
+    for (int rounds = 0; rounds < 400 && !ended; ++rounds) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) out.append(buffer, int(n));
+        }
+        int status = 0;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 50) > 0;) {
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, int(n));
+    }
+    close(master);
+    return out;
+}
+} // namespace
+
+void BuildCommandsTest::aRunShowsTheSourcesStringsInItsEncoding_data() {
+    QTest::addColumn<QByteArray>("text"); // 你好 as the source file holds it
+    QTest::addColumn<QString>("codepage");
+    QTest::newRow("UTF-8 source") << QByteArray("\xe4\xbd\xa0\xe5\xa5\xbd") << "utf8";
+    QTest::newRow("GBK source") << QByteArray("\xc4\xe3\xba\xc3") << "936";
+}
+
+// Run from the IDE hands the relay the code page of the source's encoding; the runner,
+// given that code page, shows the student's string as it was typed.
+void BuildCommandsTest::aRunShowsTheSourcesStringsInItsEncoding() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, codepage);
+    BuildFixture fixture("msg db '" + text + "$'\r\n");
+    fixture.Command(ID_BUILD_RUN);
+    const auto starts = fixture.Terminals();
+    QCOMPARE(starts.size(), std::size_t(1));
+    const QStringList& command = starts[0].arguments;
+    const qsizetype at = command.indexOf(QStringLiteral("DOSRUN_CODEPAGE=") + codepage);
+    QVERIFY2(at > 0 && command.at(at - 1) == QStringLiteral("/usr/bin/env"),
+             qPrintable(command.join(' ')));
+
+    // The program those bytes make, run as the relay runs it, with that environment.
+    if (QProcess::execute("nasm", {"-v"}) != 0) QSKIP("nasm is not installed");
+    BuildFixture::WriteFile(fixture.work + "/nihao.asm",
+                            "org 100h\nmov dx, msg\nmov ah, 9\nint 21h\nint 20h\nmsg db '" + text +
+                                "$'\n");
+    QCOMPARE(QProcess::execute("nasm", {"-f", "bin", "-o", fixture.work + "/NIHAO.COM",
+                                        fixture.work + "/nihao.asm"}),
+             0);
+    const QByteArray variable = command.at(at).toUtf8();
+    const QByteArray shown = RunOnTerminal(QStringLiteral(QUILL_BIN_DIR "/dosrun"),
+                                           {"--cpu", "386", "NIHAO.COM"}, fixture.work, variable);
+    QVERIFY2(shown.contains("\xe4\xbd\xa0\xe5\xa5\xbd"), shown.constData());
 }
 
 namespace {
@@ -389,10 +491,12 @@ void BuildCommandsTest::runAfterADebugBuildRunsAgain() {
     fixture.Command(ID_BUILD_RUN);
     QCOMPARE(fixture.Terminals().size(), std::size_t(2));
     QCOMPARE(fixture.Terminals()[1].arguments.last(), QString("hello.exe"));
-    QCOMPARE(fixture.Terminals()[1].arguments.at(5), fixture.bin + "/toolrelay");
+    QCOMPARE(fixture.Terminals()[1].arguments.at(fixture.Terminals()[1].arguments.size() - 2),
+             fixture.bin + "/toolrelay");
     fixture.Command(ID_BUILD_ALL); // right after open: builds and runs
     QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(3), kOutputTimeout);
-    QCOMPARE(fixture.Terminals()[2].arguments.at(5), fixture.bin + "/toolrelay");
+    QCOMPARE(fixture.Terminals()[2].arguments.at(fixture.Terminals()[2].arguments.size() - 2),
+             fixture.bin + "/toolrelay");
 }
 
 void BuildCommandsTest::lineFeedsGetACarriageReturn_data() {

@@ -1,5 +1,6 @@
 #include "build/core/build_text.h"
 #include "build/core/error_line.h"
+#include "build/core/run_codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -121,4 +122,22 @@ TEST(ErrorLine, NavigationKeepsThreeLinesAboveTheTarget) {
         EXPECT_EQ(got.selectFromLine, c.expected.selectFromLine) << c.n << " " << c.shift;
         EXPECT_EQ(got.selectToLine, c.expected.selectToLine) << c.n << " " << c.shift;
     }
+}
+
+TEST(RunCodepage, FollowsTheSourcesEncoding) {
+    struct Case {
+        std::string bytes;
+        const char* codepage;
+    };
+    const Case cases[] = {
+        {"msg db 'hello$'\r\n", "437"},
+        {"", "437"},
+        {"msg db '\xe4\xbd\xa0\xe5\xa5\xbd$'\r\n", "utf8"}, // 你好 in UTF-8
+        {"\xef\xbb\xbfmsg db 'x'\r\n", "utf8"},             // a byte-order mark
+        {"msg db '\xc4\xe3\xba\xc3$'\r\n", "936"},          // 你好 in GBK
+        {"msg db '\xe4\xbd'\r\n", "936"},                   // UTF-8 cut short
+        {"; \xc0\xafx\r\n", "936"},                         // an overlong form
+    };
+    for (const Case& c : cases) EXPECT_EQ(RunCodepageForSource(c.bytes), c.codepage) << c.bytes;
+    EXPECT_EQ(RunCodepageForFile("/nonexistent/quill/source.asm"), "437");
 }
