@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QResource>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 static void InitHelpResources() {
     Q_INIT_RESOURCE(help_pages); // the pages live in this static library
@@ -47,9 +49,31 @@ void CHelpWnd::ShowTopic(const QString& key) {
     const std::string text = page ? help::Render(*page) : std::string("# 没有帮助页\n");
     m_pBrowser->setMarkdown(QString::fromStdString(text));
     setWindowTitle(QStringLiteral("Quill 帮助 - %1")
-                       .arg(QString::fromStdString(page ? page->heading : std::string())));
+                       .arg(QString::fromStdString(page ? page->title : std::string())));
+    if (!m_bPlaced) PlaceBesideOwner();
     show();
     raise();
+}
+
+// The first time it shows: beside the owner's right edge where the screen has room,
+// otherwise over the owner's right part, so that the editor's text stays in view.
+void CHelpWnd::PlaceBesideOwner() {
+    m_bPlaced = true;
+    QWidget* owner = parentWidget();
+    if (!owner) return;
+    const QRect frame = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    const QRect room = screen ? screen->availableGeometry() : frame;
+    const int gap = 8;
+    int x = frame.right() + gap;
+    if (x + width() > room.right()) {
+        // No room beside it: over the right part, narrow enough to leave the text clear.
+        resize(std::min(width(), std::max(320, frame.width() * 45 / 100)), height());
+        x = std::max(room.left(), frame.right() - width() - gap);
+    }
+    const int y =
+        std::clamp(frame.top() + 60, room.top(), std::max(room.top(), room.bottom() - height()));
+    move(x, y);
 }
 
 // Links between pages are written "help:KEY" (a space in a key as %20).

@@ -26,7 +26,9 @@ public:
 
 private:
     void OnLink(const QUrl& url);
+    void PlaceBesideOwner();
 
     QTextBrowser* m_pBrowser;
     QString m_current;
+    bool m_bPlaced = false;
 };

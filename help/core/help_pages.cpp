@@ -64,7 +64,9 @@ bool Field(std::string_view line, Page& page) {
     if (line.empty() || line.front() != '@' || colon == std::string_view::npos) return false;
     const std::string name(Trim(line.substr(1, colon - 1)));
     const std::string_view value = Trim(line.substr(colon + 1));
-    if (name == "cpu") {
+    if (name == "title") {
+        page.title = value;
+    } else if (name == "cpu") {
         page.cpu = value;
     } else if (name == "flags") {
         page.hasFlags = true;
@@ -127,6 +129,7 @@ bool Library::Parse(std::string_view text, std::string* error) {
         if (line.rfind("## ", 0) == 0) {
             Page fresh;
             fresh.heading = Trim(line.substr(3));
+            fresh.title = fresh.heading;
             if (!ParseService(fresh.heading, fresh)) {
                 if (Upper(fresh.heading).rfind("INT ", 0) == 0)
                     return fail("an interrupt heading is \"INT nnh\" or \"INT nnh, AH=nnh\"");
@@ -164,7 +167,7 @@ const Page* Library::Find(std::string_view key) const {
 }
 
 std::string Render(const Page& page) {
-    std::string out = "# " + page.heading + "\n\n";
+    std::string out = "# " + page.title + "\n\n";
     if (!page.cpu.empty()) out += "**处理器：** " + page.cpu + " 起\n\n";
     if (page.hasFlags) {
         out += "**影响的标志：** ";

@@ -10,6 +10,7 @@
 //               none, "stack" when all of them come from the stack
 //   @undefined: flags it leaves undefined
 //   @runner:    yes or no: whether Quill's DOS runner carries it out
+//   @title:     the title shown, when it is not the heading
 // Everything after them is the page's Markdown.
 
 #include <optional>
@@ -22,6 +23,7 @@ namespace help {
 struct Page {
     std::vector<std::string> keys; // upper case; a service as "INT 21H AH=09H"
     std::string heading;           // as written
+    std::string title;             // shown; the heading unless @title gives one
     std::string cpu;
     bool hasFlags = false;       // an @flags line was given
     bool flagsFromStack = false; // @flags: stack

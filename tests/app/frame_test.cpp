@@ -88,6 +88,11 @@ private slots:
         QVERIFY(!help->Browser()->toPlainText().isEmpty());
         QCOMPARE(frame->centralWidget(), static_cast<QWidget*>(&edit)); // the editor stays
         QVERIFY(help->windowTitle().startsWith(QStringLiteral("Quill 帮助")));
+        // Beside the editor's text, not over the caret the student is looking at.
+        const QPoint caret = edit.viewport()->mapToGlobal(QPoint(
+            int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(at))),
+            int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(at)))));
+        QVERIFY(!help->frameGeometry().contains(caret));
     }
 
     void helpLinksLeadToOtherPages() {

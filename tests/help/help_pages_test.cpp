@@ -107,6 +107,7 @@ TEST(HelpPages, renderedPagesStateTheirFactsInChinese) {
     const std::string popf = help::Render(*Pages().Find("POPF"));
     EXPECT_NE(popf.find("全部（从栈中取回）"), std::string::npos);
     EXPECT_NE(help::Render(*Pages().Find("MOV")).find("**影响的标志：** 无"), std::string::npos);
+    EXPECT_EQ(help::Render(*Pages().Find("INDEX")).rfind("# 帮助索引\n", 0), 0u);
     const std::string exec = help::Render(*Pages().Find("INT 21H AH=4BH"));
     EXPECT_NE(exec.find("不支持"), std::string::npos);
     EXPECT_NE(help::Render(*Pages().Find("INT 21H AH=09H")).find("支持"), std::string::npos);
