@@ -727,8 +727,12 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
     if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
         std::string_view second = t[p + 1].is('=') ? std::string_view("=") : t[p + 1].text;
         if (lookupRegister(second).kind == RegKind::None) {
-            if (isDirectiveWord(second) && textMacroLine(line, t, p, second)) return;
-            if (isDirectiveWord(second) && namedDirective(upper(second), line, t, p)) return;
+            // "mov byte ptr [di],7": a type before PTR starts an operand, not a definition
+            bool typePtr = t[p + 2].kind == Tok::Ident && t[p + 2].text.size() == 3 &&
+                           equalsNoCase(t[p + 2].text, "PTR");
+            if (!typePtr && isDirectiveWord(second) && textMacroLine(line, t, p, second)) return;
+            if (!typePtr && isDirectiveWord(second) && namedDirective(upper(second), line, t, p))
+                return;
             // name STRUCTYPE <...>
             Symbol* st = (t[p + 1].kind == Tok::Ident && (!structs_.empty() || !records_.empty()))
                              ? symbols_.find(t[p + 1].text)
@@ -788,9 +792,9 @@ void Assembler::expandTextAt(const Symbol& s, const std::string& line, const std
 bool Assembler::textMacroLine(const std::string& line, std::vector<Token>& t, size_t p,
                               std::string_view directive) {
     if (textDepth_ >= 16) return false;
-    static const char* const kDefining[] = {"EQU",     "TEXTEQU", "CATSTR", "SUBSTR",
-                                            "SIZESTR", "INSTR",   "="};
-    for (const char* d : kDefining)
+    static constexpr std::string_view kDefining[] = {"EQU",     "TEXTEQU", "CATSTR", "SUBSTR",
+                                                     "SIZESTR", "INSTR",   "="};
+    for (std::string_view d : kDefining)
         if (equalsNoCase(directive, d)) return false;
     Symbol* s = symbols_.find(t[p].text);
     if (!s || s->kind != SymKind::Text || s->definedPass != pass_) return false;

@@ -548,7 +548,8 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     for (int i = 0; i < f.opCount; ++i) {
         const Value& v = ops[size_t(i)];
         if (v.mem && (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
-            if (mn.name == "LEA") { // an offset only: no segment register is involved
+            static const Mnemonic* const kLea = findMnemonic("LEA");
+            if (&mn == kLea) { // an offset only: no segment register is involved
                 int def = v.defaultSegment();
                 prefix = v.sreg >= 0 && v.sreg != def ? v.sreg : -1;
                 sreg = def;

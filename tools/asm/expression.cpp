@@ -8,7 +8,7 @@ namespace quill::asm86 {
 
 int typeKeyword(std::string_view u) {
     struct Entry {
-        const char* name;
+        std::string_view name;
         int code;
     };
     static const Entry kTypes[] = {
