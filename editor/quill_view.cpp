@@ -99,6 +99,7 @@ bool CQuillView::LoadFile(const QString& path, QString* error) {
         return false;
     }
     GetRichEditCtrl().StreamIn(source.text);
+    SetPaneText(kCaretPane, QString()); // the last document's position means nothing here
     m_encoding = source.encoding;
     RecolorAll();
     return true;
@@ -177,6 +178,7 @@ bool CQuillView::ChooseEncodingForSave(const QString& path) {
 
 void CQuillView::SetWindowText(const QByteArray& text) {
     GetRichEditCtrl().SetWindowText(text);
+    SetPaneText(kCaretPane, QString()); // the last document's position means nothing here
     m_encoding = SourceEncoding::Utf8;
 }
 
@@ -221,6 +223,7 @@ void CQuillView::OnChange() {
 
 void CQuillView::PreKeyDown(QKeyEvent* event) {
     (void)event;
+    GetRichEditCtrl().GetSel(m_selBeforeKey[0], m_selBeforeKey[1]);
     SetPaneText(kInsertPane, CRichEditCtrl::InsertToggleState() ? QStringLiteral("插入")
                                                                 : QStringLiteral("改写"));
 }
@@ -240,7 +243,18 @@ void CQuillView::OnChar(int ch) {
     if (n > 0) edit.ReplaceSel(above.left(n));
 }
 
+// A key that moved the caret or the selection (arrows, typing, Enter) shows where it is now.
+void CQuillView::OnKeyDone() {
+    std::int32_t start = 0, end = 0;
+    GetRichEditCtrl().GetSel(start, end);
+    if (start != m_selBeforeKey[0] || end != m_selBeforeKey[1]) ShowCaretPane();
+}
+
 void CQuillView::OnLButtonDown() {
+    ShowCaretPane();
+}
+
+void CQuillView::ShowCaretPane() {
     CRichEditCtrl& edit = GetRichEditCtrl();
     std::int32_t start = 0, end = 0;
     edit.GetSel(start, end);

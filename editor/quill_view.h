@@ -52,6 +52,7 @@ public:
     void OnChange() override;
     void PreKeyDown(QKeyEvent* event) override;
     void OnChar(int ch) override;
+    void OnKeyDone() override;
     void OnLButtonDown() override;
     void OnRButtonDown(const QPoint& globalPos) override;
 
@@ -112,9 +113,12 @@ public:
 private:
     void CreateEdit();
     void SetPaneText(int index, const QString& text);
+    // "行:%d 列:%d" of the selection's start in the caret pane.
+    void ShowCaretPane();
     void ShowFindReplace(bool replace);
 
     QPointer<CRichEditCtrl> m_pEdit;
     QPointer<CFindReplaceDlg> m_pFindDlg;
     bool m_bDestroyed = false;
+    std::int32_t m_selBeforeKey[2] = {0, 0}; // the selection when the key went down
 };

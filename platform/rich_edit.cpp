@@ -341,6 +341,7 @@ void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {
     EndEdit(); // the key's change is reported before the indent goes in, which reports its own
     if (enter && m_pSink) m_pSink->OnChar(13);
     if (enter) EndUndoStep();
+    if (m_pSink) m_pSink->OnKeyDone();
 }
 
 void CRichEditCtrl::mousePressEvent(QMouseEvent* event) {

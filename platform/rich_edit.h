@@ -25,6 +25,7 @@ public:
     virtual void OnChange() {}                                 // after every change of the text
     virtual void PreKeyDown(QKeyEvent* event) { (void)event; } // before a key is processed
     virtual void OnChar(int ch) { (void)ch; }                  // after Enter (13) was processed
+    virtual void OnKeyDone() {}     // after a key (and what Enter adds) was processed
     virtual void OnLButtonDown() {} // after the widget handled a left click
     virtual void OnRButtonDown(const QPoint& globalPos) { (void)globalPos; } // instead of it
 };

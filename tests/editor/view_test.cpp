@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTimer>
 
 namespace {
@@ -23,7 +25,9 @@ private slots:
     void clickFillsCaretPane_data();
     void clickFillsCaretPane();
     void clickOnWrappedRowCountsSourceLine();
-    void typingLeavesCaretPane();
+    void keysMoveTheCaretPane_data();
+    void keysMoveTheCaretPane();
+    void newAndOpenClearTheCaretPane();
     void insertPaneFollowsToggle();
     void typingColoursCaretLine();
     void undoAfterTypingRestoresTextAndColour();
@@ -115,15 +119,51 @@ void ViewTest::clickOnWrappedRowCountsSourceLine() {
     QCOMPARE(f.window.panes[1], QStringLiteral("行:2 列:%1").arg(pos - lineStart));
 }
 
-void ViewTest::typingLeavesCaretPane() {
+void ViewTest::keysMoveTheCaretPane_data() {
+    QTest::addColumn<QList<int>>("keys"); // key codes, with a modifier added
+    QTest::addColumn<QString>("pane");
+    const int ctrl = int(Qt::ControlModifier);
+    // "mov ax,bx\rnop\r\tret", clicked at column 4 of line 1
+    QTest::newRow("typing") << QList<int>{Qt::Key_X, Qt::Key_Y} << QStringLiteral("行:1 列:6");
+    QTest::newRow("down") << QList<int>{Qt::Key_Down} << QStringLiteral("行:2 列:3");
+    QTest::newRow("end") << QList<int>{Qt::Key_End} << QStringLiteral("行:1 列:9");
+    QTest::newRow("home") << QList<int>{Qt::Key_Home} << QStringLiteral("行:1 列:0");
+    QTest::newRow("ctrl+end") << QList<int>{ctrl | Qt::Key_End} << QStringLiteral("行:3 列:4");
+    QTest::newRow("enter") << QList<int>{Qt::Key_Return} << QStringLiteral("行:2 列:0");
+    QTest::newRow("backspace") << QList<int>{Qt::Key_Backspace} << QStringLiteral("行:1 列:3");
+    QTest::newRow("shift only") << QList<int>{Qt::Key_Shift} << QStringLiteral("行:1 列:4");
+}
+
+void ViewTest::keysMoveTheCaretPane() {
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, pane);
+    EditorFixture f;
+    f.SetText("mov ax,bx\rnop\r\tret");
+    f.ClickAt(4);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+    for (const int key : keys)
+        QTest::keyClick(f.Port(), Qt::Key(key & ~int(Qt::KeyboardModifierMask)),
+                        Qt::KeyboardModifiers(key & int(Qt::KeyboardModifierMask)));
+    QCOMPARE(f.window.panes[1], pane);
+}
+
+void ViewTest::newAndOpenClearTheCaretPane() {
     EditorFixture f;
     f.SetText("mov ax,bx\rnop");
     f.ClickAt(4);
     QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
-    QTest::keyClicks(f.Port(), "xyz");
-    QTest::keyClick(f.Port(), Qt::Key_Down);
-    QCOMPARE(f.Text(), QByteArray("mov xyzax,bx\rnop"));
-    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+    f.view.SetWindowText(QByteArray()); // New empties the editor
+    QCOMPARE(f.window.panes[1], QString());
+    f.ClickAt(0);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:0"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("b.asm");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("nop\r\n");
+    file.close();
+    QVERIFY(f.view.LoadFile(path)); // Open
+    QCOMPARE(f.window.panes[1], QString());
 }
 
 void ViewTest::insertPaneFollowsToggle() {
