@@ -98,6 +98,43 @@ TEST(CodeCache, SameBytesUnderAnotherSegmentKeepTheirOwnOffsets) {
     EXPECT_EQ(m.mem.read16At(kData, 0xFFEC), 0x0003);
 }
 
+struct IrqCase {
+    const char* what;
+    std::vector<uint8_t> code;
+    uint64_t budget;
+    uint16_t ax, bx, ip; // after the run
+};
+
+// An interrupt requested before a run is taken after the run's first instruction, or
+// after the second when the first loads SS; the handler (INC BX; IRET) counts it.
+const IrqCase kIrqCases[] = {
+    {"after the first instruction", {0x40, 0x40, 0x40, 0x40}, 3, 1, 1, 0x101},
+    {"the budget covers the handler and two more", {0x40, 0x40, 0x40, 0x40}, 5, 3, 1, 0x103},
+    {"MOV SS holds it one instruction", {0x8E, 0xD1, 0x40, 0x40, 0x40}, 4, 1, 1, 0x103},
+    {"POP SS holds it one instruction", {0x17, 0x40, 0x40, 0x40}, 4, 1, 1, 0x102},
+    {"CLI keeps it waiting", {0xFA, 0x40, 0x40, 0x40, 0x40}, 5, 4, 0, 0x105},
+    // STI lets it in straight after (the interpreter has no STI shadow).
+    {"STI lets it in", {0xFA, 0x40, 0xFB, 0x40, 0x40, 0x40}, 5, 1, 1, 0x103},
+};
+
+TEST(CodeCache, InterruptsArriveBetweenTheSameInstructions) {
+    for (const IrqCase& c : kIrqCases) {
+        Machine m(c.code);
+        m.mem.write16(8 * 4, 0x0500);
+        m.mem.write16(8 * 4 + 2, 0x0000);
+        m.mem.write8(0x500, 0x43); // INC BX
+        m.mem.write8(0x501, 0xCF); // IRET
+        m.cpu.reg16(AX) = 0, m.cpu.reg16(BX) = 0, m.cpu.reg16(CX) = kData;
+        m.cpu.setFlags(flag::IF);
+        m.cpu.raiseIrq(8);
+        EXPECT_EQ(m.cpu.run(c.budget), c.budget) << c.what;
+        EXPECT_EQ(m.cpu.reg16(AX), c.ax) << c.what;
+        EXPECT_EQ(m.cpu.reg16(BX), c.bx) << c.what;
+        EXPECT_EQ(m.cpu.ip(), c.ip) << c.what;
+        EXPECT_EQ(m.cpu.seg(CS), kCode) << c.what;
+    }
+}
+
 // Instructions the generator picks from; memory operands use BX+DI or BP, so they stay
 // in the data segment.
 const std::vector<std::vector<uint8_t>> kPieces = {
