@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,9 @@ TEST(RepStrings, MatchTheElementLoop) {
         SCOPED_TRACE(c.what);
         Memory mem;
         // Data with runs of equal bytes, so that compares stop at known places.
-        for (uint32_t i = 0; i < Memory::kSize; ++i) mem.write8(i, uint8_t((i / 7) * 13));
+        // (in the segments the cases use, the 1 MB wrap's low end included)
+        for (uint32_t from : {0x00000u, 0x30000u, 0x50000u, 0xF0000u})
+            for (uint32_t i = from; i < from + 0x10000; ++i) mem.write8(i, uint8_t((i / 7) * 13));
         for (uint32_t i = 0x400; i < 0x480; ++i) {
             mem.write8(Memory::linear(kDs, uint16_t(i)), 0);
             mem.write8(Memory::linear(kEs, uint16_t(i)), 0);
@@ -130,9 +133,7 @@ TEST(RepStrings, MatchTheElementLoop) {
             EXPECT_EQ((cpu.flags() & flag::ZF) != 0, model.zf);
             EXPECT_EQ((cpu.flags() & flag::CF) != 0, model.cf);
         }
-        size_t differ = 0;
-        for (uint32_t i = 0; i < Memory::kSize; ++i) differ += mem.data()[i] != model.mem[i];
-        EXPECT_EQ(differ, 0u);
+        EXPECT_EQ(std::memcmp(mem.data(), model.mem.data(), Memory::kSize), 0);
     }
 }
 
