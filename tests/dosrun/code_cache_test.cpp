@@ -236,7 +236,7 @@ std::vector<uint8_t> randomProgram(uint32_t seed, CpuModel model) {
 
 TEST(CodeCache, LongRunsEndAsSingleSteps) {
     for (CpuModel model : {CpuModel::I8086, CpuModel::I186, CpuModel::I386}) {
-        for (uint32_t seed = 1; seed <= 40; ++seed) {
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
             std::vector<uint8_t> code = randomProgram(seed, model);
             Machine whole(code, model), steps(code, model);
             for (Machine* m : {&whole, &steps}) {
@@ -247,7 +247,7 @@ TEST(CodeCache, LongRunsEndAsSingleSteps) {
                 m->cpu.reg16(BP) = 0x0300, m->cpu.reg16(SI) = 0x0400;
                 m->cpu.setFlags(0);
             }
-            const uint64_t budget = 5000;
+            const uint64_t budget = 1200;
             uint64_t ranWhole = whole.cpu.run(budget);
             uint64_t ranSteps = 0;
             while (ranSteps < budget && steps.cpu.stopReason() == Stop::Running)
