@@ -10,6 +10,7 @@
 // of the shared machine falls on all of them alike.
 //
 // usage: dosrun_bench [--runs K] [--scale F] [--only NAME[,NAME]] [--no-dosbox]
+//                     [--dosrun PATH]
 //   --scale 0.1 gives a quick run; the default makes the CPU loop 4.5 billion
 //   instructions.
 
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     double scale = 1;
     bool withDosbox = true;
     std::string only;
+    std::string dosrun = std::string(QUILL_BIN_DIR) + "/dosrun";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--runs" && i + 1 < argc)
@@ -102,9 +104,11 @@ int main(int argc, char** argv) {
             only = argv[++i];
         else if (a == "--no-dosbox")
             withDosbox = false;
+        else if (a == "--dosrun" && i + 1 < argc)
+            dosrun = fs::absolute(argv[++i]).string();
         else {
             std::fprintf(stderr, "usage: dosrun_bench [--runs K] [--scale F] [--only NAME[,NAME]] "
-                                 "[--no-dosbox]\n");
+                                 "[--no-dosbox] [--dosrun PATH]\n");
             return 2;
         }
     }
@@ -116,7 +120,6 @@ int main(int argc, char** argv) {
     fs::path dir = fs::temp_directory_path() / ("dosrun-bench-" + std::to_string(getpid()));
     fs::path home = dir / "home";
     fs::create_directories(home);
-    const std::string dosrun = std::string(QUILL_BIN_DIR) + "/dosrun";
 
     std::vector<Engine> engines = {{"dosrun --cpu 8086", false, "8086", ""},
                                    {"dosrun --cpu 386", false, "386", ""}};
