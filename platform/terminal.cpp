@@ -43,15 +43,18 @@ QString FindTerminalProgram() {
 
 QStringList TerminalFontArguments(const QString& terminal) {
     // xterm's default bitmap font has no Chinese glyphs, so the pause prompt and Chinese
-    // file names would show as blanks; its FreeType fonts fall back to one that has them.
+    // file names would show as blanks. One FreeType face for everything takes the width of
+    // the Chinese face that fills in and spaces out plain text ("H e l l o"), so the Latin
+    // text gets a monospace face and the double-width characters the Chinese one.
     static const char* const xterms[] = {"xterm", "uxterm", "lxterm", "koi8rxterm"};
     const QFileInfo info(terminal);
     const QString canonical =
         info.exists() ? QFileInfo(info.canonicalFilePath()).fileName() : QString();
     for (const char* name : xterms)
         if (info.fileName() == QLatin1String(name) || canonical == QLatin1String(name))
-            return {QStringLiteral("-fa"), QStringLiteral("Monospace"), QStringLiteral("-fs"),
-                    QStringLiteral("11")};
+            return {QStringLiteral("-fa"), QStringLiteral("DejaVu Sans Mono"),
+                    QStringLiteral("-fd"), QStringLiteral("WenQuanYi Micro Hei"),
+                    QStringLiteral("-fs"), QStringLiteral("11")};
     return {};
 }
 

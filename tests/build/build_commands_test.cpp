@@ -336,8 +336,9 @@ void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
     QVERIFY(starts[0].terminal.endsWith("/xterm"));
     // The relay gets the run's code page in its environment: an ASCII source runs in 437.
     QCOMPARE(starts[0].arguments,
-             (QStringList{"-fa", "Monospace", "-fs", "11", "-e", "/usr/bin/env",
-                          "DOSRUN_CODEPAGE=437", fixture.bin + "/toolrelay", "hello.exe"}));
+             (QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs", "11",
+                          "-e", "/usr/bin/env", "DOSRUN_CODEPAGE=437", fixture.bin + "/toolrelay",
+                          "hello.exe"}));
     QCOMPARE(starts[0].directory, fixture.work + "/");
     QVERIFY(fixture.doc->IsModified()); // Run saves nothing
     QVERIFY(fixture.Messages().isEmpty());
@@ -439,8 +440,12 @@ void BuildCommandsTest::aRunShowsTheSourcesStringsInItsEncoding() {
 namespace {
 // What the terminal is asked to run for F5 on hello.asm.
 QStringList DebuggerInTerminal(const BuildFixture& fixture) {
-    return {"-fa",   "Monospace", "-fs",      "11", "-e", fixture.bin + "/debug",
-            "--cpu", "386",       "hello.exe"};
+    return {"-fa",      "DejaVu Sans Mono",
+            "-fd",      "WenQuanYi Micro Hei",
+            "-fs",      "11",
+            "-e",       fixture.bin + "/debug",
+            "--cpu",    "386",
+            "hello.exe"};
 }
 } // namespace
 

@@ -47,7 +47,8 @@ private:
 void ShellExecuteTest::terminalCommands_data() {
     QTest::addColumn<QString>("terminal");
     QTest::addColumn<QStringList>("command");
-    const QStringList xtermFont = {"-fa", "Monospace", "-fs", "11"};
+    const QStringList xtermFont = {"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs",
+                                   "11"};
     QTest::newRow("xterm") << "/usr/bin/xterm"
                            << xtermFont + QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("uxterm") << "/opt/none/uxterm"
@@ -159,7 +160,8 @@ void ShellExecuteTest::shownStartGoesToTheTerminal() {
     qputenv("TERMINAL", "xterm");
     QVERIFY(ShellExecute(program, "hello.exe", "/w/", ShowCommand::Show));
     QVERIFY(terminal.endsWith("/xterm"));
-    QCOMPARE(arguments, (QStringList{"-fa", "Monospace", "-fs", "11", "-e", program, "hello.exe"}));
+    QCOMPARE(arguments, (QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs",
+                                     "11", "-e", program, "hello.exe"}));
     QCOMPARE(directory, QString("/w/"));
     SetTerminalLauncher({});
 }
