@@ -40,6 +40,14 @@ const BytesCase kBytes[] = {
      "pt struc\npx dw 1\npt ends\nbox struc\nc pt <>\nn db 5\nbox ends\n"
      "box <,7>",
      "01 00 07"},
+    {"nested_struc_initialisers",
+     "pt struc\npx dw 1\npy dw 2\npt ends\nbox struc\na pt <>\nb pt <3,4>\nn db 5\nbox ends\n"
+     "box <<7>, , 6>\nbox <<8,9>, <10>>",
+     "07 00 02 00 03 00 04 00 06 08 00 09 00 0A 00 04 00 05"},
+    {"nested_struc_string_field",
+     "nm struc\ns db 'abc'\nnm ends\nrec struc\nn nm <>\nrec ends\n"
+     "rec <<'xy'>>",
+     "78 79 20"},
     // LENGTHOF and SIZEOF count every element of the definition
     {"lengthof_sizeof",
      "arr dw 1,2,3\nstr db 'abcd',0\nbuf dd 4 dup (?)\n"
@@ -119,6 +127,10 @@ const ErrorCase kErrors[] = {
      1},
     {"while_forever", "while 1\nx = 1\nendm",
      "WHILE repeated 65536 times: its condition never became false", 3},
+    {"nested_initialiser_for_a_plain_field", "pt struc\npx dw 1\npt ends\npt <<1>>",
+     "Structure initialiser '<...>' given for a field that is no structure", 4},
+    {"too_many_structure_values", "pt struc\npx dw 1\npt ends\npt <1, 2>",
+     "Too many values for structure pt", 4},
     {"structure_in_itself", "s struc\nf s <>\ns ends", "Structure cannot contain itself: s", 2},
 };
 

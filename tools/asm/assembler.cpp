@@ -482,7 +482,7 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
         f.value = off;
         f.type = type;
         f.definedPass = pass_;
-        structs_[size_t(structActive_)].fields.push_back({off, type, length});
+        structs_[size_t(structActive_)].fields.push_back({off, type, length, structType});
         return;
     }
     if (!requireSegment()) return;

@@ -55,6 +55,7 @@ struct StructState {
         int64_t offset;
         int size;
         int count;
+        int structType = -1; // a field of a structure type
     };
     std::vector<Field> fields;
 };
@@ -212,6 +213,8 @@ private:
     void dirStruc(const Token& name);
     void dirData(int unit, const Token* name, std::vector<Token>& t, size_t p);
     void dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
+    bool emitStructValue(int typeIndex, const uint8_t* defaults, const std::vector<Token>& t,
+                         size_t& q, int depth);
     void dirRecord(const Token& name, std::vector<Token>& t, size_t p);
     void dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
     // text directives (text_macros.cpp)

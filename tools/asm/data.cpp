@@ -277,6 +277,87 @@ void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size
     emitList(items);
 }
 
+namespace {
+
+// Moves p past a balanced <...> that starts at t[p]; false at the line's end.
+bool skipAngle(const std::vector<Token>& t, size_t& p) {
+    int depth = 0;
+    for (; t[p].kind != Tok::End; ++p) {
+        if (t[p].is('<'))
+            ++depth;
+        else if (t[p].is('>') && --depth == 0) {
+            ++p;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// One structure value from its initialiser at t[q] == '<': blank fields keep
+// `defaults` (the type's own, or what an enclosing structure declared for this
+// field), a string fills its field (padded with blanks), a field of a structure
+// type takes a nested <...>.
+bool Assembler::emitStructValue(int typeIndex, const uint8_t* defaults, const std::vector<Token>& t,
+                                size_t& q, int depth) {
+    if (depth > 16) {
+        error("Structure initialisers nested too deeply");
+        return false;
+    }
+    const StructState& st = structs_[size_t(typeIndex)];
+    ++q; // '<'
+    size_t at = 0;
+    for (size_t f = 0; f < st.fields.size(); ++f) {
+        const auto& fd = st.fields[f];
+        size_t begin = size_t(fd.offset);
+        size_t end = f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset) : st.bytes.size();
+        if (begin > at) emitBytes(defaults + at, begin - at);
+        size_t width = end - begin;
+        if (t[q].kind == Tok::End) {
+            error("'>' expected");
+            return false;
+        }
+        if (t[q].is(',') || t[q].is('>')) { // blank: the default
+            emitBytes(defaults + begin, width);
+        } else if (t[q].is('<')) {
+            if (fd.structType < 0) {
+                error("Structure initialiser '<...>' given for a field that is no structure");
+                return false;
+            }
+            if (!emitStructValue(fd.structType, defaults + begin, t, q, depth + 1)) return false;
+            size_t inner = structs_[size_t(fd.structType)].bytes.size();
+            if (width > inner) emitBytes(defaults + begin + inner, width - inner);
+        } else if (t[q].kind == Tok::String && (t[q + 1].is(',') || t[q + 1].is('>'))) {
+            std::string text = unquote(t[q]);
+            ++q;
+            text.resize(width, ' ');
+            emitBytes(reinterpret_cast<const uint8_t*>(text.data()), width);
+        } else {
+            Value v = evaluate(t, q);
+            if (v.bad) return false;
+            emitValue(v, fd.size);
+            if (width > size_t(fd.size))
+                emitBytes(defaults + begin + size_t(fd.size), width - size_t(fd.size));
+        }
+        at = end;
+        if (t[q].is(','))
+            ++q;
+        else if (!t[q].is('>')) {
+            error("',' or '>' expected in the initialiser of " + st.symbol->name);
+            return false;
+        }
+    }
+    if (at < st.bytes.size()) emitBytes(defaults + at, st.bytes.size() - at);
+    while (t[q].is(',')) ++q; // trailing blanks
+    if (!t[q].is('>')) {
+        error("Too many values for structure " + st.symbol->name);
+        return false;
+    }
+    ++q;
+    return true;
+}
+
 void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p) {
     if (!requireSegment()) return;
     if (structActive_ == type.index) {
@@ -284,11 +365,10 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
         return;
     }
     // inside a STRUC this declares a field of the structure's type
-    StructState& st = structs_[size_t(type.index)];
+    const size_t size = structs_[size_t(type.index)].bytes.size();
     struct Init {
         int64_t count = 1;
-        std::vector<std::pair<bool, Value>> values; // present, value
-        std::vector<std::string> strings;
+        size_t at = 0; // its '<'
     };
     std::vector<Init> inits;
     int64_t total = 0;
@@ -315,38 +395,11 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
             error("Structure initialiser '<...>' expected");
             return;
         }
-        ++p;
-        while (!t[p].is('>')) {
-            if (t[p].kind == Tok::End) {
-                error("'>' expected");
-                return;
-            }
-            if (t[p].is(',')) {
-                in.values.push_back({false, Value{}});
-                in.strings.emplace_back();
-                ++p;
-                continue;
-            }
-            if (t[p].is('<')) {
-                error("Nested structure initialisers are not supported: leave the field blank "
-                      "for its defaults");
-                return;
-            }
-            if (t[p].kind == Tok::String && (t[p + 1].is(',') || t[p + 1].is('>'))) {
-                Value v;
-                v.isString = true;
-                in.values.push_back({true, v});
-                in.strings.push_back(unquote(t[p]));
-                ++p;
-            } else {
-                Value v = evaluate(t, p);
-                if (v.bad) return;
-                in.values.push_back({true, v});
-                in.strings.emplace_back();
-            }
-            if (t[p].is(',')) ++p;
+        in.at = p;
+        if (!skipAngle(t, p)) {
+            error("'>' expected");
+            return;
         }
-        ++p;
         if (dup) {
             if (!t[p].is(')')) {
                 error("')' expected");
@@ -359,43 +412,21 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
             return;
         }
         total += in.count;
-        inits.push_back(std::move(in));
+        inits.push_back(in);
         if (!t[p].is(',')) break;
         ++p;
     }
     if (!expectEnd(t, p)) return;
-    if (total * int64_t(st.bytes.size()) > kMaxData) {
+    if (total * int64_t(size) > kMaxData) {
         error("Data too large for a segment");
         return;
     }
-    if (name) defineVariable(*name, int(st.bytes.size()), int(total), type.index, int(total));
+    if (name) defineVariable(*name, int(size), int(total), type.index, int(total));
     for (const Init& in : inits) {
         for (int64_t n = 0; n < in.count; ++n) {
-            size_t at = 0;
-            for (size_t f = 0; f < st.fields.size(); ++f) {
-                const auto& fd = st.fields[f];
-                size_t begin = size_t(fd.offset);
-                size_t end =
-                    f + 1 < st.fields.size() ? size_t(st.fields[f + 1].offset) : st.bytes.size();
-                if (begin > at) emitBytes(st.bytes.data() + at, begin - at);
-                if (f < in.values.size() && in.values[f].first) {
-                    size_t width = end - begin;
-                    if (in.values[f].second.isString) {
-                        std::string s = in.strings[f];
-                        s.resize(width, ' ');
-                        emitBytes(reinterpret_cast<const uint8_t*>(s.data()), width);
-                    } else {
-                        emitValue(in.values[f].second, fd.size);
-                        if (width > size_t(fd.size))
-                            emitBytes(st.bytes.data() + begin + size_t(fd.size),
-                                      width - size_t(fd.size));
-                    }
-                } else {
-                    emitBytes(st.bytes.data() + begin, end - begin);
-                }
-                at = end;
-            }
-            if (at < st.bytes.size()) emitBytes(st.bytes.data() + at, st.bytes.size() - at);
+            size_t q = in.at;
+            const StructState& st = structs_[size_t(type.index)];
+            if (!emitStructValue(type.index, st.bytes.data(), t, q, 0)) return;
         }
     }
 }
