@@ -353,3 +353,28 @@ regs db 32h, 9, 8, 7, 4, 2, 0, 0FFh
 }
 
 } // namespace
+
+namespace {
+
+TEST(VideoModes, ModesThatAreNotShownAreNamedOnce) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    struct Case {
+        const char* source;
+        const char* note;
+    };
+    const Case cases[] = {
+        // With output redirected a picture cannot be shown.
+        {"mov ax, 13h\nint 10h\nmov ax, 13h\nint 10h\nint 20h\n", "graphics mode 13h is not shown"},
+        // 640x350 EGA graphics is not drawn at all.
+        {"mov ax, 10h\nint 10h\nmov ax, 10h\nint 10h\nint 20h\n", "video mode 10h is not shown"},
+    };
+    for (const Case& c : cases) {
+        Result r = runCase("Modes", c.source);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        size_t first = r.err.find(c.note);
+        EXPECT_NE(first, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.note, first + 1), std::string::npos) << r.err;
+    }
+}
+
+} // namespace

@@ -612,4 +612,44 @@ TEST_F(Terminal, TypedCharactersArriveInTheCodePage) {
     }
 }
 
+TEST_F(Terminal, GraphicsModesAreDrawnWithHalfBlocksInTrueColour) {
+    struct Case {
+        const char* name;
+        const char* setup; // after the mode is set, with ES at the picture's memory
+        int mode;
+        const char* segment;
+        const char* colour; // the foreground escape the picture is drawn with
+    };
+    const Case cases[] = {
+        // Colour 4 of the default table is red (42, 0, 0 of 63).
+        {"VGA", "mov al, 4", 0x13, "0A000h", "\x1b[38;2;170;0;0m"},
+        // Colour 1 reprogrammed through the colour table's ports to magenta.
+        {"DAC",
+         "mov dx, 3C8h\nmov al, 1\nout dx, al\ninc dx\nmov al, 63\nout dx, al\nxor al, al\n"
+         "out dx, al\nmov al, 63\nout dx, al\nmov al, 1",
+         0x13, "0A000h", "\x1b[38;2;255;0;255m"},
+        // 4-colour mode: every pixel 1, bright cyan in the BIOS's palette 1.
+        {"CGA4", "mov al, 55h", 0x04, "0B800h", "\x1b[38;2;85;255;255m"},
+        {"CGA2", "mov al, 0FFh", 0x06, "0B800h", "\x1b[38;2;255;255;255m"},
+    };
+    for (const Case& c : cases) {
+        std::string source = "org 100h\nmov ax, " + std::to_string(c.mode) + "\nint 10h\nmov ax, " +
+                             c.segment + "\nmov es, ax\n" + c.setup +
+                             "\nxor di, di\nmov cx, 64000\nrep stosb\n"
+                             "mov dl, '>'\nmov ah, 2\nint 21h\n"
+                             "poll: mov ah, 1\nint 16h\njz poll\nmov ah, 0\nint 16h\n"
+                             "mov ax, 3\nint 10h\nint 20h\n";
+        ASSERT_TRUE(assemble(source, dir, "PIC.COM")) << c.name;
+        PtyResult r = runInPty(dir, {"PIC.COM"}, {{"\xe2\x96\x80", "x"}}, false, 24, 80);
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        EXPECT_NE(r.out.find(c.colour), std::string::npos) << r.out.substr(0, 400);
+        // The picture fits the 80x24 terminal: nothing beyond its last row or column.
+        EXPECT_EQ(r.out.find("\x1b[25;"), std::string::npos);
+        EXPECT_EQ(r.out.find(";81H"), std::string::npos);
+        // Polling the keyboard redraws nothing: about one picture's worth is sent.
+        EXPECT_LT(r.out.size(), 80u * 24u * 60u);
+    }
+}
+
 } // namespace

@@ -39,6 +39,8 @@ Machine::Machine(const RunOptions& options)
     cpu_.setPopCs(false);
     cpu_.setPorts(&ports_);
     attachDevices();
+    video_.attachColours(vgaPorts_);
+    video_.setNote([this](const std::string& t) { note(t); });
     keyboard_.setCodepage(&codepage_);
     if (terminal_.inputIsTerminal())
         keyboard_.setSink([this](uint16_t key) { kbc_.typeKey(key); },

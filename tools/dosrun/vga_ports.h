@@ -24,6 +24,10 @@ public:
 
     // Colour table entry `index` as 6-bit red, green and blue.
     const std::array<uint8_t, 3>& colour(int index) const { return dac_[size_t(index)]; }
+    void setColour(int index, uint8_t r, uint8_t g, uint8_t b) {
+        dac_[size_t(index & 255)] = {uint8_t(r & 63), uint8_t(g & 63), uint8_t(b & 63)};
+        ++generation_;
+    }
     // Puts back the table the BIOS sets for a mode change.
     void resetColours();
     // Counts changes to the colour table, so that a drawing knows when to redo all.

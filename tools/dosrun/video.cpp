@@ -3,6 +3,7 @@
 #include "cpu.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace dosrun {
@@ -98,6 +99,14 @@ void Video::teletype(uint8_t ch) {
 }
 
 void Video::streamChar(uint8_t ch) {
+    if (graphicsMode_ >= 0) {
+        // Text over a picture is not drawn; it still reaches a redirected output.
+        if (!terminal_.outputIsTerminal()) {
+            char c = char(ch);
+            terminal_.write(std::string_view(&c, 1));
+        }
+        return;
+    }
     refresh(); // direct writes made before this text come first
     teletype(ch);
     if (!screenMode_) {
@@ -141,7 +150,82 @@ void Video::takeOverScreen(bool drawn) {
     terminal_.write("\x1b[0m\x1b[2J");
 }
 
+void Video::attachColours(VgaPorts& colours) {
+    colours_ = &colours;
+    graphics_ = std::make_unique<GraphicsView>(mem_, colours);
+}
+
+void Video::setMode(uint8_t value) {
+    const int mode = value & 0x7F;
+    const bool keep = value & 0x80; // bit 7: leave the screen's memory as it is
+    if (GraphicsView::isGraphicsMode(mode) && graphics_) {
+        reset();
+        mem_.write8(kMode, uint8_t(mode));
+        mem_.write16(0x44A, mode == 0x06 ? 80 : 40);
+        if (!keep) graphics_->clear(mode);
+        if (mode == 0x13 && colours_) colours_->resetColours();
+        graphicsMode_ = mode;
+        graphics_->invalidate();
+        if (terminal_.outputIsTerminal()) {
+            screenMode_ = true;
+            terminal_.write("\x1b[0m\x1b[2J\x1b[?25l");
+        } else if (note_ && notedModes_.insert(mode).second) {
+            char text[96];
+            std::snprintf(text, sizeof text,
+                          "graphics mode %02Xh is not shown: standard output is no terminal", mode);
+            note_(text);
+        }
+        return;
+    }
+    const bool wasGraphics = graphicsMode_ >= 0;
+    graphicsMode_ = -1;
+    reset();
+    mem_.write8(kMode, uint8_t(mode));
+    if (mode > 3 && mode != 7 && note_ && notedModes_.insert(mode).second) {
+        char text[80];
+        std::snprintf(text, sizeof text, "video mode %02Xh is not shown; the text screen is", mode);
+        note_(text);
+    }
+    if (screenMode_ || wasGraphics) {
+        drawnValid_ = false;
+        terminal_.write("\x1b[0m\x1b[2J");
+    }
+}
+
+void Video::renderGraphics() {
+    if (!terminal_.outputIsTerminal()) return;
+    if (terminal_.takeResize() || !sizeKnown_) {
+        terminalSize_ = terminal_.size();
+        sizeKnown_ = true;
+        terminal_.write("\x1b[0m\x1b[2J");
+        graphics_->invalidate();
+    }
+    std::string out = graphics_->draw(graphicsMode_, terminalSize_);
+    if (!out.empty()) terminal_.write(out);
+}
+
+void Video::graphicsService(Cpu& cpu) {
+    const int mode = graphicsMode_;
+    switch (cpu.ah()) {
+    case 0x0B:
+        if (cpu.reg8(BH) == 0)
+            graphics_->setCgaBackground(cpu.reg8(BL));
+        else
+            graphics_->setCgaPalette(cpu.reg8(BL));
+        return;
+    case 0x0C:
+        graphics_->setPixel(mode, cpu.reg16(CX), cpu.reg16(DX), cpu.al());
+        return;
+    case 0x0D:
+        cpu.reg8(AL) = graphics_->pixel(mode, cpu.reg16(CX), cpu.reg16(DX));
+        return;
+    default:
+        return;
+    }
+}
+
 void Video::refresh() {
+    if (graphicsMode_ >= 0) return renderGraphics();
     if (!screenMode_) {
         if (std::memcmp(shadow_.data(), mem_.data() + kTextBase, shadow_.size()) == 0) return;
         takeOverScreen(true);
@@ -262,6 +346,15 @@ std::string Video::screenText() const {
 
 void Video::finish() {
     refresh();
+    if (graphicsMode_ >= 0) {
+        if (terminal_.outputIsTerminal())
+            terminal_.write("\x1b[0m\x1b[?25h\x1b[" + std::to_string(graphics_->rowsUsed()) +
+                            ";1H\r\n");
+        if (graphics_->cramped() && note_)
+            note_("the terminal is too small to show the graphics screen in detail");
+        terminal_.flush();
+        return;
+    }
     if (screenMode_) {
         int lastRow = 0;
         std::string text = screenText();
@@ -280,9 +373,12 @@ void Video::int10(Cpu& cpu) {
     const uint8_t al = cpu.al();
     switch (ah) {
     case 0x00:
-        reset();
-        mem_.write8(kMode, al & 0x7F);
-        if (screenMode_) drawnValid_ = false, terminal_.write("\x1b[0m\x1b[2J");
+        setMode(al);
+        break;
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+        if (graphicsMode_ >= 0) graphicsService(cpu);
         break;
     case 0x01:
         mem_.write16(kCursorShape, cpu.reg16(CX));
@@ -326,10 +422,20 @@ void Video::int10(Cpu& cpu) {
         break;
     case 0x0F:
         cpu.reg8(AL) = mem_.read8(kMode);
-        cpu.reg8(AH) = kColumns;
+        cpu.reg8(AH) = uint8_t(mem_.read16(0x44A));
         cpu.reg8(BH) = 0;
         break;
     case 0x10:
+        if (colours_ && al == 0x10) // one colour table entry: DH red, CH green, CL blue
+            colours_->setColour(cpu.reg16(BX), cpu.reg8(DH), cpu.reg8(CH), cpu.reg8(CL));
+        if (colours_ && al == 0x12) // CX entries from BX, three bytes each at ES:DX
+            for (unsigned i = 0; i < cpu.reg16(CX); ++i) {
+                uint16_t at = uint16_t(cpu.reg16(DX) + i * 3);
+                colours_->setColour(int(cpu.reg16(BX) + i), mem_.readAt(cpu.seg(ES), at),
+                                    mem_.readAt(cpu.seg(ES), uint16_t(at + 1)),
+                                    mem_.readAt(cpu.seg(ES), uint16_t(at + 2)));
+            }
+        break;
     case 0x11:
     case 0x12:
         if (ah == 0x12 && cpu.reg8(BL) == 0x10) cpu.reg16(BX) = 0x0003;

@@ -9,11 +9,15 @@
 // terminal, such a screen is written as text lines when the program ends.
 
 #include "codepage.h"
+#include "graphics.h"
 #include "memory.h"
 #include "terminal.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -29,6 +33,9 @@ public:
     Video(Memory& mem, Terminal& terminal, Codepage& codepage);
 
     void reset();
+    // The colour table of the 256-colour mode, and where notes go (one line each).
+    void attachColours(VgaPorts& colours);
+    void setNote(std::function<void(const std::string&)> note) { note_ = std::move(note); }
     void int10(Cpu& cpu);
     // One character of sequential output (BIOS teletype, or DOS output on a terminal).
     void streamChar(uint8_t ch);
@@ -65,6 +72,9 @@ private:
     void syncShadow();
     void render();
     void placeView();
+    void setMode(uint8_t mode);
+    void renderGraphics();
+    void graphicsService(Cpu& cpu);
 
     Memory& mem_;
     Terminal& terminal_;
@@ -74,6 +84,11 @@ private:
     std::array<uint8_t, kColumns * kRows * 2> shadow_{}; // video memory as we last knew it
     std::array<uint16_t, kColumns * kRows> drawn_{};     // what the terminal shows
     bool drawnValid_ = false;
+    VgaPorts* colours_ = nullptr;
+    std::unique_ptr<GraphicsView> graphics_;
+    int graphicsMode_ = -1; // the graphics mode being shown, -1 in text
+    std::function<void(const std::string&)> note_;
+    std::set<int> notedModes_;
     bool sizeKnown_ = false, tooSmall_ = false;
     Terminal::Size terminalSize_;
     int viewTop_ = 0, viewLeft_ = 0, viewRows_ = kRows, viewColumns_ = kColumns;
