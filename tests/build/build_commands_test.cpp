@@ -779,8 +779,8 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
     fixture.Command(command);
     for (const QString& state : states) {
         QTRY_COMPARE_WITH_TIMEOUT(pane(), state, kOutputTimeout);
-        const unsigned all[] = {ID_BUILD_COMPILE, ID_BUILD_LINK, ID_BUILD_RUN, ID_BUILD_ALL,
-                                ID_BUILD_BUILD};
+        const unsigned all[] = {ID_BUILD_COMPILE, ID_BUILD_LINK,  ID_BUILD_RUN,
+                                ID_BUILD_ALL,     ID_BUILD_BUILD, ID_BUILD_DEBUG};
         for (unsigned id : all) QVERIFY2(!fixture.Enabled(id), qPrintable(QString::number(id)));
         // The disabled F7 starts nothing: a real key press in the editor.
         RunEventLoopUntilIdle();
