@@ -832,7 +832,9 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     QFETCH(bool, inLinkWait);
     QFETCH(int, linkCalls);
     auto fixture = std::make_unique<BuildFixture>();
-    fixture->frame->BuildCommands()->SetWaits({}); // the IDE's pause, to be caught in it
+    // In the IDE's own pause after the compile, to be caught in it; otherwise the short
+    // pause of the tests, so that the link starts at once.
+    if (!inLinkWait) fixture->frame->BuildCommands()->SetWaits({});
     fixture->SetToolOutput("tasm.exe", "compiled\n");
     fixture->SetToolDelay("tlink.exe", "0.3");
     fixture->Command(ID_BUILD_ALL);
