@@ -30,6 +30,7 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         {"startreg", "STARTREG.COM", "", {"--cpu", "386"}, {"foo.txt", "bar.c"}},
         // Drive, country, IOCTL, forced duplicate, read-only handle, strategy, arena.
         {"dossys", "DOSSYS.COM", "", {}},
+        {"seek", "SEEK.COM", "", {}},
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},

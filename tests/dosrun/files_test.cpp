@@ -278,3 +278,43 @@ TEST(DosPattern, WildcardsMatchNameAndExtensionApart) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DriveCNames, LongHostNamesAreSeenAndMadeAsEightDotThree) {
+    const fs::path root = dosrun_test::scratch() / "LongNames";
+    fs::create_directories(root);
+    for (const char* name : {"longfilename.text", "Readme.markdown", "notes.txt", "spaced name.txt",
+                             "longfilenames.text", ".hidden"})
+        dosrun_test::writeFile(root / name, name);
+    DosFiles files(root);
+    // A search lists them in one order, long ones cut short; two long names that cut to
+    // one 8.3 name show once; names with no DOS form are left out.
+    std::vector<std::string> listed;
+    FoundFile found;
+    for (uint16_t e = files.findFirst(0x1000, "*.*", 0, found); e == 0;
+         e = files.findNext(0x1000, found))
+        listed.push_back(found.dosName);
+    EXPECT_EQ(listed, (std::vector<std::string>{"README.MAR", "LONGFILE.TEX", "NOTES.TXT"}));
+    struct Case {
+        const char* dos;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"LONGFILE.TEX", "longfilename.text"},
+        {"readme.mar", "Readme.markdown"},
+        {"README.MARKDOWN", "Readme.markdown"}, // a long name given by DOS is cut too
+    };
+    for (const Case& c : cases) {
+        fs::path out;
+        EXPECT_EQ(files.resolve(c.dos, true, out), 0) << c.dos;
+        EXPECT_EQ(out.filename(), c.host) << c.dos;
+    }
+    // A new file with a long name is made under its 8.3 name.
+    uint16_t handle = 0;
+    ASSERT_EQ(files.create("verylongname.data", handle), 0);
+    EXPECT_EQ(files.close(handle), 0);
+    EXPECT_TRUE(fs::exists(root / "verylong.dat"));
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,18 +23,31 @@ std::string upper(std::string s) {
     return s;
 }
 
-// The 8.3 form of a host name, or empty when the name has no such form.
+// A name cut short as DOS cuts the names it is given: the part before the first dot to
+// eight characters, what follows it (up to a further dot) to three.
+std::string truncated83(const std::string& name) {
+    const size_t dot = name.find('.');
+    std::string base = name.substr(0, std::min<size_t>(dot, 8));
+    if (dot == std::string::npos) return base;
+    std::string ext = name.substr(dot + 1);
+    ext = ext.substr(0, std::min<size_t>(ext.find('.'), 3));
+    return ext.empty() ? base : base + "." + ext;
+}
+
+// The 8.3 form of a host name: the name itself when it has that form, else the name
+// cut short; empty when not even that makes a DOS name.
 std::string dosNameOf(const std::string& host) {
     if (host == "." || host == "..") return upper(host);
     std::string name = upper(host);
+    for (char c : name)
+        if (c == ' ' || c == '\\' || c == '/' || c == '*' || c == '?' || c == ':') return "";
     size_t dot = name.find('.');
     std::string base = name.substr(0, dot);
     std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
-        return "";
-    for (char c : name)
-        if (c == ' ' || c == '\\' || c == '/' || c == '*' || c == '?') return "";
-    return ext.empty() ? base : base + "." + ext;
+    if (base.empty()) return "";
+    if (base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos)
+        name = truncated83(name);
+    return name;
 }
 
 void dosTimestamp(const struct stat& st, uint16_t& time, uint16_t& date) {
@@ -157,18 +171,22 @@ uint16_t DosFiles::resolveParts(const std::string& dosPath, bool mustExist,
         }
         std::vector<std::string> listing;
         if (!listBelow(rootFd_, parts, listing)) return doserr::PathNotFound;
-        std::string wanted = upper(name);
-        std::string match;
+        std::sort(listing.begin(), listing.end()); // the order the searches list them in
+        std::string wanted = upper(truncated83(name));
+        std::string match, shortened;
         for (const std::string& host : listing) {
             if (upper(host) == wanted) {
                 match = host;
                 break;
             }
+            // A long host name is also found by the 8.3 name a search shows for it.
+            if (shortened.empty() && dosNameOf(host) == wanted) shortened = host;
         }
+        if (match.empty()) match = shortened;
         if (match.empty()) {
             if (!last) return doserr::PathNotFound;
             if (mustExist) return doserr::FileNotFound;
-            match = name;
+            match = truncated83(name); // a new name is cut to 8.3, as DOS would
         }
         parts.push_back(match);
     }
@@ -306,7 +324,10 @@ uint16_t DosFiles::seek(uint16_t handle, uint8_t origin, int32_t offset, uint32_
         return 0;
     }
     static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (std::fseek(it->second.file, offset, kWhence[origin]) != 0) return doserr::InvalidFunction;
+    // A position before the start of the file (or beyond what the host can seek to) is
+    // no error: the pointer goes to the end of the file, as DOSBox shows it.
+    if (std::fseek(it->second.file, offset, kWhence[origin]) != 0)
+        std::fseek(it->second.file, 0, SEEK_END);
     position = uint32_t(std::ftell(it->second.file));
     return 0;
 }
@@ -512,9 +533,11 @@ uint16_t DosFiles::findFirst(uint32_t search, const std::string& pattern, uint8_
     if (!listBelow(rootFd_, parts, names)) return doserr::PathNotFound;
     std::sort(names.begin(), names.end());
     Search s;
+    std::set<std::string> listed; // two long names may cut to one 8.3 name: the first wins
     for (const std::string& host : names) {
         std::string dosName = dosNameOf(host);
-        if (dosName.empty() || !matchesPattern(dosName, filePart)) continue;
+        if (dosName.empty() || !listed.insert(dosName).second) continue;
+        if (!matchesPattern(dosName, filePart)) continue;
         // What a link names is shown only when it lies inside the folder.
         std::vector<std::string> entry = parts;
         entry.push_back(host);
