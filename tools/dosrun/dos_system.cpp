@@ -14,7 +14,6 @@ namespace dosrun {
 
 namespace {
 
-constexpr uint16_t kStdin = 0;
 // DOS's own small tables, below the environment.
 constexpr uint16_t kDosData = 0x0070;
 constexpr uint16_t kMediaByte = 0x0000;   // F8h: a fixed disk
