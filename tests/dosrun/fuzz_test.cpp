@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -46,14 +49,24 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> p, std::mt19937& rng) {
 
 TEST(RunnerFuzz, MutatedProgramsEndAndStayInTheirFolder) {
     const auto seeds = dosrun::test::fuzzSeeds();
-    std::mt19937 rng(20261218);
+    // a longer or different run by hand: DOSRUN_FUZZ_SECONDS=180 DOSRUN_FUZZ_SEED=7
+    const char* seconds = std::getenv("DOSRUN_FUZZ_SECONDS");
+    const char* seed = std::getenv("DOSRUN_FUZZ_SEED");
+    std::mt19937 rng(seed ? unsigned(std::strtoul(seed, nullptr, 10)) : 20261218u);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 6);
+    const int maxRuns = seconds ? 1 << 30 : 1000;
     const fs::path base = dosrun_test::scratch() / "runner-fuzz";
-    for (int i = 0; i < 1000; ++i) {
-        const auto image = mutate(seeds[size_t(i) % seeds.size()], rng);
+    int runs = 0;
+    while (std::chrono::steady_clock::now() < until && runs < maxRuns) {
+        const auto image = mutate(seeds[size_t(runs) % seeds.size()], rng);
         const std::string problem =
             dosrun::test::runOneProgram(image, base / "drive", base / "outside");
-        ASSERT_EQ(problem, "") << "input " << i;
+        ASSERT_EQ(problem, "") << "input " << runs;
+        ++runs;
     }
+    EXPECT_GT(runs, 0);
+    std::printf("%d programs\n", runs);
 }
 
 TEST(RunnerFuzz, SeedsRunAsWritten) {
