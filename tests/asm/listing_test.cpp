@@ -158,6 +158,28 @@ TEST(Listing, OrgIncludeAndRepeatLines) {
         EXPECT_NE(l.find(want), std::string::npos) << want << l;
 }
 
+// .XLIST and .LIST stop and resume the listing (messages still show); .SALL,
+// .XALL and .LALL choose which expansion lines are listed.
+TEST(Listing, ListingControlDirectives) {
+    std::string dir = scratch() + "/listing_controls";
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    writeFile(dir + "/x.asm", "code segment\nm macro\nx = 1\nnop\nendm\n.xlist\nhidden1: nop\n"
+                              "mov al,300\n.list\nshown: nop\n.sall\nm\n.lall\nm\n"
+                              "code ends\nend\n");
+    run("cd '" + dir + "' && '" + kTasm + "' /l x.asm");
+    std::string l = readFile(dir + "/x.lst");
+    EXPECT_EQ(l.find("hidden1: nop"), std::string::npos) << l;
+    EXPECT_EQ(l.find(".xlist"), std::string::npos) << l;
+    EXPECT_NE(l.find("     8   0001  B0                  mov al,300\n"
+                     "**Error** x.asm(8) Value out of range: 300"),
+              std::string::npos)
+        << l;
+    EXPECT_NE(l.find("    10   0002  90                  shown: nop"), std::string::npos) << l;
+    EXPECT_EQ(l.find("    12 1"), std::string::npos) << l; // .SALL: no expansion lines
+    EXPECT_NE(l.find("    14 1 0004                      x = 1"), std::string::npos) << l;
+    EXPECT_NE(l.find("    14 1 0004  90                  nop"), std::string::npos) << l;
+}
+
 // /l lists the expansion lines that generate code; /la lists all of them.
 TEST(Listing, ListAllShowsEveryExpansionLine) {
     std::string dir = scratch() + "/listing_all";

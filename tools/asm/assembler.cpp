@@ -151,6 +151,8 @@ void Assembler::resetPass() {
     echoed_.clear();
     listed_.clear();
     references_.clear();
+    listingOff_ = false;
+    expansionListing_ = 1;
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
     curSeg_ = -1;

@@ -122,6 +122,8 @@ struct ListedLine {
     std::vector<std::pair<uint32_t, char>> marks; // byte index of a fixed-up field, 'R' or 'E'
     std::vector<uint8_t> markSizes;
     size_t firstMessage = 0, endMessage = 0;
+    bool hidden = false;      // inside .XLIST
+    int expansionListing = 1; // .SALL 0, .XALL 1, .LALL 2
 };
 
 class Assembler : public ExprContext {
@@ -156,6 +158,7 @@ private:
     // ----- listing (listing.cpp)
     void beginListedLine(const std::string& line);
     void endListedLine();
+    void listingControl(ListedLine& l, const std::vector<Token>& words);
     std::string formatListing(const AsmResult& result) const;
     // Null when the file cannot be read; `problem` then says why, unless it is missing.
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
@@ -341,6 +344,8 @@ private:
     bool noSegmentReported_ = false; // once per pass: the lines after it are the same fault
     std::vector<ListedLine> listed_; // with the listing option, this pass's lines
     size_t listedFixups_ = 0;        // fixups of the line's segment before it
+    bool listingOff_ = false;        // after .XLIST
+    int expansionListing_ = 1;       // after .SALL 0, .XALL 1, .LALL 2
     std::vector<std::vector<int>> references_; // with /c: by symbol id, the lines using it
     size_t operandStart_ = 0;                  // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;

@@ -139,15 +139,44 @@ void Assembler::beginListedLine(const std::string& line) {
     listed_.push_back(std::move(l));
 }
 
+// The listing controls: .XLIST / .LIST (and %NOLIST / %LIST) stop and resume the
+// listing; .SALL hides expansion lines, .LALL shows them all, .XALL only those
+// that generate code. A line with a message is always listed.
+void Assembler::listingControl(ListedLine& l, const std::vector<Token>& words) {
+    std::string word;
+    if (words[0].kind == Tok::Ident && words[0].text[0] == '.')
+        word = upper(words[0].text);
+    else if (words[0].is('%') && words[1].kind == Tok::Ident)
+        word = "%" + upper(words[1].text);
+    else
+        return;
+    if (word == ".XLIST" || word == "%NOLIST") {
+        listingOff_ = true;
+        l.hidden = true;
+    } else if (word == ".LIST" || word == "%LIST") {
+        listingOff_ = false;
+    } else if (word == ".SALL") {
+        expansionListing_ = 0;
+    } else if (word == ".XALL") {
+        expansionListing_ = 1;
+    } else if (word == ".LALL") {
+        expansionListing_ = 2;
+    }
+}
+
 void Assembler::endListedLine() {
     ListedLine& l = listed_.back();
     l.endMessage = messages_.size();
+    std::vector<Token> words;
+    tokenize(l.text, words);
+    bool wasOff = listingOff_;
+    listingControl(l, words);
+    l.hidden = l.hidden || wasOff;
+    l.expansionListing = expansionListing_;
     if (l.segment < 0 || l.segment != curSeg_) return;
     const SegmentState& s = segs_[size_t(l.segment)];
     if (s.pc <= int64_t(l.offset)) return;
     // ORG only moves the location counter: it generated nothing to show
-    std::vector<Token> words;
-    tokenize(l.text, words);
     size_t w = words[0].kind == Tok::Ident && words[1].is(':') ? 2 : 0;
     if (words[w].kind == Tok::Ident && equalsNoCase(words[w].text, "ORG")) return;
     size_t from = l.offset, to = size_t(s.pc);
@@ -181,7 +210,10 @@ std::string Assembler::formatListing(const AsmResult& result) const {
     char buf[64];
     for (const ListedLine& l : listed_) {
         bool hasBytes = !l.bytes.empty();
-        bool shown = l.depth == 0 || options_.listAll || hasBytes || l.endMessage > l.firstMessage;
+        bool message = l.endMessage > l.firstMessage;
+        bool expansionShown =
+            options_.listAll || l.expansionListing == 2 || (l.expansionListing == 1 && hasBytes);
+        bool shown = message || (!l.hidden && (l.depth == 0 || expansionShown));
         if (shown) {
             std::vector<std::string> fields = byteFields(l);
             // the first line's bytes, then continuation lines ending in '+'
