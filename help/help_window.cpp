@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QResource>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -39,6 +40,9 @@ CHelpWnd::CHelpWnd(QWidget* owner) : QWidget(owner, Qt::Tool) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pBrowser);
     resize(520, 560);
+    // Esc puts the window away; F1 in the editor brings it back.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::hide);
 }
 
 void CHelpWnd::ShowTopic(const QString& key) {
@@ -46,7 +50,8 @@ void CHelpWnd::ShowTopic(const QString& key) {
     const help::Page* page = key.isEmpty() ? nullptr : library.Find(key.toStdString());
     if (!page) page = library.Find(kIndexKey);
     m_current = page ? QString::fromStdString(page->keys.front()) : QString();
-    const std::string text = page ? help::Render(*page) : std::string("# 没有帮助页\n");
+    std::string text = page ? help::Render(*page) : std::string("# 没有帮助页\n");
+    if (m_current != QLatin1String(kIndexKey)) text += "\n\n---\n\n[帮助索引](help:INDEX)\n";
     m_pBrowser->setMarkdown(QString::fromStdString(text));
     setWindowTitle(QStringLiteral("Quill 帮助 - %1")
                        .arg(QString::fromStdString(page ? page->title : std::string())));

@@ -110,6 +110,11 @@ private slots:
         QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("DOS 功能调用")));
         emit help->Browser()->anchorClicked(QUrl(QStringLiteral("help:INT%2021H%20AH%3D09H")));
         QCOMPARE(help->CurrentKey(), QStringLiteral("INT 21H AH=09H"));
+        QVERIFY(help->Browser()->toMarkdown().contains(QStringLiteral("(help:INDEX)")));
+        help->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        QTest::keyClick(help->Browser(), Qt::Key_Escape);
+        QVERIFY(help->isHidden());
         QVERIFY(
             help->Browser()->toPlainText().contains(QStringLiteral("Quill 的运行程序： 支持")) ||
             help->Browser()->toPlainText().contains(QStringLiteral("Quill 的运行程序：支持")));
