@@ -363,6 +363,28 @@ FINISH:
 )");
 }
 
+// Piped, the program's keyboard input and the debugger's commands come from one
+// stream, in order: the line after G is the program's, the next one a command again.
+TEST(ProgramInput, ComesFromTheSameStreamAsTheCommands) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "input";
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov dx, buf
+        mov ah, 0Ah
+        int 21h
+        mov dl, [buf+2]
+        mov ah, 2
+        int 21h
+        mov ax, 4C00h
+        int 21h
+buf     db 10, 0
+        times 10 db 0
+)",
+                         dir, "input.com"));
+    Result r = runProgram({debugPath(), "input.com"}, "g\nxyz\nh 1 1\nq\n", dir);
+    EXPECT_EQ(r.out, "-g\nxyz\rx\nProgram terminated normally\n-h 1 1\n0002  0000\n-q\n");
+}
+
 // A takes the instructions of the processor the debugger runs, no more.
 TEST(AssembleCommand, TakesTheInstructionsOfTheChosenProcessor) {
     if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
