@@ -1,4 +1,4 @@
-// Operand forms of MASM programs: bracketed constants, the dot displacement,
+// Operand forms of course programs: bracketed constants, the dot displacement,
 // LEA without ASSUME and 32-bit addressing. Each case's bytes are checked
 // against NASM given the same instruction in its own syntax.
 #include "asm_test_support.h"
@@ -33,7 +33,7 @@ const FormCase kForms[] = {
     {"", "mov al,byte ptr [3]", "mov al,[3]", "A0 03 00", ""},
     {"", "mov ax,[bx+0]", "mov ax,[bx]", "8B 07", ""},
     {"", "mov ax,[bx][2]", "mov ax,[bx+2]", "8B 47 02", ""},
-    // MASM 5's dot: a number or a constant after the dot is a displacement
+    // the older dot form: a number or a constant after the dot is a displacement
     {"", "mov ax,[bx].2", "mov ax,[bx+2]", "8B 47 02", ""},
     {"", "mov ax,[bx+si].4", "mov ax,[bx+si+4]", "8B 40 04", ""},
     {"", "mov ax,ds:[bx][di].2", "mov ax,[bx+di+2]", "8B 41 02", ""},
@@ -68,7 +68,7 @@ std::string nasmBytes(const std::string& cpu, const std::string& text) {
 
 class Forms : public ::testing::TestWithParam<FormCase> {};
 
-TEST_P(Forms, EncodeAsMasmDoes) {
+TEST_P(Forms, EncodeAsTheLanguageDefines) {
     const FormCase& c = GetParam();
     AsmResult r = assembleInCode(c.ours, c.cpu);
     ASSERT_EQ(r.errors, 0) << c.ours << ": " << firstMessage(r);

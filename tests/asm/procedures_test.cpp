@@ -1,4 +1,4 @@
-// PROC with USES, EXITM inside IF, and the TASM directives that change code:
+// PROC with USES, EXITM inside IF, and the directives that change code:
 // JUMPS/NOJUMPS, LOCALS/NOLOCALS with @@ labels, anonymous @@: labels, and the
 // processor directives. Bytes in, bytes out; errors on their line; and one
 // program of each kind run in DOSBox.

@@ -465,7 +465,7 @@ private:
                        peek().text.size() > 1) {
                 std::string_view field = peek().text.substr(1);
                 ++pos_;
-                // MASM 5's [bx].2: a number after the dot is a displacement
+                // the older [bx].2 form: a number after the dot is a displacement
                 if (field[0] >= '0' && field[0] <= '9') {
                     Value d;
                     if (!parseNumber(field, ctx_.radix(), d.num))
@@ -508,7 +508,7 @@ private:
         }
     }
 
-    // [n] with a plain constant is that constant, as MASM takes it; a segment
+    // [n] with a plain constant is that constant, as the language defines it; a segment
     // override (ds:[n]) or a type (byte ptr [n]) makes it a memory operand.
     Value bracketBody() {
         Value v = orExpr();
