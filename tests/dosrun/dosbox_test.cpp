@@ -69,4 +69,26 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
     }
 }
 
+// A parent runs a child with AH=4Bh and reads its return code with AH=4Dh: the same
+// in both, and what the parent prints is pinned down as well.
+TEST(DosboxAgreement, AParentRunsAChildProgram) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    const fs::path root = quill::test::freshDir("exec");
+    for (const char* name : {"parent", "child"}) {
+        std::string source = readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs" /
+                                      (std::string(name) + ".asm"));
+        std::string file = std::string(name) == "parent" ? "PARENT.COM" : "CHILD.COM";
+        ASSERT_TRUE(assemble(source, root, file)) << name;
+    }
+    Result ours = runProgram({dosrunPath(), "PARENT.COM"}, "", root);
+    EXPECT_EQ(ours.out, "[ one]parent again, child said 7\r\n");
+    EXPECT_EQ(ours.err, "");
+    EXPECT_EQ(ours.exitCode, 0);
+    if (!quill::test::haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    const std::vector<std::string> expected =
+        quill::test::runInDosbox(root, {{"PARENT.COM", "", ""}});
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_EQ(ours.out, expected[0]);
+}
+
 } // namespace

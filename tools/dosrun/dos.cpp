@@ -59,7 +59,8 @@ void Dos::succeed(Cpu& cpu) {
     cpu.setCarry(false);
 }
 
-void Dos::terminate(Cpu& cpu, int code) {
+void Dos::terminate(Cpu& cpu, int code, int type) {
+    if (returnToParent(cpu, code, type)) return;
     exited_ = true;
     exitCode_ = code;
     cpu.stop(Stop::Exited);
@@ -540,8 +541,11 @@ void Dos::int21(Cpu& cpu) {
         return;
     case 0x4C:
         return terminate(cpu, al);
+    case 0x4B:
+        return exec(cpu);
     case 0x4D:
-        cpu.reg16(AX) = 0;
+        cpu.reg16(AX) = childCode_; // given once, as DOS gives it
+        childCode_ = 0;
         return;
     case 0x4E: {
         FoundFile found;

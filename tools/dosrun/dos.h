@@ -47,7 +47,8 @@ public:
     int exitCode() const { return exitCode_; }
 
     // Ends the program with `code` as if through INT 21h AH=4Ch.
-    void terminate(Cpu& cpu, int code);
+    // `type` is how AH=4Dh reports the end to a parent: 0 normal, 1 Ctrl+C.
+    void terminate(Cpu& cpu, int code, int type = 0);
 
 private:
     struct Block {
@@ -77,6 +78,9 @@ private:
     void fillStartFcbs();
     void writeArena();
     void installTables();
+    // AH=4Bh, and the way back when a child ends (false when the program is no child).
+    void exec(Cpu& cpu);
+    bool returnToParent(Cpu& cpu, int code, int type);
 
     Environment env_;
     uint16_t psp_ = 0;
@@ -91,7 +95,17 @@ private:
     std::set<uint8_t> noted_;   // unsupported functions already reported
     std::set<uint16_t> closedDevices_;
     uint16_t startAx_ = 0;
-    uint16_t strategy_ = 0; // AH=58h: first fit
+    // A parent's state while its child runs.
+    struct Parent {
+        uint16_t psp, memoryTop, dtaSeg, dtaOff;
+        std::vector<Block> blocks;
+        bool environmentFreed;
+        std::string programName;
+        uint16_t ss, sp, ds, es;
+    };
+    std::vector<Parent> children_;
+    uint16_t childCode_ = 0; // AH=4Dh: the last child's return code and how it ended
+    uint16_t strategy_ = 0;  // AH=58h: first fit
     bool environmentFreed_ = false;
     std::string programName_; // as the arena headers name the owner
 };

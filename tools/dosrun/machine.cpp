@@ -490,7 +490,7 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         // The default Ctrl+C handler ends the program.
         video_.streamChar('^'), video_.streamChar('C');
         video_.streamChar('\r'), video_.streamChar('\n');
-        dos_->terminate(cpu, 130);
+        dos_->terminate(cpu, 130, 1);
         return;
     }
     default:
