@@ -31,6 +31,8 @@ TEST(DosboxAgreement, SuiteProgramsPrintTheSame) {
         // Drive, country, IOCTL, forced duplicate, read-only handle, strategy, arena.
         {"dossys", "DOSSYS.COM", "", {}},
         {"seek", "SEEK.COM", "", {}},
+        // The FCB file services: records in sequence and at random, search, rename.
+        {"fcb", "FCB.COM", "", {}},
         {"mzreloc", "MZRELOC.EXE", "", {}},
         {"files", "FILES.COM", "", {}},
         {"arith", "ARITH.COM", "", {}},

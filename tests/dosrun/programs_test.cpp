@@ -58,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "F8 0000HELLO   ASM 0103????????TXT 0000TOOLONGN    0100A?B     C   "
                     "FF00X           -:.02 00FF0108 0505 00 1001Mo01M10",
                     0},
+        ProgramCase{"fcb",
+                    "FCB.COM",
+                    {},
+                    "",
+                    "0000000000 00180003 00BBBBBBBB0103BBBBBBBB01 00FCBTEST DATFF 0000FF",
+                    0},
         // AH=3Fh on redirected input reads CX bytes, line ends and all.
         ProgramCase{"rawread", "RAWREAD.COM", {}, "ab\r\ncd\r\n", "5:ab\r\nc|3:d\r\n|", 0},
         ProgramCase{"bios",

@@ -260,7 +260,7 @@ void Dos::int21(Cpu& cpu) {
     const uint8_t ah = cpu.ah();
     const uint8_t al = cpu.al();
     const uint16_t ds = cpu.seg(DS), dx = cpu.reg16(DX);
-    if (systemService(cpu)) return;
+    if (systemService(cpu) || fcbService(cpu)) return;
     switch (ah) {
     case 0x00:
         return terminate(cpu, 0);

@@ -80,6 +80,9 @@ private:
     void installTables();
     // AH=4Bh, and the way back when a child ends (false when the program is no child).
     void exec(Cpu& cpu);
+    // The FCB file services of dos_fcb.cpp; false when `cpu`'s function is none of them.
+    bool fcbService(Cpu& cpu);
+    std::string fcbName(uint32_t fcb, uint32_t nameAt) const;
     bool returnToParent(Cpu& cpu, int code, int type);
 
     Environment env_;
