@@ -244,7 +244,7 @@ void Video::placeView() {
     }
     const int rows = std::min(kRows, terminalSize_.rows);
     const int cols = std::min(kColumns, terminalSize_.columns);
-    if (rows < kRows || cols < kColumns) tooSmall_ = true;
+
     // A smaller terminal shows the part of the screen around the cursor, moving only
     // when the cursor leaves it.
     auto follow = [](int start, int size, int at, int whole) {
@@ -256,6 +256,17 @@ void Video::placeView() {
     if (top != viewTop_ || left != viewLeft_ || rows != viewRows_ || cols != viewColumns_)
         drawnValid_ = false;
     viewTop_ = top, viewLeft_ = left, viewRows_ = rows, viewColumns_ = cols;
+    // The window is too small when something the program wrote lies outside it.
+    if (!tooSmall_ && (rows < kRows || cols < kColumns))
+        for (int row = 0; row < kRows && !tooSmall_; ++row)
+            for (int col = 0; col < kColumns; ++col) {
+                bool inside = row >= top && row < top + rows && col >= left && col < left + cols;
+                uint8_t ch = cell(row, col, 0);
+                if (!inside && ch != ' ' && ch != 0) {
+                    tooSmall_ = true;
+                    break;
+                }
+            }
 }
 
 void Video::render() {
