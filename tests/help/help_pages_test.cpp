@@ -189,6 +189,7 @@ bool RunnerSupports(int vector, int ah) {
     cpu.reg8(dosrun::AL) = 0;
     cpu.reg16(dosrun::BX) = 0x7777; // no handle, no memory block
     cpu.reg16(dosrun::DX) = 0x0200; // an empty name, an empty buffer
+    cpu.reg16(dosrun::CX) = 0;      // INT 15h AH=86h waits CX:DX microseconds: not 5 s
     cpu.setCarry(false);
     if (vector == 0x21) {
         const std::string said = StandardErrorOf([&] { m.machine->hostCall(cpu, 0x21); });
