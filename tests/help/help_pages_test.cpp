@@ -214,11 +214,15 @@ TEST(HelpPages, everyServiceTheRunnerCarriesOutHasATruePage) {
             const bool supported = RunnerSupports(vector, ah);
             const help::Page* page = Pages().Find(help::ServiceKey(vector, ah));
             if (supported) {
-                EXPECT_NE(page, nullptr) << help::ServiceKey(vector, ah) << " has no page";
+                EXPECT_NE(page, nullptr) << help::ServiceKey(vector, ah)
+                                         << " has no page: the runner carries it out, so write "
+                                            "one in resources/help/dos.md or bios.md";
             }
             if (!page) continue;
             ASSERT_TRUE(page->runner.has_value()) << page->heading;
-            EXPECT_EQ(*page->runner, supported) << page->heading;
+            EXPECT_EQ(*page->runner, supported)
+                << page->heading << ": its @runner line (and its text) no longer say what the "
+                << "runner does";
         }
     }
     for (const auto& [vector, functions] : kQuietServices)
