@@ -250,10 +250,10 @@ const std::string* Assembler::nextLine() {
             }
         } else {
             if (f.next == f.lines.size() && !f.whileCondition.empty() && !f.lines.empty()) {
-                if (f.rounds >= kMaxWhileRounds) {
-                    error("WHILE repeated " + std::to_string(kMaxWhileRounds) +
+                if (f.rounds >= kMaxWhileRounds) { // a runaway loop: stop here, in one pass
+                    fatal("WHILE repeated " + std::to_string(kMaxWhileRounds) +
                           " times: its condition never became false");
-                    f.whileCondition.clear();
+                    return nullptr;
                 } else if (whileHolds(f.whileCondition)) {
                     ++f.rounds;
                     f.next = 0;
