@@ -93,11 +93,13 @@ TEST(Fuzz, MutatedSourcesNeverMisbehave) {
     const char* seed = std::getenv("ASM_FUZZ_SEED");
     std::mt19937 rng(seed ? unsigned(std::strtoul(seed, nullptr, 10)) : 12345u);
     auto until =
-        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 6);
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 60);
     int runs = 0;
     double slowest = 0;
     std::string slowestInput;
-    const int maxRuns = seconds ? 1 << 30 : 200000;
+    // The suite's run is a fixed number of inputs (the same ones every time, a second or
+    // two); ASM_FUZZ_SECONDS runs for that long instead.
+    const int maxRuns = seconds ? 1 << 30 : 15000;
     while (std::chrono::steady_clock::now() < until && runs < maxRuns) {
         std::string input = mutate(corpus[rng() % corpus.size()], rng);
         auto t0 = std::chrono::steady_clock::now();
