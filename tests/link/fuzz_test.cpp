@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 using namespace quill::link;
@@ -15,7 +16,9 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr auto kBudget = std::chrono::seconds(5);
+// The suite's run is a fixed number of mutants, the same ones every time;
+// LINK_FUZZ_SECONDS=N runs for N seconds instead.
+constexpr int kSuiteMutants = 100000;
 
 Bytes mutate(const Bytes& seed, std::mt19937& rng) {
     Bytes b = seed;
@@ -52,9 +55,12 @@ TEST(Fuzz, MutatedObjectsAreRejectedCleanlyOrLinked) {
     std::vector<Bytes> pool = fuzzSeeds();
     for (const Bytes& s : pool) ASSERT_EQ(checkOneObject(s, false), "");
     std::mt19937 rng(12345);
-    auto end = std::chrono::steady_clock::now() + kBudget;
+    const char* seconds = std::getenv("LINK_FUZZ_SECONDS");
+    const int maxRuns = seconds ? 1 << 30 : kSuiteMutants;
+    auto end =
+        std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 60);
     int rejected = 0, linked = 0;
-    while (std::chrono::steady_clock::now() < end) {
+    while (std::chrono::steady_clock::now() < end && rejected + linked < maxRuns) {
         Bytes mutant = mutate(pool[rng() % pool.size()], rng);
         bool accepted = false;
         std::string problem = checkOneObject(mutant, rng() % 4 == 0, &accepted);
