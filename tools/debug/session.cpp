@@ -139,7 +139,6 @@ int Session::run() {
 }
 
 bool Session::command(const std::string& line) {
-    currentLine_ = line;
     Cursor c = cursor(line, 0);
     if (c.atEnd()) return true;
     size_t at = c.position();

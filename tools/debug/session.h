@@ -75,7 +75,6 @@ private:
     bool loaded_ = false;
     bool ended_ = false;
     Address nextDump_{}, nextUnassemble_{}, nextAssemble_{};
-    std::string currentLine_;
 };
 
 } // namespace quill::debug
