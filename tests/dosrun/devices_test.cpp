@@ -3,6 +3,8 @@
 // that nothing answers.
 
 #include "process.h"
+#include "support/dosbox.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -74,25 +76,10 @@ TEST_P(Devices, ProgramSeesThePcBehaviour) {
     EXPECT_EQ(r.exitCode, 0) << c.name << "\n" << r.err;
 }
 
-// Waits until the BIOS tick count (0040:006C) has moved on by BL ticks.
-#define WAIT_TICKS                                                                                 \
-    "waitticks:\n"                                                                                 \
-    "        push es\n"                                                                            \
-    "        mov ax, 40h\n"                                                                        \
-    "        mov es, ax\n"                                                                         \
-    "        mov ax, [es:6Ch]\n"                                                                   \
-    ".w:     mov dx, [es:6Ch]\n"                                                                   \
-    "        sub dx, ax\n"                                                                         \
-    "        cmp dl, bl\n"                                                                         \
-    "        jb .w\n"                                                                              \
-    "        pop es\n"                                                                             \
-    "        ret\n"
-
-INSTANTIATE_TEST_SUITE_P(
-    Ports, Devices,
-    ::testing::Values(DeviceCase{"CmosStatusRegisters",
-                                 // Status B (24-hour, BCD), D (valid) and the base memory size.
-                                 R"(      mov al, 0Bh
+const DeviceCase kDeviceCases[] = {
+    DeviceCase{"CmosStatusRegisters",
+               // Status B (24-hour, BCD), D (valid) and the base memory size.
+               R"(      mov al, 0Bh
         out 70h, al
         in al, 71h
         and al, 06h
@@ -111,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
         call hexal
         int 20h
 )",
-                                 "02808002"},
-                      DeviceCase{"RetraceWaitEnds",
-                                 // The usual loop: wait for the end of a retrace, then for the next
-                                 // one to begin, twenty times over.
-                                 R"(      mov cx, 20
+               "02808002"},
+    DeviceCase{"RetraceWaitEnds",
+               // The usual loop: wait for the end of a retrace, then for the next
+               // one to begin, twenty times over.
+               R"(      mov cx, 20
         mov dx, 3DAh
 frame:  in al, dx
         test al, 8
@@ -129,67 +116,80 @@ begin:  in al, dx
         int 20h
 done db 'retrace$'
 )",
-                                 "retrace"},
-                      DeviceCase{"TimerRateFollowsChannelZero",
-                                 // Counts INT 8 over two BIOS ticks at the BIOS rate, then with
-                                 // channel 0 at 1193 counts (1 kHz); the handler chains on.
-                                 R"(      mov ax, 3508h
+               "retrace"},
+    DeviceCase{"TimerRateFollowsChannelZero",
+               // Channel 0 at 1193 counts (1 kHz); the handler counts and calls the
+               // BIOS on every 55th interrupt, as course books do: 110 interrupts
+               // take two BIOS ticks. Then 5 at the BIOS's own rate are 5 ticks.
+               R"(      mov ax, 3508h
         int 21h
         mov [old], bx
         mov [old+2], es
         mov ax, 2508h
         mov dx, tick
         int 21h
-        mov bl, 2
-        call waitticks
-        mov word [count], 0
-        mov bl, 2
-        call waitticks
-        mov ax, [count]
-        cmp ax, 5
-        mov dx, slow
-        jb .s1
-        mov dx, fast
-.s1:    call say
         mov al, 36h
         out 43h, al
         mov ax, 1193
         out 40h, al
         mov al, ah
         out 40h, al
-        mov word [count], 0
-        mov bl, 2
-        call waitticks
-        mov ax, [count]
-        cmp ax, 20
-        mov dx, slow
-        jb .s2
-        mov dx, fast
-.s2:    call say
+        mov byte [every], 55
+        mov byte [left], 55
+        mov cx, 110
+        call count
+        call hexal
         mov al, 36h
         out 43h, al
         xor al, al
         out 40h, al
         out 40h, al
+        mov byte [every], 1
+        mov byte [left], 1
+        mov cx, 5
+        call count
+        call hexal
         push ds
         lds dx, [old]
         mov ax, 2508h
         int 21h
         pop ds
         int 20h
-tick:   inc word [cs:count]
+; Waits for CX timer interrupts; AL: how many BIOS ticks passed meanwhile.
+count:  push es
+        mov ax, 40h
+        mov es, ax
+        mov bx, [es:6Ch]
+        mov word [seen], 0
+.w:     cmp [seen], cx
+        jb .w
+        mov ax, [es:6Ch]
+        sub ax, bx
+        pop es
+        ret
+tick:   inc word [cs:seen]
+        dec byte [cs:left]
+        jz .bios
+        push ax
+        mov al, 20h
+        out 20h, al
+        pop ax
+        iret
+.bios:  push ax
+        mov al, [cs:every]
+        mov [cs:left], al
+        pop ax
         jmp far [cs:old]
-)" WAIT_TICKS R"(
 old dd 0
-count dw 0
-slow db 'slow $'
-fast db 'fast $'
+seen dw 0
+every db 1
+left db 1
 )",
-                                 "slow fast "},
-                      DeviceCase{"MaskedIrqIsNotDelivered",
-                                 // INT 1Ch counts; with IRQ 0 masked at the controller nothing
-                                 // arrives, while INT 1Ah still tells the time.
-                                 R"(      mov ax, 251Ch
+               "0205"},
+    DeviceCase{"MaskedIrqIsNotDelivered",
+               // INT 1Ch counts; with IRQ 0 masked at the controller nothing
+               // arrives, while INT 1Ah still tells the time.
+               R"(      mov ax, 251Ch
         mov dx, tick
         int 21h
         in al, 21h
@@ -210,24 +210,25 @@ fast db 'fast $'
         int 20h
 tick:   inc byte [cs:count]
         iret
-wait3:  mov ah, 0
-        int 1Ah
-        mov bx, dx
-.w:     mov ah, 0
-        int 1Ah
-        sub dx, bx
-        cmp dx, 3
-        jb .w
+wait3:  mov cx, 20             ; twenty frames of the display: about 5 timer ticks
+        mov dx, 3DAh
+.f:     in al, dx
+        test al, 8
+        jnz .f
+.b:     in al, dx
+        test al, 8
+        jz .b
+        loop .f
         ret
 count db 0
 none db ' none$'
 some db ' some$'
 )",
-                                 "00 some"},
-                      DeviceCase{"NoEndOfInterruptStopsTheTimer",
-                                 // A handler that neither chains nor sends EOI gets one interrupt;
-                                 // with EOI it gets them all.
-                                 R"(      mov ax, 2508h
+               "00 some"},
+    DeviceCase{"NoEndOfInterruptStopsTheTimer",
+               // A handler that neither chains nor sends EOI gets one interrupt;
+               // with EOI it gets them all.
+               R"(      mov ax, 2508h
         mov dx, noeoi
         int 21h
         call wait3
@@ -255,24 +256,25 @@ witheoi:
         out 20h, al
         pop ax
         iret
-wait3:  mov ah, 0
-        int 1Ah
-        mov bx, dx
-.w:     mov ah, 0
-        int 1Ah
-        sub dx, bx
-        cmp dx, 4
-        jb .w
+wait3:  mov cx, 20             ; twenty frames of the display: about 5 timer ticks
+        mov dx, 3DAh
+.f:     in al, dx
+        test al, 8
+        jnz .f
+.b:     in al, dx
+        test al, 8
+        jz .b
+        loop .f
         ret
 count db 0
 many db ' many$'
 few db ' few$'
 )",
-                                 "01 many"},
-                      DeviceCase{"PitLatchCountsDown",
-                                 // Two latched readings of channel 0 a moment apart differ; the
-                                 // mode register reads back nothing.
-                                 R"(      mov al, 0
+               "01 many"},
+    DeviceCase{"PitLatchCountsDown",
+               // Two latched readings of channel 0 a moment apart differ; the
+               // mode register reads back nothing.
+               R"(      mov al, 0
         out 43h, al
         in al, 40h
         mov bl, al
@@ -295,9 +297,9 @@ few db ' few$'
 moved db 'counts$'
 still db 'stuck$'
 )",
-                                 "counts"},
-                      DeviceCase{"UnknownPortReadsFF",
-                                 R"(      in al, 0E0h
+               "counts"},
+    DeviceCase{"UnknownPortReadsFF",
+               R"(      in al, 0E0h
         call hexal
         mov dx, 300h
         in ax, dx
@@ -307,8 +309,35 @@ still db 'stuck$'
         out 0E0h, al
         int 20h
 )",
-                                 "FFFFFF"}),
-    [](const ::testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
+               "FFFFFF"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ports, Devices, ::testing::ValuesIn(kDeviceCases),
+                         [](const ::testing::TestParamInfo<DeviceCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// DOSBox's devices answer the same programs the same way (the clock chip's memory
+// size bytes and unanswered ports aside, where machines differ).
+TEST(DevicesOracle, DosboxAgreesOnTheDeviceCases) {
+    if (!haveNasm() || !quill::test::haveDosbox()) GTEST_SKIP() << "nasm or dosbox is missing";
+    const fs::path root = quill::test::freshDir("devices-dosbox");
+    std::vector<quill::test::DosboxRun> runs;
+    std::vector<const DeviceCase*> compared;
+    for (const DeviceCase& c : kDeviceCases) {
+        if (std::string(c.name) == "UnknownPortReadsFF" ||
+            std::string(c.name) == "CmosStatusRegisters")
+            continue;
+        ASSERT_TRUE(
+            assemble("org 100h\n" + std::string(c.body) + kHelpers, root / c.name, "T.COM"));
+        runs.push_back({"T.COM", "", c.name});
+        compared.push_back(&c);
+    }
+    const std::vector<std::string> outputs = quill::test::runInDosbox(root, runs);
+    ASSERT_EQ(outputs.size(), compared.size());
+    for (size_t i = 0; i < compared.size(); ++i)
+        EXPECT_EQ(outputs[i], compared[i]->output) << compared[i]->name;
+}
 
 TEST(DevicesNotes, AnUnansweredPortIsReportedOnce) {
     if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";

@@ -463,7 +463,18 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     }
     case 0x08: {
         pic_.endOfInterrupt(0);
-        uint32_t ticks = Timer::ticksSinceMidnight();
+        // The BIOS counts its ticks: at its own rate the count follows the host's clock
+        // (so that a busy host loses none); with a faster timer each interrupt that
+        // reaches it is one tick, and the clock runs fast as it does on a PC.
+        uint32_t ticks = uint32_t(memory_.read16(0x46C)) | uint32_t(memory_.read16(0x46E)) << 16;
+        if (pit_.biosRate()) {
+            uint32_t now = Timer::ticksSinceMidnight();
+            if (now < ticks) memory_.write8(0x470, 1); // midnight passed
+            ticks = now;
+        } else if (++ticks >= Timer::kTicksPerDay) {
+            ticks = 0;
+            memory_.write8(0x470, 1);
+        }
         memory_.write16(0x46C, uint16_t(ticks));
         memory_.write16(0x46E, uint16_t(ticks >> 16));
         return;
@@ -540,13 +551,17 @@ void Machine::int1A(Cpu& cpu) {
     std::tm tm{};
     localtime_r(&t, &tm);
     switch (cpu.ah()) {
-    case 0x00: {
-        uint32_t ticks = Timer::ticksSinceMidnight();
-        cpu.reg16(CX) = uint16_t(ticks >> 16);
-        cpu.reg16(DX) = uint16_t(ticks);
-        cpu.reg8(AL) = 0;
+    case 0x00: // the BIOS's tick count, which its timer interrupt keeps
+        cpu.reg16(CX) = memory_.read16(0x46E);
+        cpu.reg16(DX) = memory_.read16(0x46C);
+        cpu.reg8(AL) = memory_.read8(0x470);
+        memory_.write8(0x470, 0);
         return;
-    }
+    case 0x01:
+        memory_.write16(0x46E, cpu.reg16(CX));
+        memory_.write16(0x46C, cpu.reg16(DX));
+        memory_.write8(0x470, 0);
+        return;
     case 0x02:
         cpu.reg8(CH) = bcd(tm.tm_hour);
         cpu.reg8(CL) = bcd(tm.tm_min);

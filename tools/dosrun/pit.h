@@ -23,6 +23,8 @@ public:
     uint8_t in(uint16_t port) override;
     void out(uint16_t port, uint8_t value) override;
 
+    // Channel 0 runs at the BIOS's 18.2 Hz (a program has not loaded its own divisor).
+    bool biosRate() const { return channels_[0].reload == 0x10000; }
     // The length of one IRQ 0 period as channel 0 is programmed.
     std::chrono::nanoseconds timerPeriod() const;
     // How many IRQ 0 periods have passed since the last call (at most a few, so that a
