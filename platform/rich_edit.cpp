@@ -24,6 +24,7 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     // A layout cache of the visible page: a whole-document cache makes every restyle cost
     // a walk over all lines.
     SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    FindIdleTimer();
     setMarginWidth(1, 0);
     setContextMenuPolicy(Qt::PreventContextMenu);
     RemoveClashingKeys();
@@ -182,6 +183,7 @@ void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
     SendScintilla(SCI_SETTEXT, text.constData());
     if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, wrap);
+    FollowTextSizeForWrapping();
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);

@@ -12,6 +12,8 @@
 
 #include <QAccessible>
 #include <QByteArray>
+#include <QPointer>
+#include <QTimer>
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
 #include <vector>
@@ -97,6 +99,10 @@ public:
     CHARFORMAT GetCharFormatAt(std::int32_t pos) const;
     void SetSelectionCharFormat(const CHARFORMAT& format);
     void SetWordWrap(bool on);
+    // After the text or the wrap mode changed: a large text is wrapped as its lines come
+    // into view, a small one whole in idle time (rich_edit_lazy_wrap.cpp).
+    void FollowTextSizeForWrapping();
+    void IdleTimerFound(QTimer* timer); // Scintilla's timer for its idle work
 
     // Line numbers in the left margin (rich_edit_margins.cpp); off until switched on.
     void ShowLineNumbers(bool on);
@@ -195,5 +201,8 @@ private:
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
     CLineTracker m_lineTracker{*this};
+    void FindIdleTimer();
+    QPointer<QTimer> m_pIdleTimer; // Scintilla's timer for its idle work
+    bool m_bIdleHeldBack = false;  // ... stopped: a large text wraps as it comes into view
     CErrorMarks m_errorMarks{*this, m_lineTracker};
 };

@@ -216,4 +216,5 @@ void CRichEditCtrl::RedrawNow() {
 
 void CRichEditCtrl::SetWordWrap(bool on) {
     setWrapMode(on ? WrapWord : WrapNone);
+    FollowTextSizeForWrapping();
 }

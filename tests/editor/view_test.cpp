@@ -32,6 +32,7 @@ private slots:
     void typingColoursCaretLine();
     void undoAfterTypingRestoresTextAndColour();
     void pasteRecoloursAndLeavesCaretAfterThePaste();
+    void aLargeTextWrapsTheLinesItShows();
     void pasteInALongFileKeepsTheView_data();
     void pasteInALongFileKeepsTheView();
     void contextMenuEnabling_data();
@@ -227,6 +228,29 @@ void ViewTest::pasteRecoloursAndLeavesCaretAfterThePaste() {
     QCOMPARE(f.Edit().GetCharFormatAt(13).crTextColor, kInstruction);
     QCOMPARE(f.Edit().GetCharFormatAt(21).crTextColor, kComment);
     QCOMPARE(std::abs(f.view.m_lineShift - shift), 1);
+}
+
+// A large text is not wrapped whole in idle time (bench/editor shows the cost saved), but
+// the lines that come into view are wrapped all the same.
+void ViewTest::aLargeTextWrapsTheLinesItShows() {
+    EditorFixture f;
+    QVERIFY(f.Edit().wrapMode() != QsciScintilla::WrapNone);
+    QByteArray longLine = "; ";
+    while (longLine.size() < 600) longLine += "wrapped words ";
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i) text += (i % 1000 == 500 ? longLine : QByteArray("nop")) + "\r";
+    const auto rows = [&](int line) {
+        return f.Edit().SendScintilla(QsciScintillaBase::SCI_WRAPCOUNT,
+                                      static_cast<unsigned long>(line));
+    };
+    f.SetText(text);
+    QTRY_VERIFY(rows(500) > 1); // on screen
+    f.Edit().SetFirstVisibleLine(20495);
+    QTRY_VERIFY(rows(20500) > 1); // scrolled into view
+    // A small text is wrapped whole, as before.
+    f.SetText("nop\r" + longLine + "\r");
+    f.Edit().SetFirstVisibleLine(0);
+    QTRY_VERIFY(rows(1) > 1);
 }
 
 void ViewTest::pasteInALongFileKeepsTheView_data() {
