@@ -9,31 +9,73 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
 
+// Source lines, each ending in CR LF, until the text has `bytes` bytes or `maxLines` lines.
 QByteArray MakeSource(qsizetype bytes, int maxLines = -1) {
     static const char* const lines[] = {
         "start%d:\tmov\tax, @data\t; set up the data segment\r\n",
         "\tmov\tds, ax\r\n",
         "msg%d\tdb\t'Hello, world!', 0Dh, 0Ah, '$'\r\n",
         "\tcall\tprint%d\t; \xE4\xB8\xAD\xE6\x96\x87 comment\r\n",
-        "\tcmp\tcx, 10\r\n\tjne\tstart%d\r\n",
+        "\tcmp\tcx, 10\r\n",
+        "\tjne\tstart%d\r\n",
         "; a whole-line comment about line %d\r\n",
     };
     QByteArray text;
     text.reserve(bytes + 100);
     for (int i = 0; text.size() < bytes && (maxLines < 0 || i < maxLines); ++i)
-        text += QByteArray(lines[i % 6]).replace("%d", QByteArray::number(i));
+        text += QByteArray(lines[i % 7]).replace("%d", QByteArray::number(i));
     return text;
+}
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM").
+double StatusMegabytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ')[0].toDouble() / 1024;
+    return -1;
+}
+
+// The peak resident size starts again from the current one.
+void ResetPeakMemory() {
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+}
+
+// Runs the event loop until it has nothing left to do: until a tenth of a second passes
+// with (almost) no processor time used. Scintilla's work in idle time (wrapping the lines)
+// keeps it busy until done. Returns when the quiet tenth began, in ms from `since`.
+double RunUntilIdle(const QElapsedTimer& since) {
+    for (int slice = 0; slice < 600; ++slice) {
+        const double began = double(since.nsecsElapsed()) / 1e6;
+        const double cpu = CpuSeconds();
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (CpuSeconds() - cpu < 0.005) return began;
+    }
+    return double(since.nsecsElapsed()) / 1e6;
 }
 
 double Median(std::vector<double> values) {
@@ -98,6 +140,35 @@ int main(int argc, char** argv) {
     view.OnInitialUpdate();
     if (qEnvironmentVariableIsSet("BENCH_NOWRAP")) view.OnEditAutoWrap();
 
+    // The first open as a user meets it: from the command to a usable window, then on
+    // until the event loop is idle, with the processor time and the peak memory it took.
+    {
+        QElapsedTimer settle;
+        settle.start();
+        RunUntilIdle(settle);
+    }
+    {
+        ResetPeakMemory();
+        const double rssBefore = StatusMegabytes("VmRSS");
+        const double cpuBefore = CpuSeconds();
+        QElapsedTimer timer;
+        timer.start();
+        view.LoadFile(bigPath);
+        QApplication::processEvents(); // the first paint
+        const double usable = double(timer.nsecsElapsed()) / 1e6;
+        const double idle = RunUntilIdle(timer);
+        // The quiet tenth of a second that ends the wait is not counted.
+        const double cpu = CpuSeconds() - cpuBefore;
+        std::printf("10 MB source, first open with word wrap %s\n",
+                    view.m_nWordWrap ? "on" : "off");
+        std::printf("  usable (loaded, coloured, painted) after  %8.1f ms\n", usable);
+        std::printf("  event loop idle after                     %8.1f ms\n", idle);
+        std::printf("  processor time until idle                 %8.1f ms\n", cpu * 1000);
+        std::printf("  peak memory %6.1f MB (%+.1f MB over the %.1f MB before the open)\n",
+                    StatusMegabytes("VmHWM"), StatusMegabytes("VmHWM") - rssBefore, rssBefore);
+        std::printf("  memory when idle %6.1f MB\n", StatusMegabytes("VmRSS"));
+    }
+
     std::vector<double> open, settle, recolor;
     for (int run = 0; run < 5; ++run) {
         QElapsedTimer timer;
@@ -145,10 +216,12 @@ int main(int argc, char** argv) {
     }
 
     // Typing into a 100,000-line source: the change handler per keystroke.
-    const QByteArray large = MakeSource(1LL << 30, 100000);
+    const QByteArray large = MakeSource(1LL << 30, 100000); // 100,000 lines
+    if (large.count('\n') != 100000) return 1;
     view.GetRichEditCtrl().SetWindowText(ToWidgetLineBreaks(large));
     view.RecolorAll();
     CRichEditCtrl& edit = view.GetRichEditCtrl();
+    const int sourceLines = int(large.count('\n'));
     edit.SetSel(edit.LineIndex(50000), edit.LineIndex(50000));
     TimingSink sink(view);
     edit.SetSink(&sink);
@@ -174,8 +247,7 @@ int main(int argc, char** argv) {
         painted.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     edit.SetSink(&view);
-    std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n",
-                int(edit.GetLineCount()));
+    std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n", sourceLines);
     std::printf("  change handler             median %8.4f ms, max %8.4f ms\n",
                 Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
     std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
