@@ -652,4 +652,58 @@ TEST_F(Terminal, GraphicsModesAreDrawnWithHalfBlocksInTrueColour) {
     }
 }
 
+TEST_F(Terminal, TypedKeysWaitInTheBiosBufferInMemory) {
+    // After three keys arrive: how many wait between the head (40:1Ah) and the tail
+    // (40:1Ch), the scan code at the head; then the program empties the buffer itself
+    // by setting the head to the tail, and INT 16h has nothing left.
+    ASSERT_TRUE(assemble(R"(org 100h
+        mov dl, '>'
+        mov ah, 2
+        int 21h
+until:  mov ah, 1
+        int 16h
+        jz until
+        mov cx, 10
+        mov dx, 3DAh
+.f:     in al, dx
+        test al, 8
+        jnz .f
+.b:     in al, dx
+        test al, 8
+        jz .b
+        loop .f
+        push ds
+        mov ax, 40h
+        mov ds, ax
+        mov ax, [1Ch]
+        sub ax, [1Ah]
+        shr ax, 1
+        mov bx, [1Ah]
+        mov bl, [bx+1]
+        mov cx, [1Ch]
+        mov [1Ah], cx
+        pop ds
+        add al, '0'
+        mov dl, al
+        mov ah, 2
+        int 21h
+        mov dl, bl
+        sub dl, 1Eh
+        add dl, 'a'
+        int 21h
+        mov ah, 1
+        int 16h
+        mov dl, 'E'
+        jz .e
+        mov dl, 'K'
+.e:     mov ah, 2
+        int 21h
+        int 20h
+)",
+                         dir, "RING.COM"));
+    PtyResult r = runInPty(dir, {"RING.COM"}, {{">", "abc"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(">3aE"), std::string::npos) << r.out;
+}
+
 } // namespace

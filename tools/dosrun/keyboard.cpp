@@ -37,20 +37,72 @@ uint16_t Keyboard::keyForChar(uint8_t ch) {
     return uint16_t((scanForChar(ch) << 8) | ch);
 }
 
+namespace {
+
+constexpr uint32_t kHead = 0x41A, kTail = 0x41C, kStart = 0x480, kEnd = 0x482;
+
+// The ring's bounds (offsets from 0040:0000), the BIOS's own when a program has set
+// nonsense there.
+void ringBounds(const Memory& m, uint16_t& start, uint16_t& end) {
+    start = m.read16(kStart);
+    end = m.read16(kEnd);
+    if (start < 0x1E || end <= start || end > 0xFE || (end - start) % 2) start = 0x1E, end = 0x3E;
+}
+
+} // namespace
+
+bool Keyboard::hasKey() const {
+    if (bios_ && bios_->read16(kHead) != bios_->read16(kTail)) return true;
+    return !keys_.empty();
+}
+
+uint16_t Keyboard::front() const {
+    if (bios_ && bios_->read16(kHead) != bios_->read16(kTail))
+        return bios_->read16(0x400 + bios_->read16(kHead));
+    return keys_.front();
+}
+
+void Keyboard::popFront() {
+    if (bios_ && bios_->read16(kHead) != bios_->read16(kTail)) {
+        uint16_t start = 0, end = 0;
+        ringBounds(*bios_, start, end);
+        uint16_t head = uint16_t(bios_->read16(kHead) + 2);
+        bios_->write16(kHead, head >= end ? start : head);
+        return;
+    }
+    keys_.pop_front();
+}
+
+bool Keyboard::push(uint16_t key) {
+    if (!bios_) {
+        keys_.push_back(key);
+        return true;
+    }
+    uint16_t start = 0, end = 0;
+    ringBounds(*bios_, start, end);
+    const uint16_t tail = bios_->read16(kTail);
+    uint16_t next = uint16_t(tail + 2);
+    if (next >= end) next = start;
+    if (next == bios_->read16(kHead)) return false; // full: the PC beeps and drops it
+    bios_->write16(0x400 + tail, key);
+    bios_->write16(kTail, next);
+    return true;
+}
+
 bool Keyboard::available() {
-    if (keys_.empty()) cook();
-    if (keys_.empty()) {
+    if (!hasKey()) cook();
+    if (!hasKey()) {
         pump(0);
         cook();
         if (service_) service_();
     }
-    return !keys_.empty();
+    return hasKey();
 }
 
 uint16_t Keyboard::take() {
     for (;;) {
-        if (keys_.empty()) cook();
-        if (!keys_.empty()) break;
+        if (!hasKey()) cook();
+        if (hasKey()) break;
         if (atEnd_) {
             ++endReads_;
             return 0x001A;
@@ -59,10 +111,10 @@ uint16_t Keyboard::take() {
         pump(kPollMilliseconds);
         cook();
         if (service_) service_();
-        if (keys_.empty() && idle_ && !idle_()) return 0;
+        if (!hasKey() && idle_ && !idle_()) return 0;
     }
-    uint16_t k = keys_.front();
-    keys_.pop_front();
+    uint16_t k = front();
+    popFront();
     return k;
 }
 

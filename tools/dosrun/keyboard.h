@@ -3,6 +3,7 @@
 // codes, scan code in the high byte and character in the low byte.
 
 #include "codepage.h"
+#include "memory.h"
 #include "terminal.h"
 
 #include <cstdint>
@@ -39,15 +40,19 @@ public:
     // True when a key is waiting (does not block).
     bool available();
     // The next key without removing it; available() must be true.
-    uint16_t peek() const { return keys_.front(); }
+    uint16_t peek() const { return front(); }
     // Waits for a key and removes it. At the end of redirected input it returns
     // Ctrl+Z (001Ah); when the wait is abandoned it returns 0.
     uint16_t take();
     // The end of input was reached and reads keep coming.
     bool exhausted() const { return endReads_ > 1000; }
     bool atEnd() const { return atEnd_ && raw_.empty(); }
-    // Puts a key into the buffer (as a program's INT 16h AH=05h does).
-    void push(uint16_t key) { keys_.push_back(key); }
+    // Puts a key into the buffer (as the BIOS keyboard handler and a program's INT 16h
+    // AH=05h do); false when the BIOS buffer is full and the key is lost.
+    bool push(uint16_t key);
+    // With `memory`, the buffer is the BIOS's ring at 0040:001Eh (head at 40:1Ah, tail at
+    // 40:1Ch), which programs read and empty themselves; without, a queue of its own.
+    void useBiosBuffer(Memory* memory) { bios_ = memory; }
 
     // Key code for one typed character (US layout).
     static uint16_t keyForChar(uint8_t ch);
@@ -55,6 +60,9 @@ public:
 private:
     void pump(int timeoutMs);
     void cook();
+    bool hasKey() const;
+    uint16_t front() const;
+    void popFront();
     void byteToKey(uint8_t c);
     void typedCharacter(uint8_t lead);
     void decodeEscape();
@@ -73,6 +81,7 @@ private:
     std::deque<uint16_t> keys_;
     std::deque<uint8_t> raw_; // redirected input not yet turned into keys
     Codepage* codepage_ = nullptr;
+    Memory* bios_ = nullptr;
     bool atEnd_ = false;
     bool lastWasCr_ = false;
     int endReads_ = 0;

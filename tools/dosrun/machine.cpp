@@ -42,9 +42,13 @@ Machine::Machine(const RunOptions& options)
     video_.attachColours(vgaPorts_);
     video_.setNote([this](const std::string& t) { note(t); });
     keyboard_.setCodepage(&codepage_);
-    if (terminal_.inputIsTerminal())
+    if (terminal_.inputIsTerminal()) {
+        // Typed keys take the PC's way: the controller, IRQ 1, the BIOS handler, the
+        // BIOS's buffer in memory.
+        keyboard_.useBiosBuffer(&memory_);
         keyboard_.setSink([this](uint16_t key) { kbc_.typeKey(key); },
                           [this] { serviceKeyboard(); });
+    }
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();
@@ -128,6 +132,11 @@ void Machine::installVectors() {
     for (int i = 0; i < 3; ++i) memory_.write8(critical + uint32_t(i), fail[i]);
 
     memory_.write16(0x410, 0x0021); // equipment: 80x25 colour, one drive
+    // The keyboard buffer's ring, empty.
+    memory_.write16(0x41A, 0x1E);
+    memory_.write16(0x41C, 0x1E);
+    memory_.write16(0x480, 0x1E);
+    memory_.write16(0x482, 0x3E);
     memory_.write16(0x413, 640);
     memory_.write16(0x46C, uint16_t(Timer::ticksSinceMidnight()));
     memory_.write16(0x46E, uint16_t(Timer::ticksSinceMidnight() >> 16));
@@ -456,7 +465,16 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     case 0x09: {
         // The BIOS keyboard handler: the byte at port 60h, and the key it completes
         // into the buffer that INT 16h reads.
-        kbc_.in(0x60);
+        const uint8_t code = kbc_.in(0x60);
+        // The shift state at 0040:0017h follows Shift, Ctrl and Alt.
+        static const struct {
+            uint8_t scan, bit;
+        } kShifts[] = {{0x36, 0x01}, {0x2A, 0x02}, {0x1D, 0x04}, {0x38, 0x08}};
+        for (const auto& k : kShifts)
+            if ((code & 0x7F) == k.scan) {
+                uint8_t flags = memory_.read8(0x417);
+                memory_.write8(0x417, uint8_t((code & 0x80) ? flags & ~k.bit : flags | k.bit));
+            }
         if (auto key = kbc_.takeKey()) keyboard_.push(*key);
         pic_.endOfInterrupt(1);
         return;
@@ -533,13 +551,14 @@ void Machine::int16(Cpu& cpu) {
             }
         }
         return;
-    case 0x02:
+    case 0x02: // the shift state
+        cpu.reg8(AL) = memory_.read8(0x417);
+        return;
     case 0x12:
-        cpu.reg16(AX) = 0;
+        cpu.reg16(AX) = uint16_t(memory_.read8(0x418) << 8 | memory_.read8(0x417));
         return;
     case 0x05:
-        keyboard_.push(cpu.reg16(CX));
-        cpu.reg8(AL) = 0;
+        cpu.reg8(AL) = keyboard_.push(cpu.reg16(CX)) ? 0 : 1; // 1: the buffer is full
         return;
     default:
         return;
