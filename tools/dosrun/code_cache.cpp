@@ -9,10 +9,14 @@
 namespace dosrun {
 
 CodeCache::CodeCache()
-    : marks_(new CodeMark[kSize + 16]()),
+    : marks_(static_cast<CodeMark*>(std::calloc(kSize + 16, sizeof(CodeMark)))),
       table_(static_cast<CodeBlock**>(std::calloc(kSize, sizeof(CodeBlock*)))),
-      pageKeys_(kSize >> kPageBits) {
-    if (!table_) throw std::bad_alloc();
+      pageKeys_(kSize >> kPageBits), drops_(kSize >> kPageBits) {
+    if (!marks_ || !table_) {
+        std::free(marks_);
+        std::free(table_);
+        throw std::bad_alloc();
+    }
 }
 
 CodeCache::~CodeCache() {
@@ -22,6 +26,7 @@ CodeCache::~CodeCache() {
             table_[key] = nullptr;
         }
     std::free(table_);
+    std::free(marks_);
 }
 
 CodeBlock* CodeCache::add(uint32_t linear, std::unique_ptr<CodeBlock> block,
@@ -62,7 +67,8 @@ void CodeCache::dropPage(uint32_t page) {
     for (uint32_t key : keys)
         if (table_[key]) retire(key), dropped = true;
     keys.clear();
-    std::fill_n(marks_.get() + (page << kPageBits), 1u << kPageBits, CodeMark::None);
+    std::fill_n(marks_ + (page << kPageBits), 1u << kPageBits, CodeMark::None);
+    if (dropped && drops_[page] < 255) ++drops_[page];
     if (dropped && runner_) runner_->codeDropped();
 }
 
@@ -81,6 +87,7 @@ void CodeCache::writtenRange(uint32_t linear, uint32_t length) {
 void CodeCache::clear() {
     for (uint32_t page = 0; page < pageKeys_.size(); ++page)
         if (!pageKeys_[page].empty()) dropPage(page);
+    std::fill(drops_.begin(), drops_.end(), uint8_t(0)); // everything is new
 }
 
 } // namespace dosrun

@@ -53,7 +53,7 @@ public:
     CodeCache(const CodeCache&) = delete;
     CodeCache& operator=(const CodeCache&) = delete;
 
-    CodeMark* marks() { return marks_.get(); }
+    CodeMark* marks() { return marks_; }
     CodeBlock* at(uint32_t linear) const { return table_[linear]; }
     // Takes `block` as the one starting at `linear`, decoded from the bytes `from`.
     CodeBlock* add(uint32_t linear, std::unique_ptr<CodeBlock> block,
@@ -68,16 +68,21 @@ public:
     }
     // The processor running blocks is told when blocks are dropped under it.
     void setRunner(Cpu* cpu) { runner_ = cpu; }
+    // How often the blocks of the page holding `linear` were dropped (at most 255).
+    unsigned drops(uint32_t linear) const { return drops_[(linear & kMask) >> kPageBits]; }
 
 private:
     void dropPage(uint32_t page);
     void retire(uint32_t key);
 
-    std::unique_ptr<CodeMark[]> marks_;
-    // One entry per linear address; calloc'ed, so untouched parts cost no memory.
+    // Both calloc'ed: zero pages that cost no memory until touched, and no loop to
+    // clear them.
+    CodeMark* marks_;
+    // One entry per linear address.
     CodeBlock** table_;
     std::vector<std::vector<uint32_t>> pageKeys_; // block starts with bytes in each page
     std::vector<std::unique_ptr<CodeBlock>> retired_;
+    std::vector<uint8_t> drops_;
     Cpu* runner_ = nullptr;
 };
 
