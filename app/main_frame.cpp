@@ -226,7 +226,7 @@ void CMainFrame::OnIdleUpdateCmdUI() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (now - m_lastLockPoll < 250) return;
     m_lastLockPoll = now;
-    const LockKeyState locks = ReadLockKeys();
+    const LockKeyState locks = ReadShownLockKeys();
     m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_CAPS, locks.caps);
     m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_NUM, locks.num);
     m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_SCRL, locks.scroll);

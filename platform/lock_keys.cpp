@@ -22,3 +22,8 @@ LockKeyState ReadLockKeys(const QString& ledFolder) {
     state.scroll = AnyLedOn(leds, QStringLiteral("scrolllock"));
     return state;
 }
+
+LockKeyState ReadShownLockKeys() {
+    if (const auto fromServer = ReadXServerLockKeys()) return *fromServer;
+    return ReadLockKeys();
+}
