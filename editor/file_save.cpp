@@ -1,8 +1,10 @@
 #include "editor/file_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -241,6 +243,28 @@ std::string FileSaveCacheFolder() {
         base = std::string(home && home[0] ? home : "/tmp") + "/.cache";
     }
     return base + "/quill/saving";
+}
+
+std::vector<std::string> FindSaveLeftovers(const std::string& path) {
+    const std::string prefix = "." + NameOf(path) + ".saving-";
+    std::vector<std::pair<time_t, std::string>> found;
+    for (const std::string& folder : {FolderOf(path), FileSaveCacheFolder()}) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            struct stat st {};
+            const std::string full = folder + "/" + name;
+            if (name.rfind(prefix, 0) == 0 && ::lstat(full.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                found.emplace_back(st.st_mtime, full);
+        }
+        ::closedir(dir);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [time, file] : found) paths.push_back(file);
+    return paths;
 }
 
 FileSaveResult SaveFileBytes(const std::string& given, const std::string& bytes) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 struct FileSaveResult {
     bool ok = false;
@@ -36,3 +37,7 @@ FileSaveIo& TheFileSaveIo();
 
 // Where copies of files written in place wait until the write is done.
 std::string FileSaveCacheFolder();
+
+// Files an unfinished save of `path` left behind (a crash or a power cut in the middle):
+// new text beside the file or in the cache folder, oldest first.
+std::vector<std::string> FindSaveLeftovers(const std::string& path);

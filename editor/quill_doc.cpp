@@ -1,11 +1,13 @@
 #include "editor/quill_doc.h"
 
+#include "editor/file_save.h"
 #include "editor/new_doc_dlg.h"
 #include "editor/quill_view.h"
 #include "platform/app_directory.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 
 CQuillView* CQuillDoc::GetQuillView() const {
     return dynamic_cast<CQuillView*>(m_pView);
@@ -52,7 +54,20 @@ bool CQuillDoc::OnOpenDocument(const QString& path) {
     SetPathName(path, true);
     m_bFreshOpen = true;
     m_strLastTitle = GetTitle();
+    TellOfUnfinishedSaves(path);
     return true;
+}
+
+void CQuillDoc::TellOfUnfinishedSaves(const QString& path) {
+    // A save cut short by a crash leaves its new text beside the file or in the cache;
+    // the user is the one to judge it, so it is named, never taken or removed.
+    QStringList copies;
+    for (const std::string& copy : FindSaveLeftovers(QFile::encodeName(path).toStdString()))
+        copies << QFile::decodeName(QByteArray::fromStdString(copy));
+    if (copies.isEmpty()) return;
+    DocMessageBox(QStringLiteral("上次保存 %1 时没有完成。那次要保存的内容留在：\n%2\n"
+                                 "请查看；不再需要时可以删除。")
+                      .arg(path, copies.join('\n')));
 }
 
 bool CQuillDoc::OnSaveDocument(const QString& path) {

@@ -26,4 +26,8 @@ public:
 
     bool m_bFreshOpen = false; // true after Open, false after every save
     QString m_strLastTitle; // title after the last New, Open or save; a cancelled New restores it
+
+private:
+    // Names what an unfinished save of `path` left behind, if anything.
+    static void TellOfUnfinishedSaves(const QString& path);
 };

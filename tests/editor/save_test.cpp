@@ -117,6 +117,7 @@ private slots:
     void identityIsKept_data();
     void identityIsKept();
     void inPlaceWriteHasFullCopyFirst();
+    void openNamesWhatAnUnfinishedSaveLeft();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -318,6 +319,23 @@ void SaveTest::inPlaceWriteHasFullCopyFirst() {
     QVERIFY(sawCopy);
     QCOMPARE(ReadAll(Path("b.asm")), expected);
     QCOMPARE(Leftovers(m_dir->path()), QStringList());
+}
+
+// A save cut short (the process killed between the copy and the end of the write) leaves
+// its copy; the next open of the file names it and leaves it where it is.
+void SaveTest::openNamesWhatAnUnfinishedSaveLeft() {
+    WriteAll(Path("a.asm"), "half written\r\n");
+    WriteAll(Path("b.asm"), "other\r\n");
+    const QString copy = Path(".a.asm.saving-AbC123");
+    WriteAll(copy, "the whole new text\r\n");
+    EditorFixture f;
+    QVERIFY(f.doc.OnOpenDocument(Path("b.asm")));
+    QVERIFY(m_messages.isEmpty()); // another file's copy is not this file's business
+    QVERIFY(f.doc.OnOpenDocument(Path("a.asm")));
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains(copy), qPrintable(m_messages[0]));
+    QCOMPARE(ReadAll(copy), QByteArray("the whole new text\r\n"));
+    QCOMPARE(f.Text(), QByteArray("half written\r"));
 }
 
 QTEST_MAIN(SaveTest)
