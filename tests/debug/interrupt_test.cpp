@@ -26,36 +26,35 @@ spin:   inc ax
 msg     db 'running', 13, 10, '$'
 )";
 
-TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
-    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
-    fs::path dir = scratch() / "interrupt";
-    ASSERT_TRUE(assemble(kSpin, dir, "spin.com"));
+struct Transcript {
+    std::string lastOutput;
+    size_t stepsDone = 0;
+    bool exited = false;
+    int status = 0;
+    tcflag_t localModes = 0;
+};
+
+// Runs the debugger on `program` in `dir` on a new pseudo-terminal; each step's keys go
+// once the output holds the step's text.
+Transcript drive(const fs::path& dir, const char* program,
+                 const std::vector<std::pair<std::string, std::string>>& steps) {
+    Transcript t;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         std::string path = std::string(QUILL_BIN_DIR) + "/debug";
-        execl(path.c_str(), path.c_str(), "spin.com", static_cast<char*>(nullptr));
+        execl(path.c_str(), path.c_str(), program, static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Each input goes once the output holds the text before it.
-    const std::vector<std::pair<std::string, std::string>> steps = {
-        {"-", "d 10"},          {"d 10", "\x03"},
-        {"^C", "h 1 2\r"},      {"0003  FFFF", "e 200\r"},
-        {"00.", "41 42\r"},     {"00.42", "d 200 l 2\r"},
-        {"0200  41 42", "g\r"}, {"running", "\x03"},
-        {"IP=", "q\r"}};
-    std::string out;
-    size_t next = 0;
-    bool exited = false;
-    int status = 0;
+    std::string& out = t.lastOutput;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && !exited) {
-        if (next < steps.size() && out.find(steps[next].first) != std::string::npos) {
+    while (std::chrono::steady_clock::now() < deadline && !t.exited) {
+        if (t.stepsDone < steps.size() && out.find(steps[t.stepsDone].first) != std::string::npos) {
             out.clear(); // the next wait looks at new output only
-            const std::string& keys = steps[next].second;
-            ASSERT_EQ(write(master, keys.data(), keys.size()), ssize_t(keys.size()));
-            ++next;
+            const std::string& keys = steps[t.stepsDone].second;
+            if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) break;
+            ++t.stepsDone;
         }
         struct pollfd p {
             master, POLLIN, 0
@@ -65,20 +64,51 @@ TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
             ssize_t n = read(master, buffer, sizeof buffer);
             if (n > 0) out.append(buffer, size_t(n));
         }
-        exited = waitpid(pid, &status, WNOHANG) == pid;
+        t.exited = waitpid(pid, &t.status, WNOHANG) == pid;
     }
-    if (!exited) {
+    if (!t.exited) {
         kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
+        waitpid(pid, &t.status, 0);
     }
     struct termios after {};
     tcgetattr(master, &after);
+    t.localModes = after.c_lflag;
     close(master);
-    EXPECT_TRUE(exited) << "the debugger did not come back to its prompt: " << out;
-    EXPECT_EQ(next, steps.size());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return t;
+}
+
+void expectCleanEnd(const Transcript& t, size_t steps) {
+    EXPECT_TRUE(t.exited) << "the debugger did not come back to its prompt: " << t.lastOutput;
+    EXPECT_EQ(t.stepsDone, steps);
+    EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 0);
     // A new pseudo-terminal starts in canonical mode with echo; so it must end.
-    EXPECT_EQ(after.c_lflag & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+    EXPECT_EQ(t.localModes & (ICANON | ECHO), tcflag_t(ICANON | ECHO));
+}
+
+TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "interrupt";
+    ASSERT_TRUE(assemble(kSpin, dir, "spin.com"));
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"-", "d 10"},          {"d 10", "\x03"},
+        {"^C", "h 1 2\r"},      {"0003  FFFF", "e 200\r"},
+        {"00.", "41 42\r"},     {"00.42", "d 200 l 2\r"},
+        {"0200  41 42", "g\r"}, {"running", "\x03"},
+        {"IP=", "q\r"}};
+    expectCleanEnd(drive(dir, "spin.com", steps), steps.size());
+}
+
+// Commands typed faster than the debugger reads them, E's keys and the lines after
+// them in one burst, all arrive.
+TEST(DebugInterrupt, KeysTypedAheadAreKept) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "typeahead";
+    ASSERT_TRUE(assemble(kSpin, dir, "spin.com"));
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"-", "e 200\r41 42\rd 200 l 2\rq\r"}};
+    Transcript t = drive(dir, "spin.com", steps);
+    expectCleanEnd(t, steps.size());
+    EXPECT_NE(t.lastOutput.find("0200  41 42"), std::string::npos) << t.lastOutput;
 }
 
 } // namespace

@@ -28,27 +28,34 @@ void takeLine(char* text) {
 
 // Reads one line with editing; Ctrl+C drops what was typed and starts a new line, as
 // at the DOS prompt. The terminal's own reads are left to readline.
-bool readEditedLine(const std::string& prompt, std::string& line) {
+bool readEditedLine(const std::string& prompt, std::string& line, const std::string& typedAhead) {
     g_line.reset();
     g_endOfInput = false;
     rl_callback_handler_install(prompt.c_str(), takeLine);
+    if (!typedAhead.empty()) {
+        rl_insert_text(typedAhead.c_str());
+        rl_redisplay();
+    }
     while (!g_line && !g_endOfInput) {
-        struct pollfd p {
-            fileno(rl_instream ? rl_instream : stdin), POLLIN, 0
-        };
-        int ready = poll(&p, 1, -1);
-        if (ready < 0 && errno == EINTR) {
-            if (dosrun::Terminal::interruptRequested().exchange(false)) {
-                rl_replace_line("", 0);
-                std::fputs("^C\n", stdout);
-                std::fflush(stdout);
-                rl_on_new_line();
-                rl_redisplay();
-            }
+        // The flag is looked at before every wait, and the signal's wake-up byte is
+        // waited on too: a Ctrl+C that comes between the two is never left unseen.
+        if (dosrun::Terminal::interruptRequested().exchange(false)) {
+            dosrun::Terminal::drainWake();
+            if (dosrun::Terminal::terminationSignal().load() != 0) break;
+            rl_replace_line("", 0);
+            std::fputs("^C\n", stdout);
+            std::fflush(stdout);
+            rl_on_new_line();
+            rl_redisplay();
             continue;
         }
+        struct pollfd p[2] = {{fileno(rl_instream ? rl_instream : stdin), POLLIN, 0},
+                              {dosrun::Terminal::wakeFd(), POLLIN, 0}};
+        int ready = poll(p, p[1].fd >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
-        rl_callback_read_char();
+        if (p[1].revents & POLLIN) dosrun::Terminal::drainWake();
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) rl_callback_read_char();
     }
     if (!g_line) {
         rl_callback_handler_remove();
@@ -68,6 +75,7 @@ LineInput::LineInput(dosrun::Machine& machine)
         rl_catch_signals = 0;
         rl_catch_sigwinch = 1;
         using_history();
+        machine.terminal().keepTypedAhead(true);
     }
 }
 
@@ -88,6 +96,17 @@ int LineInput::key() {
 }
 
 void LineInput::endKeys() {
+    // Keys typed quickly after E's Enter were already taken from the terminal; they
+    // begin the next command line instead of being lost.
+    dosrun::Keyboard& keys = machine_.keyboard();
+    if (interactive_)
+        while (keys.available()) {
+            const uint8_t c = uint8_t(keys.take());
+            if (c == 0x08 && !typedAhead_.empty())
+                typedAhead_.pop_back();
+            else if (c == '\r' || c >= 0x20)
+                typedAhead_ += char(c);
+        }
     machine_.terminal().restore();
 }
 
@@ -96,7 +115,18 @@ bool LineInput::read(const std::string& prompt, std::string& line) {
     terminal.flush();
     line.clear();
     if (interactive_) {
-        if (!readEditedLine(prompt, line)) return false;
+        if (const size_t end = typedAhead_.find('\r'); end != std::string::npos) {
+            // A whole line was typed ahead: it is the command, shown as if typed now.
+            line = typedAhead_.substr(0, end);
+            typedAhead_.erase(0, end + 1);
+            terminal.write(prompt + line + "\r\n");
+            terminal.flush();
+            if (!line.empty()) add_history(line.c_str());
+            return true;
+        }
+        const std::string start = std::move(typedAhead_);
+        typedAhead_.clear();
+        if (!readEditedLine(prompt, line, start)) return false;
         if (!line.empty()) add_history(line.c_str());
         return true;
     }

@@ -68,6 +68,17 @@ std::atomic<int>& Terminal::terminationSignal() {
     return sig;
 }
 
+int Terminal::wakeFd() {
+    return g_wakePipe[0];
+}
+
+void Terminal::drainWake() {
+    char bytes[64];
+    if (g_wakePipe[0] >= 0)
+        while (::read(g_wakePipe[0], bytes, sizeof bytes) > 0) {
+        }
+}
+
 Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
     if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakePipe[0] = g_wakePipe[1] = -1;
@@ -126,13 +137,13 @@ void Terminal::enterRawMode() {
     raw.c_cc[VSUSP] = _POSIX_VDISABLE;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (tcsetattr(in_, TCSAFLUSH, &raw) == 0) g_rawFd = in_;
+    if (tcsetattr(in_, keepTypedAhead_ ? TCSADRAIN : TCSAFLUSH, &raw) == 0) g_rawFd = in_;
 }
 
 void Terminal::restore() {
     flush();
     if (g_rawFd >= 0) {
-        tcsetattr(g_rawFd, TCSAFLUSH, &g_savedMode);
+        tcsetattr(g_rawFd, keepTypedAhead_ ? TCSADRAIN : TCSAFLUSH, &g_savedMode);
         g_rawFd = -1;
     }
 }

@@ -25,6 +25,10 @@ public:
     // too and record themselves in terminationSignal(): the runner then ends.
     void enterRawMode();
     void restore();
+    // Keys typed ahead stay in the terminal across the two switches above (a debugger
+    // going back to its prompt); by default they are dropped, so that keys meant for a
+    // program that ended never reach whatever reads the terminal next.
+    void keepTypedAhead(bool keep) { keepTypedAhead_ = keep; }
 
     void write(std::string_view text);
     void flush();
@@ -38,6 +42,10 @@ public:
 
     static std::atomic<bool>& interruptRequested();
     static std::atomic<int>& terminationSignal(); // 0 while none came
+    // Readable once one of those signals came, so a caller's own poll() wakes even when
+    // the signal arrived just before it started waiting; drainWake() empties it.
+    static int wakeFd();
+    static void drainWake();
 
     // The output terminal's size in rows and columns (25 by 80 when it is no
     // terminal or does not say).
@@ -52,6 +60,7 @@ private:
     int in_, out_;
     bool inputTty_ = false, outputTty_ = false;
     bool atEnd_ = false;
+    bool keepTypedAhead_ = false;
     std::string buffer_;
 };
 
