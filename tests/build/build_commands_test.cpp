@@ -9,14 +9,16 @@
 
 #include "relay/relay_console.h"
 #include "relay/relay_run_check.h"
+#include "support/process.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
 #include <QMessageBox>
-#include <QProcess>
+
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -272,12 +274,10 @@ void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun() {
     QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
     const TerminalStart run = fixture.Terminals()[0];
     QCOMPARE(run.arguments.last(), QString("hello.exe"));
-    QProcess relay;
-    relay.setWorkingDirectory(run.directory);
-    relay.setStandardInputFile(QProcess::nullDevice());
-    relay.start(run.arguments[run.arguments.size() - 2], {run.arguments.last()});
-    QVERIFY(relay.waitForFinished(10000));
-    QCOMPARE(QString::fromUtf8(relay.readAllStandardOutput()),
+    const quill::test::ProcessResult relay = quill::test::runProcess(
+        {run.arguments[run.arguments.size() - 2].toStdString(), run.arguments.last().toStdString()},
+        "", run.directory.toStdString());
+    QCOMPARE(QString::fromStdString(relay.out),
              says + QString::fromUtf8(relay::kPausePrompt) + "\n");
 }
 
@@ -424,13 +424,18 @@ void BuildCommandsTest::aRunShowsTheSourcesStringsInItsEncoding() {
              qPrintable(command.join(' ')));
 
     // The program those bytes make, run as the relay runs it, with that environment.
-    if (QProcess::execute("nasm", {"-v"}) != 0) QSKIP("nasm is not installed");
+    // Programs are started by fork and exec, never QProcess: under ThreadSanitizer its
+    // vfork-style start leaves the test unable to start threads afterwards.
+    const QString nasmPath = QStandardPaths::findExecutable("nasm");
+    if (nasmPath.isEmpty()) QSKIP("nasm is not installed");
     BuildFixture::WriteFile(fixture.work + "/nihao.asm",
                             "org 100h\nmov dx, msg\nmov ah, 9\nint 21h\nint 20h\nmsg db '" + text +
                                 "$'\n");
-    QCOMPARE(QProcess::execute("nasm", {"-f", "bin", "-o", fixture.work + "/NIHAO.COM",
-                                        fixture.work + "/nihao.asm"}),
-             0);
+    const quill::test::ProcessResult nasm = quill::test::runProcess(
+        {nasmPath.toStdString(), "-f", "bin", "-o", (fixture.work + "/NIHAO.COM").toStdString(),
+         (fixture.work + "/nihao.asm").toStdString()},
+        "", fixture.work.toStdString());
+    QVERIFY2(nasm.exitCode == 0, nasm.err.c_str());
     const QByteArray variable = command.at(at).toUtf8();
     const QByteArray shown = RunOnTerminal(QStringLiteral(QUILL_BIN_DIR "/dosrun"),
                                            {"--cpu", "386", "NIHAO.COM"}, fixture.work, variable);

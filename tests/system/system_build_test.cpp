@@ -7,7 +7,8 @@
 
 #include <QFileInfo>
 #include <QKeySequence>
-#include <QProcess>
+
+#include "support/process.h"
 #include <QTest>
 #include <QTextBlock>
 
@@ -90,13 +91,10 @@ void SystemBuildTest::compileNavigateFixAndRun() {
 
     // What the terminal would run: the relay in run mode, which hands the program to dosrun.
     if (!HaveTool("dosrun")) QSKIP("dosrun is not in the program folder yet");
-    QProcess relay;
-    relay.setWorkingDirectory(run.directory);
-    relay.setStandardInputFile(QProcess::nullDevice());
-    relay.start(run.arguments[run.arguments.size() - 2], {run.arguments.last()});
-    QVERIFY(relay.waitForFinished(20000));
-    QVERIFY2(relay.readAllStandardOutput().contains("Hello from Quill"),
-             qPrintable(relay.readAllStandardError()));
+    const quill::test::ProcessResult relay = quill::test::runProcess(
+        {run.arguments[run.arguments.size() - 2].toStdString(), run.arguments.last().toStdString()},
+        "", run.directory.toStdString());
+    QVERIFY2(relay.out.find("Hello from Quill") != std::string::npos, relay.err.c_str());
 }
 
 void SystemBuildTest::sourcesNamedInAnyCaseBuildAndRun_data() {
@@ -131,13 +129,10 @@ void SystemBuildTest::sourcesNamedInAnyCaseBuildAndRun() {
     QVERIFY(QFileInfo::exists(fixture.work + "/" + program));
     const TerminalStart run = fixture.Terminals()[0];
     QCOMPARE(run.arguments.last(), program);
-    QProcess relay;
-    relay.setWorkingDirectory(run.directory);
-    relay.setStandardInputFile(QProcess::nullDevice());
-    relay.start(run.arguments[run.arguments.size() - 2], {run.arguments.last()});
-    QVERIFY(relay.waitForFinished(20000));
-    QVERIFY2(relay.readAllStandardOutput().contains("Hello from Quill"),
-             qPrintable(relay.readAllStandardError()));
+    const quill::test::ProcessResult relay = quill::test::runProcess(
+        {run.arguments[run.arguments.size() - 2].toStdString(), run.arguments.last().toStdString()},
+        "", run.directory.toStdString());
+    QVERIFY2(relay.out.find("Hello from Quill") != std::string::npos, relay.err.c_str());
 }
 
 QTEST_MAIN(SystemBuildTest)
