@@ -83,7 +83,7 @@ TEST(DosboxAgreement, AParentRunsAChildProgram) {
         ASSERT_TRUE(assemble(source, root, file)) << name;
     }
     Result ours = runProgram({dosrunPath(), "PARENT.COM"}, "", root);
-    EXPECT_EQ(ours.out, "[ one]parent again, child said 7\r\n");
+    EXPECT_EQ(ours.out, "[ one]parent again, child said 7\r\n5");
     EXPECT_EQ(ours.err, "");
     EXPECT_EQ(ours.exitCode, 0);
     if (!quill::test::haveDosbox()) GTEST_SKIP() << "dosbox is not installed";

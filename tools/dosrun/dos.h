@@ -105,6 +105,7 @@ private:
         bool environmentFreed;
         std::string programName;
         uint16_t ss, sp, ds, es;
+        std::vector<uint16_t> handles; // open when the child started
     };
     std::vector<Parent> children_;
     uint16_t childCode_ = 0; // AH=4Dh: the last child's return code and how it ended

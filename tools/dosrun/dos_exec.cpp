@@ -8,6 +8,7 @@
 #include "cpu.h"
 #include "loader.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dosrun {
@@ -63,7 +64,8 @@ void Dos::exec(Cpu& cpu) {
     m.write16At(loaded.psp, 0x0C, m.read16At(cpu.seg(SS), uint16_t(cpu.reg16(SP) + 2)));
 
     children_.push_back(Parent{psp_, memoryTop_, dtaSeg_, dtaOff_, blocks_, environmentFreed_,
-                               programName_, cpu.seg(SS), cpu.reg16(SP), cpu.seg(DS), cpu.seg(ES)});
+                               programName_, cpu.seg(SS), cpu.reg16(SP), cpu.seg(DS), cpu.seg(ES),
+                               env_.files.openHandles()});
     startProgram(loaded.psp, memoryTop_);
     // Where the first FCBs come from the caller, they are copied as given.
     for (int k = 0; k < 2; ++k) {
@@ -93,6 +95,10 @@ bool Dos::returnToParent(Cpu& cpu, int code, int type) {
     const Parent p = children_.back();
     children_.pop_back();
     childCode_ = uint16_t((type << 8) | (code & 0xFF));
+    // DOS closes the files the child opened; those it was given stay open.
+    for (uint16_t h : env_.files.openHandles())
+        if (std::find(p.handles.begin(), p.handles.end(), h) == p.handles.end())
+            env_.files.close(h);
     psp_ = p.psp;
     memoryTop_ = p.memoryTop;
     dtaSeg_ = p.dtaSeg, dtaOff_ = p.dtaOff;

@@ -71,6 +71,11 @@ public:
     // The current directory without drive and leading backslash, e.g. "SUB\DIR".
     std::string currentDirectory() const;
     bool isOpen(uint16_t handle) const { return files_.count(handle) != 0; }
+    std::vector<uint16_t> openHandles() const {
+        std::vector<uint16_t> handles;
+        for (const auto& entry : files_) handles.push_back(entry.first);
+        return handles;
+    }
     // A file handle whose position is at (or past) the end of its file.
     bool atEnd(uint16_t handle) const;
     // The device an open handle stands for; None for files and unknown handles.

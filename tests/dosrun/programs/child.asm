@@ -1,4 +1,5 @@
-; The child of parent.asm: prints its command tail and ends with return code 7.
+; The child of parent.asm: prints its command tail, creates LEFT.TMP and leaves it
+; open, and ends with return code 7.
         org 100h
         mov dl, '['
         mov ah, 2
@@ -15,5 +16,10 @@
         jmp .n
 .e:     mov dl, ']'
         int 21h
+        mov ah, 3Ch
+        xor cx, cx
+        mov dx, left
+        int 21h
         mov ax, 4C07h
         int 21h
+left    db 'LEFT.TMP', 0
