@@ -28,14 +28,10 @@ void takeLine(char* text) {
 
 // Reads one line with editing; Ctrl+C drops what was typed and starts a new line, as
 // at the DOS prompt. The terminal's own reads are left to readline.
-bool readEditedLine(const std::string& prompt, std::string& line, const std::string& typedAhead) {
+bool readEditedLine(const std::string& prompt, std::string& line) {
     g_line.reset();
     g_endOfInput = false;
     rl_callback_handler_install(prompt.c_str(), takeLine);
-    if (!typedAhead.empty()) {
-        rl_insert_text(typedAhead.c_str());
-        rl_redisplay();
-    }
     while (!g_line && !g_endOfInput) {
         // The flag is looked at before every wait, and the signal's wake-up byte is
         // waited on too: a Ctrl+C that comes between the two is never left unseen.
@@ -90,23 +86,21 @@ void LineInput::beginKeys() {
 
 int LineInput::key() {
     machine_.terminal().flush();
+    if (interactive_) {
+        // Byte by byte from the terminal itself: what is typed after E's Enter stays
+        // there for the next command line.
+        for (;;) {
+            const int c = machine_.terminal().readByte(-1);
+            if (c >= 0) return c == 0x7F ? 0x08 : c;
+            if (c == -2 || dosrun::Terminal::interruptRequested().load()) return -1;
+        }
+    }
     dosrun::Keyboard& keys = machine_.keyboard();
     if (!keys.available() && keys.atEnd()) return -1;
     return uint8_t(keys.take());
 }
 
 void LineInput::endKeys() {
-    // Keys typed quickly after E's Enter were already taken from the terminal; they
-    // begin the next command line instead of being lost.
-    dosrun::Keyboard& keys = machine_.keyboard();
-    if (interactive_)
-        while (keys.available()) {
-            const uint8_t c = uint8_t(keys.take());
-            if (c == 0x08 && !typedAhead_.empty())
-                typedAhead_.pop_back();
-            else if (c == '\r' || c >= 0x20)
-                typedAhead_ += char(c);
-        }
     machine_.terminal().restore();
 }
 
@@ -115,18 +109,7 @@ bool LineInput::read(const std::string& prompt, std::string& line) {
     terminal.flush();
     line.clear();
     if (interactive_) {
-        if (const size_t end = typedAhead_.find('\r'); end != std::string::npos) {
-            // A whole line was typed ahead: it is the command, shown as if typed now.
-            line = typedAhead_.substr(0, end);
-            typedAhead_.erase(0, end + 1);
-            terminal.write(prompt + line + "\r\n");
-            terminal.flush();
-            if (!line.empty()) add_history(line.c_str());
-            return true;
-        }
-        const std::string start = std::move(typedAhead_);
-        typedAhead_.clear();
-        if (!readEditedLine(prompt, line, start)) return false;
+        if (!readEditedLine(prompt, line)) return false;
         if (!line.empty()) add_history(line.c_str());
         return true;
     }

@@ -30,8 +30,6 @@ public:
 private:
     dosrun::Machine& machine_;
     bool interactive_;
-    // What was typed after the key that ended E's keys: the start of the next command.
-    std::string typedAhead_;
 };
 
 } // namespace quill::debug
