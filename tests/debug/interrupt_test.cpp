@@ -70,6 +70,13 @@ Transcript drive(const fs::path& dir, const char* program,
         kill(pid, SIGKILL);
         waitpid(pid, &t.status, 0);
     }
+    // What the debugger wrote just before it ended is still in the terminal.
+    for (struct pollfd p{master, POLLIN, 0}; poll(&p, 1, 50) > 0;) {
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, size_t(n));
+    }
     struct termios after {};
     tcgetattr(master, &after);
     t.localModes = after.c_lflag;
