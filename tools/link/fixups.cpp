@@ -19,59 +19,58 @@ public:
     FixupEngine(const std::vector<ObjectModule>& modules, const Layout& layout,
                 const std::vector<std::vector<SymbolRef>>& externs, ProgramImage& image,
                 Messages& messages)
-        : m_modules(modules), m_layout(layout), m_externs(externs), m_image(image),
-          m_messages(messages) {
-        for (const auto& e : externs) m_reported.emplace_back(e.size(), false);
+        : modules_(modules), layout_(layout), externs_(externs), image_(image),
+          messages_(messages) {
+        for (const auto& e : externs) reported_.emplace_back(e.size(), false);
     }
 
     void run() {
-        for (size_t m = 0; m < m_modules.size(); ++m)
-            for (const FixupDef& f : m_modules[m].fixups) apply(int(m), f);
-        for (size_t m = 0; m < m_modules.size(); ++m) {
-            const StartAddress& start = m_modules[m].start;
+        for (size_t m = 0; m < modules_.size(); ++m)
+            for (const FixupDef& f : modules_[m].fixups) apply(int(m), f);
+        for (size_t m = 0; m < modules_.size(); ++m) {
+            const StartAddress& start = modules_[m].start;
             if (!start.present) continue;
             auto target = targetOf(int(m), start.ref);
             auto frame = target ? frameOf(int(m), start.ref, *target) : std::nullopt;
             if (!frame) return;
             int64_t offset = int64_t(target->base) - int64_t(frame->frame) * 16;
             if (offset < 0 || offset > 0xFFFF)
-                m_messages.error("Start address not within its frame in module " +
-                                 m_modules[m].name);
-            m_image.hasStart = true;
-            m_image.cs = frame->frame;
-            m_image.ip = uint16_t(offset + start.ref.displacement);
+                messages_.error("Start address not within its frame in module " + modules_[m].name);
+            image_.hasStart = true;
+            image_.cs = frame->frame;
+            image_.ip = uint16_t(offset + start.ref.displacement);
             return;
         }
     }
 
 private:
     std::optional<Place> externPlace(int m, uint32_t index) {
-        SymbolRef sym = m_externs[size_t(m)][index];
+        SymbolRef sym = externs_[size_t(m)][index];
         if (!sym.defined()) {
-            if (!m_reported[size_t(m)][index]) {
-                m_reported[size_t(m)][index] = true;
-                m_messages.error("Undefined symbol " + m_modules[size_t(m)].externs[index].name +
-                                 " in module " + m_modules[size_t(m)].name);
+            if (!reported_[size_t(m)][index]) {
+                reported_[size_t(m)][index] = true;
+                messages_.error("Undefined symbol " + modules_[size_t(m)].externs[index].name +
+                                " in module " + modules_[size_t(m)].name);
             }
             return std::nullopt;
         }
-        const PublicDef& p = m_modules[size_t(sym.module)].publics[size_t(sym.index)];
+        const PublicDef& p = modules_[size_t(sym.module)].publics[size_t(sym.index)];
         if (p.segment < 0) return Place{uint32_t(p.frame) * 16 + p.offset, p.frame, false};
-        const Placement& where = m_layout.placements[size_t(sym.module)][size_t(p.segment)];
-        const LinkedSegment& s = m_layout.segments[size_t(where.segment)];
-        Place place{m_layout.address(sym.module, p.segment, p.offset), s.frame(), !s.absolute};
+        const Placement& where = layout_.placements[size_t(sym.module)][size_t(p.segment)];
+        const LinkedSegment& s = layout_.segments[size_t(where.segment)];
+        Place place{layout_.address(sym.module, p.segment, p.offset), s.frame(), !s.absolute};
         if (p.group >= 0) place.frame = groupFrame(sym.module, p.group);
         return place;
     }
 
     uint16_t groupFrame(int m, int group) const {
-        return m_layout.groups[size_t(m_layout.groupOf[size_t(m)][size_t(group)])].frame;
+        return layout_.groups[size_t(layout_.groupOf[size_t(m)][size_t(group)])].frame;
     }
 
     Place segmentPlace(int m, uint32_t index) const {
-        const Placement& where = m_layout.placements[size_t(m)][index];
-        const LinkedSegment& s = m_layout.segments[size_t(where.segment)];
-        return Place{m_layout.address(m, int(index), 0), s.frame(), !s.absolute};
+        const Placement& where = layout_.placements[size_t(m)][index];
+        const LinkedSegment& s = layout_.segments[size_t(where.segment)];
+        return Place{layout_.address(m, int(index), 0), s.frame(), !s.absolute};
     }
 
     std::optional<Place> targetOf(int m, const Reference& ref) {
@@ -110,39 +109,39 @@ private:
 
     uint32_t read(uint32_t at, int size) const {
         uint32_t v = 0;
-        for (int i = 0; i < size; ++i) v |= uint32_t(m_image.bytes[at + uint32_t(i)]) << (8 * i);
+        for (int i = 0; i < size; ++i) v |= uint32_t(image_.bytes[at + uint32_t(i)]) << (8 * i);
         return v;
     }
     void write(uint32_t at, int size, uint32_t v) {
-        for (int i = 0; i < size; ++i) m_image.bytes[at + uint32_t(i)] = uint8_t(v >> (8 * i));
+        for (int i = 0; i < size; ++i) image_.bytes[at + uint32_t(i)] = uint8_t(v >> (8 * i));
     }
 
     void overflow(int m, const FixupDef& f, const char* why) {
-        const Placement& where = m_layout.placements[size_t(m)][size_t(f.segment)];
+        const Placement& where = layout_.placements[size_t(m)][size_t(f.segment)];
         char at[16];
         std::snprintf(at, sizeof at, "%04Xh", unsigned(where.offset + f.offset));
-        m_messages.error(std::string("Fixup overflow (") + why + ") at " +
-                         m_layout.segments[size_t(where.segment)].name + ":" + at + " in module " +
-                         m_modules[size_t(m)].name);
+        messages_.error(std::string("Fixup overflow (") + why + ") at " +
+                        layout_.segments[size_t(where.segment)].name + ":" + at + " in module " +
+                        modules_[size_t(m)].name);
     }
 
     void addBase(uint32_t at, const Place& frame, const LinkedSegment& holder) {
         write(at, 2, read(at, 2) + frame.frame);
         if (!frame.relocatable) return;
         uint16_t segment = holder.frame();
-        m_image.relocations.push_back(Relocation{segment, uint16_t(at - uint32_t(segment) * 16)});
+        image_.relocations.push_back(Relocation{segment, uint16_t(at - uint32_t(segment) * 16)});
     }
 
     void apply(int m, const FixupDef& f) {
-        const Placement& where = m_layout.placements[size_t(m)][size_t(f.segment)];
-        const LinkedSegment& holder = m_layout.segments[size_t(where.segment)];
+        const Placement& where = layout_.placements[size_t(m)][size_t(f.segment)];
+        const LinkedSegment& holder = layout_.segments[size_t(where.segment)];
         if (holder.absolute) return; // no bytes of the program live there
         auto target = targetOf(m, f.ref);
         auto frame = target ? frameOf(m, f.ref, *target) : std::nullopt;
         if (!frame) return;
-        uint32_t at = m_layout.address(m, f.segment, f.offset);
+        uint32_t at = layout_.address(m, f.segment, f.offset);
         int size = locationSize(f.location);
-        if (at + uint32_t(size) > m_image.bytes.size()) return;
+        if (at + uint32_t(size) > image_.bytes.size()) return;
         int64_t frameBase = int64_t(frame->frame) * 16;
         int64_t offset = int64_t(target->base) - frameBase;
         if (f.location != LocationKind::Base16 && (offset < 0 || offset > 0x10000)) {
@@ -163,7 +162,7 @@ private:
             }
             value -= here + size;
             if (f.location == LocationKind::LowByte) {
-                int64_t result = int64_t(int8_t(m_image.bytes[at])) + value;
+                int64_t result = int64_t(int8_t(image_.bytes[at])) + value;
                 if (result < -128 || result > 127) {
                     overflow(m, f, "short jump out of range");
                     return;
@@ -198,12 +197,12 @@ private:
         }
     }
 
-    const std::vector<ObjectModule>& m_modules;
-    const Layout& m_layout;
-    const std::vector<std::vector<SymbolRef>>& m_externs;
-    ProgramImage& m_image;
-    Messages& m_messages;
-    std::vector<std::vector<bool>> m_reported;
+    const std::vector<ObjectModule>& modules_;
+    const Layout& layout_;
+    const std::vector<std::vector<SymbolRef>>& externs_;
+    ProgramImage& image_;
+    Messages& messages_;
+    std::vector<std::vector<bool>> reported_;
 };
 
 } // namespace

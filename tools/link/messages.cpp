@@ -15,17 +15,17 @@ std::string printable(const std::string& text) {
 } // namespace
 
 void Messages::warning(const std::string& text) {
-    ++m_warnings;
-    m_out << "Warning: " << printable(text) << '\n';
+    ++warnings_;
+    out_ << "Warning: " << printable(text) << '\n';
 }
 
 void Messages::error(const std::string& text) {
-    ++m_errors;
-    m_out << "Error: " << printable(text) << '\n';
+    ++errors_;
+    out_ << "Error: " << printable(text) << '\n';
 }
 
 void Messages::fatal(const std::string& text) {
-    m_out << "Fatal: " << printable(text) << '\n';
+    out_ << "Fatal: " << printable(text) << '\n';
     throw FatalError(text);
 }
 

@@ -15,19 +15,19 @@ public:
 
 class Messages {
 public:
-    explicit Messages(std::ostream& out) : m_out(out) {}
+    explicit Messages(std::ostream& out) : out_(out) {}
 
     void warning(const std::string& text);
     void error(const std::string& text);
     [[noreturn]] void fatal(const std::string& text);
 
-    int errorCount() const { return m_errors; }
-    int warningCount() const { return m_warnings; }
+    int errorCount() const { return errors_; }
+    int warningCount() const { return warnings_; }
 
 private:
-    std::ostream& m_out;
-    int m_errors = 0;
-    int m_warnings = 0;
+    std::ostream& out_;
+    int errors_ = 0;
+    int warnings_ = 0;
 };
 
 // Exit codes of the program.

@@ -53,42 +53,40 @@ class ModuleReader {
 public:
     ModuleReader(const std::vector<uint8_t>& bytes, size_t start, const std::string& fileName,
                  int firstRecord)
-        : m_bytes(bytes), m_pos(start), m_recordNumber(firstRecord) {
-        m_module.fileName = fileName;
+        : bytes_(bytes), pos_(start), recordNumber_(firstRecord) {
+        module_.fileName = fileName;
     }
 
     ObjectModule read() {
         bool first = true;
         for (;;) {
-            if (m_pos >= m_bytes.size()) throw BadObject("missing module end", m_recordNumber);
-            ++m_recordNumber;
+            if (pos_ >= bytes_.size()) throw BadObject("missing module end", recordNumber_);
+            ++recordNumber_;
             RecordCursor c = nextRecord();
-            uint8_t type = m_bytes[m_recordStart];
+            uint8_t type = bytes_[recordStart_];
             if (first && type != THEADR && type != LHEADR) c.fail("missing module header");
             first = false;
-            if (dispatch(type, c)) return std::move(m_module);
+            if (dispatch(type, c)) return std::move(module_);
         }
     }
 
-    size_t position() const { return m_pos; }
-    int recordNumber() const { return m_recordNumber; }
+    size_t position() const { return pos_; }
+    int recordNumber() const { return recordNumber_; }
 
 private:
     RecordCursor nextRecord() {
-        m_recordStart = m_pos;
-        if (m_bytes.size() - m_pos < 3) throw BadObject("truncated record", m_recordNumber);
-        uint8_t type = m_bytes[m_pos];
-        size_t length = m_bytes[m_pos + 1] | (m_bytes[m_pos + 2] << 8);
-        if (length == 0) throw BadObject("bad record length", m_recordNumber);
-        if (m_bytes.size() - m_pos - 3 < length)
-            throw BadObject("truncated record", m_recordNumber);
-        const uint8_t sum = byteSum(m_bytes.data() + m_pos, length + 3);
+        recordStart_ = pos_;
+        if (bytes_.size() - pos_ < 3) throw BadObject("truncated record", recordNumber_);
+        uint8_t type = bytes_[pos_];
+        size_t length = bytes_[pos_ + 1] | (bytes_[pos_ + 2] << 8);
+        if (length == 0) throw BadObject("bad record length", recordNumber_);
+        if (bytes_.size() - pos_ - 3 < length) throw BadObject("truncated record", recordNumber_);
+        const uint8_t sum = byteSum(bytes_.data() + pos_, length + 3);
         // A zero checksum byte means the producer did not compute one.
-        if (sum != 0 && m_bytes[m_pos + 2 + length] != 0)
-            throw BadObject("bad checksum", m_recordNumber);
-        m_pos += 3 + length;
-        return RecordCursor(m_bytes.data() + m_recordStart + 3, length - 1, m_recordNumber,
-                            type & 1);
+        if (sum != 0 && bytes_[pos_ + 2 + length] != 0)
+            throw BadObject("bad checksum", recordNumber_);
+        pos_ += 3 + length;
+        return RecordCursor(bytes_.data() + recordStart_ + 3, length - 1, recordNumber_, type & 1);
     }
 
     // Returns true at the end of the module.
@@ -97,7 +95,7 @@ private:
         case THEADR:
         case LHEADR:
             if (type & 1) break;
-            m_module.name = c.name();
+            module_.name = c.name();
             return false;
         case COMENT:
             readComment(c);
@@ -116,7 +114,7 @@ private:
                 ExternDef e;
                 e.name = nameAt(c, c.index(), false);
                 c.index();
-                m_module.externs.push_back(std::move(e));
+                module_.externs.push_back(std::move(e));
             }
             return false;
         case COMDEF:
@@ -133,7 +131,7 @@ private:
         case LNAMES:
         case LLNAMES:
             if (type & 1) break;
-            while (!c.atEnd()) m_names.push_back(c.name());
+            while (!c.atEnd()) names_.push_back(c.name());
             return false;
         case SEGDEF:
             readSegment(c);
@@ -167,26 +165,26 @@ private:
 
     std::string nameAt(const RecordCursor& c, uint32_t index, bool optional) const {
         if (index == 0 && optional) return {};
-        if (index == 0 || index > m_names.size()) c.fail("bad name index");
-        return m_names[index - 1];
+        if (index == 0 || index > names_.size()) c.fail("bad name index");
+        return names_[index - 1];
     }
     int segmentAt(const RecordCursor& c, uint32_t index) const {
-        if (index == 0 || index > m_module.segments.size()) c.fail("bad segment index");
+        if (index == 0 || index > module_.segments.size()) c.fail("bad segment index");
         return int(index - 1);
     }
     int groupAt(const RecordCursor& c, uint32_t index) const {
-        if (index == 0 || index > m_module.groups.size()) c.fail("bad group index");
+        if (index == 0 || index > module_.groups.size()) c.fail("bad group index");
         return int(index - 1);
     }
     int externAt(const RecordCursor& c, uint32_t index) const {
-        if (index == 0 || index > m_module.externs.size()) c.fail("bad external index");
+        if (index == 0 || index > module_.externs.size()) c.fail("bad external index");
         return int(index - 1);
     }
 
     void readComment(RecordCursor& c) {
         if (c.remaining() < 2) c.fail("record too short");
         c.byte(); // attributes
-        if (c.byte() == kDossegClass) m_module.dosseg = true;
+        if (c.byte() == kDossegClass) module_.dosseg = true;
     }
 
     void readExterns(RecordCursor& c, bool local) {
@@ -196,7 +194,7 @@ private:
             if (e.name.empty()) c.fail("empty external name");
             c.index(); // type
             e.local = local;
-            m_module.externs.push_back(std::move(e));
+            module_.externs.push_back(std::move(e));
         }
     }
 
@@ -218,7 +216,7 @@ private:
             }
             if (size == 0 || size > kMaxCommunalSize) c.fail("bad communal length");
             e.commonSize = uint32_t(size);
-            m_module.externs.push_back(std::move(e));
+            module_.externs.push_back(std::move(e));
         }
     }
 
@@ -238,7 +236,7 @@ private:
             if (p.name.empty()) c.fail("empty public name");
             p.offset = c.offset();
             c.index(); // type
-            m_module.publics.push_back(std::move(p));
+            module_.publics.push_back(std::move(p));
         }
     }
 
@@ -293,7 +291,7 @@ private:
         s.name = nameAt(c, c.index(), false);
         s.className = nameAt(c, c.index(), true);
         nameAt(c, c.index(), true); // overlay name: not used
-        m_module.segments.push_back(std::move(s));
+        module_.segments.push_back(std::move(s));
     }
 
     void readGroup(RecordCursor& c) {
@@ -303,7 +301,7 @@ private:
             if (c.byte() != 0xFF) c.fail("unsupported group member");
             g.segments.push_back(segmentAt(c, c.index()));
         }
-        m_module.groups.push_back(std::move(g));
+        module_.groups.push_back(std::move(g));
     }
 
     // Storage comes with the first data record: segments without data (stacks,
@@ -318,7 +316,7 @@ private:
         int segment = segmentAt(c, c.index());
         uint32_t offset = c.offset();
         size_t length = c.remaining();
-        SegmentDef& s = m_module.segments[size_t(segment)];
+        SegmentDef& s = module_.segments[size_t(segment)];
         if (offset > s.length || length > s.length - offset) c.fail("data beyond segment end");
         holdBytes(s);
         const uint8_t* data = c.take(length);
@@ -326,11 +324,11 @@ private:
             s.bytes[offset + i] = data[i];
             s.written[offset + i] = 1;
         }
-        m_data = DataRecordState{};
-        m_data.valid = true;
-        m_data.segment = segment;
-        m_data.offset = offset;
-        m_data.length = length;
+        data_ = DataRecordState{};
+        data_.valid = true;
+        data_.segment = segment;
+        data_.offset = offset;
+        data_.length = length;
     }
 
     RepeatBlock readBlock(RecordCursor& c, int depth) {
@@ -383,18 +381,17 @@ private:
             blocks.push_back(readBlock(c, 0));
             total += blocks.back().expandedSize;
         }
-        SegmentDef& s = m_module.segments[size_t(segment)];
+        SegmentDef& s = module_.segments[size_t(segment)];
         if (offset > s.length || total > s.length - offset) c.fail("data beyond segment end");
         holdBytes(s);
-        const uint8_t* recordData = m_bytes.data() + m_recordStart + 3;
+        const uint8_t* recordData = bytes_.data() + recordStart_ + 3;
         uint32_t out = offset;
-        m_data = DataRecordState{};
-        m_data.valid = true;
-        m_data.segment = segment;
-        m_data.offset = offset;
-        m_data.iterated = true;
-        for (const RepeatBlock& b : blocks)
-            expand(b, recordData, dataStart, s, out, m_data.sources);
+        data_ = DataRecordState{};
+        data_.valid = true;
+        data_.segment = segment;
+        data_.offset = offset;
+        data_.iterated = true;
+        for (const RepeatBlock& b : blocks) expand(b, recordData, dataStart, s, out, data_.sources);
     }
 
     // Decodes the frame and target of a fixup or start address.
@@ -403,7 +400,7 @@ private:
         uint8_t frameMethod;
         uint32_t frameIndex = 0;
         if (fixData & 0x80) {
-            const Thread& t = m_frameThreads[(fixData >> 4) & 3];
+            const Thread& t = frameThreads_[(fixData >> 4) & 3];
             if (!t.defined) c.fail("undefined fixup thread");
             frameMethod = t.method;
             frameIndex = t.index;
@@ -414,7 +411,7 @@ private:
         uint8_t targetMethod;
         uint32_t targetIndex;
         if (fixData & 0x08) {
-            const Thread& t = m_targetThreads[fixData & 3];
+            const Thread& t = targetThreads_[fixData & 3];
             if (!t.defined) c.fail("undefined fixup thread");
             targetMethod = t.method;
             targetIndex = t.index;
@@ -442,9 +439,9 @@ private:
             r.frameIndex = frameIndex;
             break;
         case 4:
-            if (!allowLocationFrame || !m_data.valid) c.fail("bad fixup frame");
+            if (!allowLocationFrame || !data_.valid) c.fail("bad fixup frame");
             r.frame = FrameKind::Segment;
-            r.frameIndex = uint32_t(m_data.segment);
+            r.frameIndex = uint32_t(data_.segment);
             break;
         case 5:
             r.frame = FrameKind::Target;
@@ -490,11 +487,11 @@ private:
                     if (method > 5) c.fail("bad fixup frame");
                     t.method = method;
                     t.index = readFrameDatum(c, method);
-                    m_frameThreads[first & 3] = t;
+                    frameThreads_[first & 3] = t;
                 } else {
                     t.method = method & 3;
                     t.index = t.method == 3 ? c.word() : c.index();
-                    m_targetThreads[first & 3] = t;
+                    targetThreads_[first & 3] = t;
                 }
                 continue;
             }
@@ -528,7 +525,7 @@ private:
             default:
                 c.fail("bad fixup location");
             }
-            if (!m_data.valid) c.fail("fixup without data record");
+            if (!data_.valid) c.fail("fixup without data record");
             Reference ref = readReference(c, c.byte(), true);
             addFixup(c, recordOffset, location, selfRelative, ref);
         }
@@ -538,25 +535,25 @@ private:
                   bool selfRelative, const Reference& ref) {
         uint32_t size = uint32_t(locationSize(location));
         FixupDef f;
-        f.segment = m_data.segment;
+        f.segment = data_.segment;
         f.location = location;
         f.selfRelative = selfRelative;
         f.ref = ref;
-        if (!m_data.iterated) {
-            if (recordOffset + size > m_data.length) c.fail("fixup outside its data record");
-            f.offset = m_data.offset + recordOffset;
-            m_module.fixups.push_back(f);
+        if (!data_.iterated) {
+            if (recordOffset + size > data_.length) c.fail("fixup outside its data record");
+            f.offset = data_.offset + recordOffset;
+            module_.fixups.push_back(f);
             return;
         }
         // Iterated data: the location recurs wherever its literal bytes were repeated.
-        const std::vector<uint32_t>& src = m_data.sources;
+        const std::vector<uint32_t>& src = data_.sources;
         bool found = false;
         for (size_t i = 0; i + size <= src.size(); ++i) {
             if (src[i] != recordOffset) continue;
             for (uint32_t j = 1; j < size; ++j)
                 if (src[i + j] != recordOffset + j) c.fail("fixup outside its data record");
-            f.offset = m_data.offset + uint32_t(i);
-            m_module.fixups.push_back(f);
+            f.offset = data_.offset + uint32_t(i);
+            module_.fixups.push_back(f);
             found = true;
         }
         if (!found) c.fail("fixup outside its data record");
@@ -565,9 +562,9 @@ private:
     void readModuleEnd(RecordCursor& c) {
         uint8_t type = c.byte();
         if (type & 0x40) {
-            m_module.start.present = true;
-            m_data.valid = false;
-            m_module.start.ref = readReference(c, c.byte(), false);
+            module_.start.present = true;
+            data_.valid = false;
+            module_.start.ref = readReference(c, c.byte(), false);
         }
     }
 
@@ -580,15 +577,15 @@ private:
         bool iterated = false;
     };
 
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_pos;
-    size_t m_recordStart = 0;
-    int m_recordNumber;
-    ObjectModule m_module;
-    std::vector<std::string> m_names;
-    std::array<Thread, 4> m_frameThreads{};
-    std::array<Thread, 4> m_targetThreads{};
-    DataRecordState m_data;
+    const std::vector<uint8_t>& bytes_;
+    size_t pos_;
+    size_t recordStart_ = 0;
+    int recordNumber_;
+    ObjectModule module_;
+    std::vector<std::string> names_;
+    std::array<Thread, 4> frameThreads_{};
+    std::array<Thread, 4> targetThreads_{};
+    DataRecordState data_;
 };
 
 } // namespace

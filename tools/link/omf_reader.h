@@ -16,11 +16,11 @@ namespace quill::link {
 class BadObject : public std::runtime_error {
 public:
     BadObject(const std::string& reason, int record)
-        : std::runtime_error(reason), m_record(record) {}
-    int record() const { return m_record; }
+        : std::runtime_error(reason), record_(record) {}
+    int record() const { return record_; }
 
 private:
-    int m_record;
+    int record_;
 };
 
 // One module from bytes that hold exactly one object module.

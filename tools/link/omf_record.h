@@ -16,29 +16,29 @@ namespace quill::link {
 class RecordCursor {
 public:
     RecordCursor(const uint8_t* data, size_t size, int record, bool wide)
-        : m_data(data), m_size(size), m_record(record), m_wide(wide) {}
+        : data_(data), size_(size), record_(record), wide_(wide) {}
 
-    bool atEnd() const { return m_pos == m_size; }
-    size_t position() const { return m_pos; }
-    size_t remaining() const { return m_size - m_pos; }
-    bool wide() const { return m_wide; }
-    int record() const { return m_record; }
+    bool atEnd() const { return pos_ == size_; }
+    size_t position() const { return pos_; }
+    size_t remaining() const { return size_ - pos_; }
+    bool wide() const { return wide_; }
+    int record() const { return record_; }
 
     uint8_t byte() {
         need(1);
-        return m_data[m_pos++];
+        return data_[pos_++];
     }
     uint16_t word() {
         need(2);
-        uint16_t v = uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-        m_pos += 2;
+        uint16_t v = uint16_t(data_[pos_] | (data_[pos_ + 1] << 8));
+        pos_ += 2;
         return v;
     }
     uint32_t dword() {
         uint32_t low = word();
         return low | (uint32_t(word()) << 16);
     }
-    uint32_t offset() { return m_wide ? dword() : word(); }
+    uint32_t offset() { return wide_ ? dword() : word(); }
     uint32_t index() {
         uint8_t b = byte();
         return omf::indexHasSecondByte(b) ? omf::indexFrom(b, byte()) : b;
@@ -46,14 +46,14 @@ public:
     std::string name() {
         uint8_t len = byte();
         need(len);
-        std::string s(reinterpret_cast<const char*>(m_data + m_pos), len);
-        m_pos += len;
+        std::string s(reinterpret_cast<const char*>(data_ + pos_), len);
+        pos_ += len;
         return s;
     }
     const uint8_t* take(size_t n) {
         need(n);
-        const uint8_t* p = m_data + m_pos;
-        m_pos += n;
+        const uint8_t* p = data_ + pos_;
+        pos_ += n;
         return p;
     }
     // Variable-length number of communal definitions.
@@ -69,18 +69,18 @@ public:
         fail("bad communal length");
     }
 
-    [[noreturn]] void fail(const std::string& why) const { throw BadObject(why, m_record); }
+    [[noreturn]] void fail(const std::string& why) const { throw BadObject(why, record_); }
 
 private:
     void need(size_t n) const {
-        if (m_size - m_pos < n) fail("record too short");
+        if (size_ - pos_ < n) fail("record too short");
     }
 
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-    int m_record;
-    bool m_wide;
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+    int record_;
+    bool wide_;
 };
 
 } // namespace quill::link

@@ -6,7 +6,7 @@
 namespace quill::link {
 
 std::string SymbolTable::key(const std::string& name) const {
-    if (m_caseSensitive) return name;
+    if (caseSensitive_) return name;
     std::string k = name;
     for (char& ch : k) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     return k;
@@ -22,10 +22,10 @@ void SymbolTable::addModule(const std::vector<ObjectModule>& modules, int m, Mes
         const PublicDef& p = mod.publics[i];
         SymbolRef ref{m, int(i)};
         if (p.local) {
-            m_local.emplace(localKey(m, p.name), ref);
+            local_.emplace(localKey(m, p.name), ref);
             continue;
         }
-        auto [it, inserted] = m_global.emplace(key(p.name), ref);
+        auto [it, inserted] = global_.emplace(key(p.name), ref);
         if (!inserted) {
             const ObjectModule& first = modules[size_t(it->second.module)];
             messages.error(p.name + " defined in module " + first.name +
@@ -35,15 +35,15 @@ void SymbolTable::addModule(const std::vector<ObjectModule>& modules, int m, Mes
 }
 
 SymbolRef SymbolTable::findGlobal(const std::string& name) const {
-    auto it = m_global.find(key(name));
-    return it == m_global.end() ? SymbolRef{} : it->second;
+    auto it = global_.find(key(name));
+    return it == global_.end() ? SymbolRef{} : it->second;
 }
 
 SymbolRef SymbolTable::resolveExtern(const std::vector<ObjectModule>& modules, int m, int e) const {
     const ExternDef& ext = modules[size_t(m)].externs[size_t(e)];
     if (ext.local) {
-        auto it = m_local.find(localKey(m, ext.name));
-        if (it != m_local.end()) return it->second;
+        auto it = local_.find(localKey(m, ext.name));
+        if (it != local_.end()) return it->second;
     }
     return findGlobal(ext.name);
 }

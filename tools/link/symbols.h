@@ -19,7 +19,7 @@ struct SymbolRef {
 
 class SymbolTable {
 public:
-    explicit SymbolTable(bool caseSensitive) : m_caseSensitive(caseSensitive) {}
+    explicit SymbolTable(bool caseSensitive) : caseSensitive_(caseSensitive) {}
 
     // Enters the publics of modules[m]; a second global definition is an error.
     void addModule(const std::vector<ObjectModule>& modules, int m, Messages& messages);
@@ -34,9 +34,9 @@ public:
 private:
     std::string localKey(int module, const std::string& name) const;
 
-    bool m_caseSensitive;
-    std::unordered_map<std::string, SymbolRef> m_global;
-    std::unordered_map<std::string, SymbolRef> m_local;
+    bool caseSensitive_;
+    std::unordered_map<std::string, SymbolRef> global_;
+    std::unordered_map<std::string, SymbolRef> local_;
 };
 
 // Adds library members that define still-undefined names until none is left
