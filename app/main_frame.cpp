@@ -256,7 +256,7 @@ bool CMainFrame::CanRestoreBarState(const QString& profile) {
 
 void CMainFrame::RegisterRelayEndpoint() {
     if (m_pReceiver) return;
-    m_pReceiver = std::make_unique<relay::Receiver>(
+    m_pReceiver = std::make_unique<quill::relay::Receiver>(
         [this](const unsigned char* block, std::size_t cbData, unsigned long wParam,
                unsigned long dwData) { OnCopyData(wParam, dwData, block, cbData); },
         [this](int fd, bool watch) {

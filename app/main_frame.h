@@ -17,7 +17,7 @@ class CLogBar;
 class CStatusBar;
 class CToolBar;
 class QSocketNotifier;
-namespace relay {
+namespace quill::relay {
 class Receiver;
 }
 
@@ -82,7 +82,7 @@ private:
     // that their worker threads are joined while the view and the document still exist.
     std::unique_ptr<CFrameBuildContext> m_pBuildContext;
     std::unique_ptr<CBuildCommands> m_pBuild;
-    std::unique_ptr<relay::Receiver> m_pReceiver;
+    std::unique_ptr<quill::relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
     QPointer<CHelpWnd> m_pHelpWnd;
     QMenu* m_pFileMenu = nullptr;

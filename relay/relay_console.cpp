@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 
@@ -91,4 +91,4 @@ void ShowRefusal() {
     if (const auto pid = StartProcess(command)) WaitForProcess(*pid);
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace relay {
+namespace quill::relay {
 
 // Writes the terminal title escape to `fd` when it is a terminal, else to standard
 // error when that is one. Control characters of the title are left out, so a file name
@@ -24,4 +24,4 @@ inline constexpr const char* kRefusalCaption = "警告";
 // dialog when there is a display and a dialog program; returns when it is dismissed.
 void ShowRefusal();
 
-} // namespace relay
+} // namespace quill::relay

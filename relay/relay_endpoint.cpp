@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace relay {
+namespace quill::relay {
 
 bool IsPrivateFolder(const std::string& path) {
     struct stat info {};
@@ -113,4 +113,4 @@ std::optional<uid_t> PeerUid(int fd) {
     return credentials.uid;
 }
 
-} // namespace relay
+} // namespace quill::relay

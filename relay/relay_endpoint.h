@@ -8,7 +8,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace relay {
+namespace quill::relay {
 
 // The per-user folders an endpoint may live in, in order: "$XDG_RUNTIME_DIR/quill" when
 // that runtime folder is safe, "<temporary folder>/quill-<uid>", and last
@@ -44,4 +44,4 @@ std::vector<Endpoint> ListEndpoints(const std::string& folder);
 // The user id of the process at the other end of a connected Unix-domain socket.
 std::optional<uid_t> PeerUid(int fd);
 
-} // namespace relay
+} // namespace quill::relay

@@ -22,9 +22,9 @@
 
 namespace {
 
-std::string g_command;           // what the relay starts, as one line (also the title)
-std::vector<std::string> g_argv; // the same, as the child's argument vector
-relay::Block g_outputText{};     // the captured text, NUL-terminated
+std::string g_command;              // what the relay starts, as one line (also the title)
+std::vector<std::string> g_argv;    // the same, as the child's argument vector
+quill::relay::Block g_outputText{}; // the captured text, NUL-terminated
 
 int g_savedStdout = -1;
 int g_savedStdin = -1;
@@ -86,10 +86,10 @@ void RestoreStandardHandles() {
 // Ends at the pipe's end, or once the tool has ended and nothing more is buffered (a
 // process the tool left behind may still hold the pipe open, and may even go on writing:
 // after the tool's end at most a bounded amount more is read).
-relay::Block DrainToolOutput(pid_t tool) {
+quill::relay::Block DrainToolOutput(pid_t tool) {
     // What a pipe holds by default: all the tool can have left in it.
     constexpr std::size_t kReadAfterEnd = 1 << 16;
-    relay::OutputCollector output;
+    quill::relay::OutputCollector output;
     unsigned char chunk[4096];
     bool ended = false;
     std::size_t readAfterEnd = 0;
@@ -113,7 +113,7 @@ relay::Block DrainToolOutput(pid_t tool) {
         output.Add(chunk, static_cast<std::size_t>(got));
         if (ended) readAfterEnd += static_cast<std::size_t>(got);
     }
-    if (!ended) relay::WaitForProcess(tool);
+    if (!ended) quill::relay::WaitForProcess(tool);
     return output.Finish();
 }
 
@@ -130,7 +130,7 @@ bool RunCommand(bool pause) {
         std::signal(SIGINT, SIG_IGN);
         std::signal(SIGQUIT, SIG_IGN);
     }
-    const auto pid = relay::StartProcess(g_argv, {.defaultInterrupts = pause});
+    const auto pid = quill::relay::StartProcess(g_argv, {.defaultInterrupts = pause});
     if (!pid) return false;
     if (toolMode) {
         // The tool holds its own copies of the pipe ends now. The relay gives up its end
@@ -140,12 +140,12 @@ bool RunCommand(bool pause) {
         RestoreStandardHandles();
         if (close(g_outputWrite) != 0) FailWith("Closing handle failed");
     }
-    relay::SetConsoleTitle(g_command, STDOUT_FILENO);
+    quill::relay::SetConsoleTitle(g_command, STDOUT_FILENO);
     if (toolMode) {
         g_outputText = DrainToolOutput(*pid);
     } else {
-        relay::WaitForProcess(*pid);
-        relay::PauseForKey();
+        quill::relay::WaitForProcess(*pid);
+        quill::relay::PauseForKey();
     }
     return true;
 }
@@ -155,36 +155,37 @@ bool RunCommand(bool pause) {
 int main(int argc, char** argv) {
     EnsureStandardDescriptors();
     const char* argument = argc > 1 ? argv[1] : nullptr;
-    const relay::Mode mode = relay::ChooseMode(argument);
-    if (mode == relay::Mode::Refusal) {
-        relay::ShowRefusal();
+    const quill::relay::Mode mode = quill::relay::ChooseMode(argument);
+    if (mode == quill::relay::Mode::Refusal) {
+        quill::relay::ShowRefusal();
         return 1;
     }
     const std::string argv0 = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    g_command = relay::ComposeCommand(mode, argv0, argument);
-    g_argv = relay::CommandArguments(mode, argv0, argument);
-    if (mode == relay::Mode::Run) {
+    g_command = quill::relay::ComposeCommand(mode, argv0, argument);
+    g_argv = quill::relay::CommandArguments(mode, argv0, argument);
+    if (mode == quill::relay::Mode::Run) {
         // A missing program, or one older than its source, is said in the console, which
         // then waits for a key as after any run.
-        const relay::ProgramCheck check =
-            relay::CheckProgram(g_argv.empty() ? std::string() : g_argv[0]);
-        if (check.state == relay::ProgramCheck::State::Missing) {
-            WriteText(relay::MissingProgramText(g_argv.empty() ? std::string() : g_argv[0]));
-            relay::PauseForKey();
+        const quill::relay::ProgramCheck check =
+            quill::relay::CheckProgram(g_argv.empty() ? std::string() : g_argv[0]);
+        if (check.state == quill::relay::ProgramCheck::State::Missing) {
+            WriteText(quill::relay::MissingProgramText(g_argv.empty() ? std::string() : g_argv[0]));
+            quill::relay::PauseForKey();
             return 0;
         }
-        if (check.state == relay::ProgramCheck::State::Stale)
-            WriteText(relay::StaleProgramText(check.program, check.source));
+        if (check.state == quill::relay::ProgramCheck::State::Stale)
+            WriteText(quill::relay::StaleProgramText(check.program, check.source));
         g_argv[0] = check.program;
-        g_argv = relay::RunModeArguments(std::move(g_argv), relay::CommandPrefix(argv0));
+        g_argv =
+            quill::relay::RunModeArguments(std::move(g_argv), quill::relay::CommandPrefix(argv0));
         if (!RunCommand(true)) {
-            WriteText(relay::StartFailedText(check.program));
-            relay::PauseForKey();
+            WriteText(quill::relay::StartFailedText(check.program));
+            quill::relay::PauseForKey();
         }
         return 0;
     }
     RedirectStandardHandles();
     if (!RunCommand(false)) std::_Exit(1);
-    relay::SendBlock(g_outputText);
+    quill::relay::SendBlock(g_outputText);
     return 0;
 }

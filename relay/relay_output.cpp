@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 constexpr std::string_view kErrorMarker = "**Error**";
@@ -52,4 +52,4 @@ Block OutputCollector::Finish() const {
     return MakeBlock(text.data(), text.size());
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string>
 
-namespace relay {
+namespace quill::relay {
 
 class OutputCollector {
 public:
@@ -30,4 +30,4 @@ private:
     bool m_errorBeyond = false; // a marker that does not lie wholly in m_kept
 };
 
-} // namespace relay
+} // namespace quill::relay

@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 
@@ -127,4 +127,4 @@ void WaitForProcess(pid_t pid) {
     }
 }
 
-} // namespace relay
+} // namespace quill::relay

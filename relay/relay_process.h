@@ -7,7 +7,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace relay {
+namespace quill::relay {
 
 // A name with a '/' is taken as it is; a bare name is looked up in the working
 // directory first, then in the folders of PATH. Nothing when no executable file is found.
@@ -38,4 +38,4 @@ std::optional<pid_t> StartProcess(const std::vector<std::string>& argv,
 // Waits without a time limit for the child to end.
 void WaitForProcess(pid_t pid);
 
-} // namespace relay
+} // namespace quill::relay

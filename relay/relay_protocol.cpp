@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 // `part` is lower case.
@@ -119,4 +119,4 @@ bool IsAcceptableHeader(const MessageHeader& header) {
     return header.message == kCopyDataMessage && header.cbData <= kBlockSize;
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace relay {
+namespace quill::relay {
 
 // The message that carries the block, and its fixed parameters.
 inline constexpr std::uint32_t kCopyDataMessage = 0x004A;
@@ -70,4 +70,4 @@ MessageHeader DecodeHeader(const unsigned char* bytes); // kHeaderSize bytes
 // A header the receiver accepts: the copy-data message with a payload of at most one block.
 bool IsAcceptableHeader(const MessageHeader& header);
 
-} // namespace relay
+} // namespace quill::relay

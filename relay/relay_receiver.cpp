@@ -9,7 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace relay {
+namespace quill::relay {
 
 Receiver::Receiver(BlockHandler onBlock, WatchHandler onWatch)
     : m_onBlock(std::move(onBlock)), m_onWatch(std::move(onWatch)) {}
@@ -31,7 +31,7 @@ bool Receiver::Register() {
     if (m_listenFd >= 0) return true;
     const auto folder = EndpointFolder(true);
     if (!folder) return false;
-    const std::string path = relay::EndpointPath(*folder, getpid());
+    const std::string path = quill::relay::EndpointPath(*folder, getpid());
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
@@ -152,4 +152,4 @@ void Receiver::DropOldest() {
     if (oldest != m_connections.end()) Drop(oldest->first);
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -11,7 +11,7 @@
 
 #include "relay/relay_protocol.h"
 
-namespace relay {
+namespace quill::relay {
 
 class Receiver {
 public:
@@ -64,4 +64,4 @@ private:
     std::map<int, Connection> m_connections;
 };
 
-} // namespace relay
+} // namespace quill::relay

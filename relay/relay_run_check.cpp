@@ -7,7 +7,7 @@
 #include <optional>
 #include <sys/stat.h>
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::string StartFailedText(const std::string& program) {
     return "无法启动程序 " + Shown(program) + "。\n";
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace relay {
+namespace quill::relay {
 
 struct ProgramCheck {
     enum class State {
@@ -30,4 +30,4 @@ std::string MissingProgramText(const std::string& name);
 std::string StaleProgramText(const std::string& program, const std::string& source);
 std::string StartFailedText(const std::string& program);
 
-} // namespace relay
+} // namespace quill::relay

@@ -13,7 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace relay {
+namespace quill::relay {
 
 namespace {
 
@@ -129,4 +129,4 @@ SendResult SendBlock(const Block& block) {
     return SendResult::NoWindow;
 }
 
-} // namespace relay
+} // namespace quill::relay

@@ -7,7 +7,7 @@
 
 #include "relay/relay_protocol.h"
 
-namespace relay {
+namespace quill::relay {
 
 enum class SendResult {
     Delivered, // the IDE acknowledged the block
@@ -22,4 +22,4 @@ std::vector<pid_t> AncestorProcesses();
 // the first live endpoint. Endpoints whose IDE is gone are removed on the way.
 SendResult SendBlock(const Block& block);
 
-} // namespace relay
+} // namespace quill::relay

@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     if (symlink(QUILL_BIN_DIR "/toolrelay", relay.c_str()) != 0) return 1;
     std::set<int> watched;
     int received = 0;
-    relay::Receiver receiver(
+    quill::relay::Receiver receiver(
         [&](const unsigned char*, std::size_t, unsigned long, unsigned long) { ++received; },
         [&](int fd, bool watch) {
             if (watch)

@@ -669,14 +669,14 @@ private slots:
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);
         QVERIFY(frame);
-        relay::Block raw{};
+        quill::relay::Block raw{};
         std::memcpy(raw.data(), block.constData(), raw.size());
         // The relay waits for its acknowledgement, which this thread's event loop gives.
         std::atomic<int> result{-1};
-        std::thread relayThread([&] { result = static_cast<int>(relay::SendBlock(raw)); });
+        std::thread relayThread([&] { result = static_cast<int>(quill::relay::SendBlock(raw)); });
         QTRY_VERIFY(result.load() != -1);
         relayThread.join();
-        QCOMPARE(result.load(), static_cast<int>(relay::SendResult::Delivered));
+        QCOMPARE(result.load(), static_cast<int>(quill::relay::SendResult::Delivered));
         QCOMPARE(frame->BuildCommands()->StoredOutput(), output);
     }
 

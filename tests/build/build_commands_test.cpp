@@ -217,13 +217,14 @@ enum class RunSituation { BeforeAnyBuild, AllAfterALinkError, AllAnsweredNo, Sta
 void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun_data() {
     QTest::addColumn<RunSituation>("situation");
     QTest::addColumn<QString>("says"); // what the console shows before the pause
-    const QString missing = QString::fromStdString(relay::MissingProgramText("hello.exe"));
+    const QString missing = QString::fromStdString(quill::relay::MissingProgramText("hello.exe"));
     QTest::newRow("Run before any build") << RunSituation::BeforeAnyBuild << missing;
     QTest::newRow("All after a link error") << RunSituation::AllAfterALinkError << missing;
     QTest::newRow("All answered No, never built") << RunSituation::AllAnsweredNo << missing;
     QTest::newRow("a program older than its source")
         << RunSituation::Stale
-        << QString::fromStdString(relay::StaleProgramText("hello.exe", "hello.asm")) + "ran\n";
+        << QString::fromStdString(quill::relay::StaleProgramText("hello.exe", "hello.asm")) +
+               "ran\n";
     QTest::newRow("a program newer than its source") << RunSituation::Fresh << QString("ran\n");
 }
 
@@ -278,7 +279,7 @@ void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun() {
         {run.arguments[run.arguments.size() - 2].toStdString(), run.arguments.last().toStdString()},
         "", run.directory.toStdString());
     QCOMPARE(QString::fromStdString(relay.out),
-             says + QString::fromUtf8(relay::kPausePrompt) + "\n");
+             says + QString::fromUtf8(quill::relay::kPausePrompt) + "\n");
 }
 
 void BuildCommandsTest::namesInAnyCaseReachTheirTools_data() {

@@ -1,5 +1,5 @@
 #pragma once
-// A small event loop around relay::Receiver for tests and benchmarks: it polls the
+// A small event loop around quill::relay::Receiver for tests and benchmarks: it polls the
 // descriptors the receiver asks to watch and records every block it hands over.
 
 #include "relay/relay_receiver.h"
@@ -20,7 +20,7 @@ public:
     ReceiverLoop();
     bool Register() { return m_receiver.Register(); }
     const std::string& EndpointPath() const { return m_receiver.EndpointPath(); }
-    relay::Receiver& Receiver() { return m_receiver; }
+    quill::relay::Receiver& Receiver() { return m_receiver; }
 
     // Serves the receiver until `done` holds or the time is up; returns `done()`.
     bool RunUntil(const std::function<bool()>& done,
@@ -35,5 +35,5 @@ public:
 
 private:
     void PollOnce(int timeoutMs);
-    relay::Receiver m_receiver;
+    quill::relay::Receiver m_receiver;
 };

@@ -43,8 +43,8 @@ public:
     void Send(const void* data, std::size_t size) {
         ASSERT_EQ(send(m_fd, data, size, MSG_NOSIGNAL), static_cast<ssize_t>(size));
     }
-    void SendHeader(relay::MessageHeader header) {
-        const auto bytes = relay::EncodeHeader(header);
+    void SendHeader(quill::relay::MessageHeader header) {
+        const auto bytes = quill::relay::EncodeHeader(header);
         Send(bytes.data(), bytes.size());
     }
     // True when the receiver has closed its end (a read sees the end, or an error).
@@ -107,22 +107,22 @@ TEST(RelayEndpoint, FolderOthersCanWriteIsRefused) {
     const std::string open = scratch + "/open";
     ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
     chmod(open.c_str(), 0777);
-    EXPECT_FALSE(relay::IsPrivateFolder(open));
+    EXPECT_FALSE(quill::relay::IsPrivateFolder(open));
     const std::string link = scratch + "/link";
     ASSERT_EQ(symlink(std::getenv("XDG_RUNTIME_DIR"), link.c_str()), 0);
-    EXPECT_FALSE(relay::IsPrivateFolder(link));
+    EXPECT_FALSE(quill::relay::IsPrivateFolder(link));
 
     // An unsafe runtime folder sends the endpoints to a private folder of the temporary folder.
     const std::string savedRuntime = std::getenv("XDG_RUNTIME_DIR");
     setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
     setenv("TMPDIR", scratch.c_str(), 1);
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
     EXPECT_EQ(*folder, scratch + "/quill-" + std::to_string(getuid()));
-    EXPECT_TRUE(relay::IsPrivateFolder(*folder));
+    EXPECT_TRUE(quill::relay::IsPrivateFolder(*folder));
     // ... and one that exists already but is open to others is not used at all.
     chmod(folder->c_str(), 0777);
-    EXPECT_NE(relay::EndpointFolder(true), folder);
+    EXPECT_NE(quill::relay::EndpointFolder(true), folder);
     setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
     unsetenv("TMPDIR");
 }
@@ -162,14 +162,15 @@ TEST(RelayEndpoint, TakenTemporaryFolderFallsBackToTheCache) {
         rmdir(taken.c_str());
         unlink(taken.c_str());
         c.take();
-        EXPECT_EQ(relay::EndpointFolder(true), cache) << c.what;
+        EXPECT_EQ(quill::relay::EndpointFolder(true), cache) << c.what;
         ReceiverLoop loop;
         ASSERT_TRUE(loop.Register()) << c.what;
         EXPECT_EQ(loop.EndpointPath().substr(0, cache.size()), cache) << c.what;
-        auto sent = std::async(std::launch::async,
-                               [] { return relay::SendBlock(relay::MakeBlock("found", 5)); });
+        auto sent = std::async(std::launch::async, [] {
+            return quill::relay::SendBlock(quill::relay::MakeBlock("found", 5));
+        });
         ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); })) << c.what;
-        EXPECT_EQ(sent.get(), relay::SendResult::Delivered) << c.what;
+        EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered) << c.what;
         EXPECT_EQ(Text(loop.blocks[0]), "found");
     }
     // With the cache taken too no endpoint can be registered at all.
@@ -178,7 +179,7 @@ TEST(RelayEndpoint, TakenTemporaryFolderFallsBackToTheCache) {
     mkdir(takenCache.c_str(), 0700);
     chmod(takenCache.c_str(), 0777);
     setenv("XDG_CACHE_HOME", (scratch + "/open").c_str(), 1);
-    EXPECT_FALSE(relay::EndpointFolder(true).has_value());
+    EXPECT_FALSE(quill::relay::EndpointFolder(true).has_value());
     ReceiverLoop nowhere;
     EXPECT_FALSE(nowhere.Register());
     unsetenv("XDG_CACHE_HOME");
@@ -189,20 +190,20 @@ TEST(RelayEndpoint, TakenTemporaryFolderFallsBackToTheCache) {
 }
 
 TEST(RelayEndpoint, FileNamesCarryTheProcessId) {
-    EXPECT_EQ(relay::EndpointPid("QUILLWIN.42.sock"), 42);
+    EXPECT_EQ(quill::relay::EndpointPid("QUILLWIN.42.sock"), 42);
     for (const char* name : {"QUILLWIN..sock", "QUILLWIN.4x.sock", "QUILLWIN.-1.sock",
                              "OTHER.42.sock", "QUILLWIN.42.sock.bak", "QUILLWIN.42"})
-        EXPECT_FALSE(relay::EndpointPid(name).has_value()) << name;
+        EXPECT_FALSE(quill::relay::EndpointPid(name).has_value()) << name;
 }
 
 TEST(RelayChannel, BlockArrivesWholeAndSenderWaitsForTheHandler) {
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());
-    const relay::Block block = relay::MakeBlock("assembled\n", 10);
-    auto sent = std::async(std::launch::async, [&] { return relay::SendBlock(block); });
+    const quill::relay::Block block = quill::relay::MakeBlock("assembled\n", 10);
+    auto sent = std::async(std::launch::async, [&] { return quill::relay::SendBlock(block); });
     ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
     ASSERT_EQ(sent.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+    EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
     ASSERT_EQ(loop.blocks.size(), 1u);
     EXPECT_EQ(loop.blocks[0].data.size(), 4096u);
     EXPECT_EQ(Text(loop.blocks[0]), "assembled\n");
@@ -216,7 +217,7 @@ TEST(RelayChannel, SenderIsNotAcknowledgedBeforeTheHandlerHasRun) {
     ASSERT_TRUE(loop.Register());
     std::atomic<bool> done{false};
     std::thread sender([&] {
-        relay::SendBlock(relay::MakeBlock("x", 1));
+        quill::relay::SendBlock(quill::relay::MakeBlock("x", 1));
         done = true;
     });
     // Nobody serves the receiver yet: the sender must still be waiting.
@@ -228,26 +229,28 @@ TEST(RelayChannel, SenderIsNotAcknowledgedBeforeTheHandlerHasRun) {
 }
 
 TEST(RelayChannel, NoEndpointOrAStaleOneMeansNoWindow) {
-    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+    EXPECT_EQ(quill::relay::SendBlock(quill::relay::MakeBlock("x", 1)),
+              quill::relay::SendResult::NoWindow);
 
     // An endpoint left behind by an IDE that is gone: bound, then closed without removal.
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
-    const std::string stale = relay::EndpointPath(*folder, 999999);
+    const std::string stale = quill::relay::EndpointPath(*folder, 999999);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, stale.c_str(), sizeof address.sun_path - 1);
     ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     close(fd);
-    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("x", 1)), relay::SendResult::NoWindow);
+    EXPECT_EQ(quill::relay::SendBlock(quill::relay::MakeBlock("x", 1)),
+              quill::relay::SendResult::NoWindow);
     EXPECT_NE(access(stale.c_str(), F_OK), 0);
 }
 
 TEST(RelayChannel, StaleEndpointIsSkippedForALiveOne) {
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
-    const std::string stale = relay::EndpointPath(*folder, 1); // sorts before ours
+    const std::string stale = quill::relay::EndpointPath(*folder, 1); // sorts before ours
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -257,10 +260,10 @@ TEST(RelayChannel, StaleEndpointIsSkippedForALiveOne) {
 
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());
-    auto sent =
-        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("y", 1)); });
+    auto sent = std::async(std::launch::async,
+                           [] { return quill::relay::SendBlock(quill::relay::MakeBlock("y", 1)); });
     ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
-    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+    EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
 }
 
 TEST(RelayChannel, MalformedMessagesAreDroppedWithoutABlock) {
@@ -296,7 +299,7 @@ TEST(RelayChannel, ByteByByteAndShortBlocksAreTakenAsAnnounced) {
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());
     RawClient client(loop.EndpointPath());
-    const auto header = relay::EncodeHeader({0x004A, 7, 9, 5});
+    const auto header = quill::relay::EncodeHeader({0x004A, 7, 9, 5});
     for (const unsigned char byte : header) {
         client.Send(&byte, 1);
         loop.RunFor(2ms);
@@ -313,17 +316,17 @@ TEST(RelayChannel, SilentPeersNeitherBlockOthersNorPileUp) {
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());
     std::vector<std::unique_ptr<RawClient>> silent;
-    for (std::size_t i = 0; i < relay::Receiver::kMaxPending + 8; ++i) {
+    for (std::size_t i = 0; i < quill::relay::Receiver::kMaxPending + 8; ++i) {
         silent.push_back(std::make_unique<RawClient>(loop.EndpointPath()));
         loop.RunFor(1ms);
     }
     loop.RunFor(50ms);
-    EXPECT_LE(loop.watched.size(), relay::Receiver::kMaxPending + 1);
+    EXPECT_LE(loop.watched.size(), quill::relay::Receiver::kMaxPending + 1);
 
-    auto sent =
-        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("z", 1)); });
+    auto sent = std::async(std::launch::async,
+                           [] { return quill::relay::SendBlock(quill::relay::MakeBlock("z", 1)); });
     ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }));
-    EXPECT_EQ(sent.get(), relay::SendResult::Delivered);
+    EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
 }
 
 TEST(RelayChannel, AnIncompleteConnectionHasFiveSecondsUnlessSetOtherwise) {
@@ -352,13 +355,15 @@ TEST(RelayChannel, IncompleteConnectionIsDroppedAfterItsTimeLimit) {
 TEST(RelayChannel, TwoSendersAtOnceBothArrive) {
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());
-    auto first =
-        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("one", 3)); });
-    auto second =
-        std::async(std::launch::async, [] { return relay::SendBlock(relay::MakeBlock("two", 3)); });
+    auto first = std::async(std::launch::async, [] {
+        return quill::relay::SendBlock(quill::relay::MakeBlock("one", 3));
+    });
+    auto second = std::async(std::launch::async, [] {
+        return quill::relay::SendBlock(quill::relay::MakeBlock("two", 3));
+    });
     ASSERT_TRUE(loop.RunUntil([&] { return loop.blocks.size() == 2; }));
-    EXPECT_EQ(first.get(), relay::SendResult::Delivered);
-    EXPECT_EQ(second.get(), relay::SendResult::Delivered);
+    EXPECT_EQ(first.get(), quill::relay::SendResult::Delivered);
+    EXPECT_EQ(second.get(), quill::relay::SendResult::Delivered);
     std::set<std::string> texts{Text(loop.blocks[0]), Text(loop.blocks[1])};
     EXPECT_EQ(texts, (std::set<std::string>{"one", "two"}));
 }
@@ -373,7 +378,7 @@ TEST(RelayChannel, AcknowledgedOnlyAfterTheHandlerHasReturned) {
         sentWhileHandling.push_back(sent.load());
     };
     std::thread sender([&] {
-        relay::SendBlock(relay::MakeBlock("x", 1));
+        quill::relay::SendBlock(quill::relay::MakeBlock("x", 1));
         sent = true;
     });
     EXPECT_TRUE(loop.RunUntil([&] { return sent.load(); }));
@@ -387,15 +392,15 @@ TEST(RelayEndpoint, FolderOfAnotherUserIsRefused) {
     const std::string foreign = scratch + "/foreign";
     ASSERT_EQ(mkdir(foreign.c_str(), 0700), 0);
     ASSERT_EQ(chown(foreign.c_str(), kOtherUser, kOtherUser), 0);
-    EXPECT_FALSE(relay::IsPrivateFolder(foreign));
+    EXPECT_FALSE(quill::relay::IsPrivateFolder(foreign));
 
     // The endpoint folder inside the runtime folder, taken over by someone else: it is
     // never used, and the endpoint goes to the next private folder instead.
     const std::string endpoints = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/quill";
-    ASSERT_TRUE(relay::EndpointFolder(true).has_value());
+    ASSERT_TRUE(quill::relay::EndpointFolder(true).has_value());
     ASSERT_EQ(chown(endpoints.c_str(), kOtherUser, kOtherUser), 0);
     setenv("TMPDIR", scratch.c_str(), 1);
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
     EXPECT_NE(*folder, endpoints);
     ReceiverLoop loop;
@@ -418,8 +423,8 @@ TEST(RelayChannel, APeerOfAnotherUserIsNotServed) {
         setfsuid(0);
         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
         if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) _exit(2);
-        const auto header = relay::EncodeHeader({});
-        const relay::Block block = relay::MakeBlock("intruder", 8);
+        const auto header = quill::relay::EncodeHeader({});
+        const quill::relay::Block block = quill::relay::MakeBlock("intruder", 8);
         (void)send(fd, header.data(), header.size(), MSG_NOSIGNAL);
         (void)send(fd, block.data(), block.size(), MSG_NOSIGNAL);
         unsigned char ack = 0;
@@ -436,9 +441,9 @@ TEST(RelayChannel, APeerOfAnotherUserIsNotServed) {
 
 TEST(RelayChannel, AnEndpointOfAnotherUserNeverGetsTheText) {
     REQUIRE_ROOT();
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
-    const std::string path = relay::EndpointPath(*folder, 2);
+    const std::string path = quill::relay::EndpointPath(*folder, 2);
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const sockaddr_un address = AddressOf(path);
     ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
@@ -447,7 +452,8 @@ TEST(RelayChannel, AnEndpointOfAnotherUserNeverGetsTheText) {
     if (child == 0) _exit(seteuid(kOtherUser) == 0 && listen(listener, 4) == 0 ? 0 : 1);
     ASSERT_EQ(ExitCodeOf(child), 0);
 
-    EXPECT_EQ(relay::SendBlock(relay::MakeBlock("secret", 6)), relay::SendResult::NoWindow);
+    EXPECT_EQ(quill::relay::SendBlock(quill::relay::MakeBlock("secret", 6)),
+              quill::relay::SendResult::NoWindow);
     // The relay knocked, saw a stranger and left without a byte; the endpoint stays.
     const int accepted = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
     ASSERT_GE(accepted, 0);

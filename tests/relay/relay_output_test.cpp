@@ -22,13 +22,13 @@ std::string Lines(int count) {
     return text;
 }
 
-std::string BlockText(const relay::Block& block) {
+std::string BlockText(const quill::relay::Block& block) {
     return std::string(reinterpret_cast<const char*>(block.data()));
 }
 
 // Feeds `text` in pieces of `piece` bytes.
-relay::Block Collect(const std::string& text, std::size_t piece) {
-    relay::OutputCollector output;
+quill::relay::Block Collect(const std::string& text, std::size_t piece) {
+    quill::relay::OutputCollector output;
     for (std::size_t at = 0; at < text.size(); at += piece) {
         const std::size_t size = std::min(piece, text.size() - at);
         output.Add(reinterpret_cast<const unsigned char*>(text.data() + at), size);
@@ -40,9 +40,9 @@ relay::Block Collect(const std::string& text, std::size_t piece) {
 } // namespace
 
 TEST(RelayOutput, WhatFitsIsKeptAsWritten) {
-    for (const std::size_t size : {std::size_t(0), std::size_t(10), relay::kMaxTextSize}) {
+    for (const std::size_t size : {std::size_t(0), std::size_t(10), quill::relay::kMaxTextSize}) {
         const std::string text(size, 'x');
-        const relay::Block block = Collect(text, 1000);
+        const quill::relay::Block block = Collect(text, 1000);
         EXPECT_EQ(BlockText(block), text);
         for (std::size_t i = size; i < block.size(); ++i) ASSERT_EQ(block[i], 0) << size;
     }
@@ -57,9 +57,10 @@ TEST(RelayOutput, MoreIsCutAndSaysHowManyBytesWereDropped) {
     };
     std::string chinese;
     while (chinese.size() < 6000) chinese += "错误";
-    std::string markerAcrossTheEnd = std::string(relay::kMaxTextSize - 4, 'a') + "**Error** x";
+    std::string markerAcrossTheEnd =
+        std::string(quill::relay::kMaxTextSize - 4, 'a') + "**Error** x";
     const Case cases[] = {
-        {"one byte too many", std::string(relay::kMaxTextSize + 1, 'x'), false, false},
+        {"one byte too many", std::string(quill::relay::kMaxTextSize + 1, 'x'), false, false},
         {"whole lines", Lines(400), true, false},
         {"one endless line", std::string(5000, 'y'), false, false},
         {"a megabyte", std::string(1 << 20, 'm'), false, false},
@@ -73,10 +74,10 @@ TEST(RelayOutput, MoreIsCutAndSaysHowManyBytesWereDropped) {
     for (const Case& c : cases) {
         for (const std::size_t piece : {std::size_t(7), std::size_t(4096), std::size_t(1 << 21)}) {
             SCOPED_TRACE(std::string(c.what) + ", pieces of " + std::to_string(piece));
-            const relay::Block block = Collect(c.text, piece);
+            const quill::relay::Block block = Collect(c.text, piece);
             EXPECT_EQ(block.back(), 0);
             const std::string text = BlockText(block);
-            ASSERT_LE(text.size(), relay::kMaxTextSize);
+            ASSERT_LE(text.size(), quill::relay::kMaxTextSize);
             // The last line is the closing line; everything before it is the tool's text.
             ASSERT_EQ(text.back(), '\n');
             const std::size_t lineStart = text.rfind('\n', text.size() - 2) + 1;
@@ -87,14 +88,14 @@ TEST(RelayOutput, MoreIsCutAndSaysHowManyBytesWereDropped) {
                 kept.pop_back(); // the break that puts the closing line on a line of its own
             }
             EXPECT_EQ(c.text.compare(0, kept.size(), kept), 0);
-            EXPECT_GT(kept.size(), relay::kMaxTextSize / 2);
+            EXPECT_GT(kept.size(), quill::relay::kMaxTextSize / 2);
             if (c.atLineEnd) {
                 EXPECT_EQ(kept.back(), '\n');
             }
             // No character is cut in two.
             EXPECT_NE(static_cast<unsigned char>(c.text[kept.size()]) & 0xC0, 0x80);
-            EXPECT_EQ(closing, relay::OutputCollector::CutOffLine(c.text.size() - kept.size(),
-                                                                  c.errorsDropped));
+            EXPECT_EQ(closing, quill::relay::OutputCollector::CutOffLine(
+                                   c.text.size() - kept.size(), c.errorsDropped));
             EXPECT_NE(closing.find(std::to_string(c.text.size() - kept.size()) + " 字节"),
                       std::string::npos);
         }
@@ -104,7 +105,7 @@ TEST(RelayOutput, MoreIsCutAndSaysHowManyBytesWereDropped) {
 TEST(RelayOutput, TheClosingLineCannotBeTakenForAMessageLine) {
     // No parenthesis: a double-click on it finds no source line number in it.
     for (const bool errors : {false, true}) {
-        const std::string line = relay::OutputCollector::CutOffLine(123456, errors);
+        const std::string line = quill::relay::OutputCollector::CutOffLine(123456, errors);
         EXPECT_EQ(line.find('('), std::string::npos);
         EXPECT_EQ(line.find(')'), std::string::npos);
         EXPECT_EQ(line.find("**Error**") != std::string::npos, errors);

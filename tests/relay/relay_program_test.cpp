@@ -85,7 +85,8 @@ TEST_F(RelayProgram, LinkPassesTheOptionAndTheArgument) {
 // Where one endless line of `total` bytes of tool output is cut, leaving room for the
 // closing line.
 std::size_t CutAt(std::size_t total) {
-    return relay::kMaxTextSize - 1 - relay::OutputCollector::CutOffLine(total, true).size();
+    return quill::relay::kMaxTextSize - 1 -
+           quill::relay::OutputCollector::CutOffLine(total, true).size();
 }
 
 // "0000|0001|...": every position of the text can be told apart.
@@ -111,7 +112,7 @@ TEST_F(RelayProgram, CapturedOutputSizes) {
         // were dropped, in their order.
         {"i=0; while [ $i -lt 1000 ]; do printf '%04d|' $i; i=$((i+1)); done",
          NumberedText(1000).substr(0, CutAt(5000)) + "\n" +
-             relay::OutputCollector::CutOffLine(5000 - CutAt(5000), false)},
+             quill::relay::OutputCollector::CutOffLine(5000 - CutAt(5000), false)},
     };
     for (const Case& c : cases) {
         harness.WriteTool("tasm.exe", c.script);
@@ -130,7 +131,7 @@ TEST_F(RelayProgram, AToolThatWritesAMegabyteIsNotLeftBlocked) {
     ASSERT_EQ(run.blocks.size(), 1u);
     EXPECT_EQ(BlockText(run.blocks[0]),
               std::string(CutAt(1048576), 'm') + "\n" +
-                  relay::OutputCollector::CutOffLine(1048576 - CutAt(1048576), false));
+                  quill::relay::OutputCollector::CutOffLine(1048576 - CutAt(1048576), false));
     EXPECT_EQ(harness.ReadFile(harness.workFolder() + "/finished"), "end\n");
 }
 
@@ -305,11 +306,14 @@ TEST_F(RelayProgram, RunModeSaysWhenTheProgramIsMissingOrOlderThanItsSource) {
     };
     const auto program = [](const char* name) { return std::string(name); };
     const Case cases[] = {
-        {"no program, no source", "hello.exe", {}, relay::MissingProgramText("hello.exe") + pause},
+        {"no program, no source",
+         "hello.exe",
+         {},
+         quill::relay::MissingProgramText("hello.exe") + pause},
         {"only the source",
          "HELLO.EXE",
          {{"HELLO.ASM", 5s}},
-         relay::MissingProgramText("HELLO.EXE") + pause},
+         quill::relay::MissingProgramText("HELLO.EXE") + pause},
         {"program newer than the source",
          "hello.exe",
          {{"hello.asm", 60s}, {"hello.exe", 5s}},
@@ -318,11 +322,12 @@ TEST_F(RelayProgram, RunModeSaysWhenTheProgramIsMissingOrOlderThanItsSource) {
         {"program older than the source",
          "hello.exe",
          {{"hello.exe", 60s}, {"hello.asm", 5s}},
-         relay::StaleProgramText(program("hello.exe"), "hello.asm") + "ran hello.exe\n" + pause},
+         quill::relay::StaleProgramText(program("hello.exe"), "hello.asm") + "ran hello.exe\n" +
+             pause},
         {"the source in capitals",
          "Lab1.exe",
          {{"Lab1.exe", 60s}, {"LAB1.ASM", 5s}},
-         relay::StaleProgramText("Lab1.exe", "LAB1.ASM") + "ran Lab1.exe\n" + pause},
+         quill::relay::StaleProgramText("Lab1.exe", "LAB1.ASM") + "ran Lab1.exe\n" + pause},
         {"the program named in another case",
          "HELLO.EXE",
          {{"hello.exe", 5s}},
@@ -353,7 +358,7 @@ TEST_F(RelayProgram, RunModeSaysWhenAProgramCannotBeStarted) {
     std::ofstream(harness.workFolder() + "/plain.exe") << "neither a DOS program nor executable";
     const RelayRun run = harness.Run({"plain.exe"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, relay::StartFailedText("plain.exe") + "请按任意键继续. . .\n");
+    EXPECT_EQ(run.out, quill::relay::StartFailedText("plain.exe") + "请按任意键继续. . .\n");
 }
 
 TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
@@ -369,7 +374,7 @@ TEST_F(RelayProgram, DosProgramsRunThroughTheRunnerBesideTheRelay) {
         {"prog.exe", "dosrun [--cpu 386 ./prog.exe]\n"},
         {"zm.exe arg", "dosrun [--cpu 386 ./zm.exe arg]\n"},
         {"tiny.COM in.exe", "dosrun [--cpu 386 ./tiny.COM in.exe]\n"},
-        {"absent.com.exe", relay::MissingProgramText("absent.com.exe")}, // nothing runs
+        {"absent.com.exe", quill::relay::MissingProgramText("absent.com.exe")}, // nothing runs
     };
     for (const Case& c : cases) {
         const RelayRun run = harness.Run({c.argument});
@@ -547,9 +552,9 @@ TEST_F(RelayProgram, TheDialogProgramIsTakenFromPathNeverFromTheWorkingFolder) {
 
 TEST_F(RelayProgram, TheIdeThatStartedTheRelayIsPreferred) {
     // Another live endpoint whose name sorts first; nobody accepts on it.
-    const auto folder = relay::EndpointFolder(true);
+    const auto folder = quill::relay::EndpointFolder(true);
     ASSERT_TRUE(folder.has_value());
-    const std::string other = relay::EndpointPath(*folder, 1);
+    const std::string other = quill::relay::EndpointPath(*folder, 1);
     const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
