@@ -15,7 +15,7 @@ class OutputCollector {
 public:
     // Bytes as they come from the pipe.
     void Add(const unsigned char* bytes, std::size_t size);
-    std::size_t TotalSize() const { return m_total; }
+    std::size_t TotalSize() const { return total_; }
     // The block: the text (with the cut-off line when needed), a NUL, then zeros.
     Block Finish() const;
 
@@ -24,10 +24,10 @@ public:
     static std::string CutOffLine(std::size_t dropped, bool errorsDropped);
 
 private:
-    std::string m_kept;         // at most kMaxTextSize bytes
-    std::string m_scan;         // the last bytes past the kept ones, to find a split marker
-    std::size_t m_total = 0;    // bytes written by the tool
-    bool m_errorBeyond = false; // a marker that does not lie wholly in m_kept
+    std::string kept_;         // at most kMaxTextSize bytes
+    std::string scan_;         // the last bytes past the kept ones, to find a split marker
+    std::size_t total_ = 0;    // bytes written by the tool
+    bool errorBeyond_ = false; // a marker that does not lie wholly in kept_
 };
 
 } // namespace quill::relay

@@ -12,23 +12,23 @@
 namespace quill::relay {
 
 Receiver::Receiver(BlockHandler onBlock, WatchHandler onWatch)
-    : m_onBlock(std::move(onBlock)), m_onWatch(std::move(onWatch)) {}
+    : onBlock_(std::move(onBlock)), onWatch_(std::move(onWatch)) {}
 
 Receiver::~Receiver() {
-    while (!m_connections.empty()) Drop(m_connections.begin()->first);
-    if (m_listenFd >= 0) {
-        m_onWatch(m_listenFd, false);
-        close(m_listenFd);
-        unlink(m_endpointPath.c_str());
+    while (!connections_.empty()) Drop(connections_.begin()->first);
+    if (listenFd_ >= 0) {
+        onWatch_(listenFd_, false);
+        close(listenFd_);
+        unlink(endpointPath_.c_str());
     }
 }
 
 const std::string& Receiver::EndpointPath() const {
-    return m_endpointPath;
+    return endpointPath_;
 }
 
 bool Receiver::Register() {
-    if (m_listenFd >= 0) return true;
+    if (listenFd_ >= 0) return true;
     const auto folder = EndpointFolder(true);
     if (!folder) return false;
     const std::string path = quill::relay::EndpointPath(*folder, getpid());
@@ -49,23 +49,23 @@ bool Receiver::Register() {
         if (bound) unlink(path.c_str());
         return false;
     }
-    m_listenFd = fd;
-    m_endpointPath = path;
-    m_onWatch(m_listenFd, true);
+    listenFd_ = fd;
+    endpointPath_ = path;
+    onWatch_(listenFd_, true);
     return true;
 }
 
 void Receiver::OnReadable(int fd) {
     DropExpired();
-    if (fd == m_listenFd && fd >= 0)
+    if (fd == listenFd_ && fd >= 0)
         AcceptAll();
-    else if (m_connections.count(fd) != 0)
+    else if (connections_.count(fd) != 0)
         ReadFrom(fd);
 }
 
 void Receiver::AcceptAll() {
     for (;;) {
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
             return; // EAGAIN: nothing more waiting; anything else: try on the next event
@@ -75,16 +75,16 @@ void Receiver::AcceptAll() {
             close(fd);
             continue;
         }
-        if (m_connections.size() >= kMaxPending) DropOldest();
+        if (connections_.size() >= kMaxPending) DropOldest();
         Connection connection;
-        connection.deadline = std::chrono::steady_clock::now() + m_incompleteLimit;
-        m_connections.emplace(fd, connection);
-        m_onWatch(fd, true);
+        connection.deadline = std::chrono::steady_clock::now() + incompleteLimit_;
+        connections_.emplace(fd, connection);
+        onWatch_(fd, true);
     }
 }
 
 void Receiver::ReadFrom(int fd) {
-    Connection& connection = m_connections.at(fd);
+    Connection& connection = connections_.at(fd);
     for (;;) {
         unsigned char* target = nullptr;
         std::size_t wanted = 0;
@@ -113,16 +113,16 @@ void Receiver::ReadFrom(int fd) {
         // The whole message is here: take it out of the table before the handler runs,
         // so that nothing the handler does can reach this connection again.
         const Connection complete = connection;
-        m_connections.erase(fd);
-        m_onWatch(fd, false);
+        connections_.erase(fd);
+        onWatch_(fd, false);
         Deliver(fd, complete);
         return;
     }
 }
 
 void Receiver::Deliver(int fd, const Connection& connection) {
-    m_onBlock(connection.payload.data(), connection.decoded.cbData, connection.decoded.wParam,
-              connection.decoded.dwData);
+    onBlock_(connection.payload.data(), connection.decoded.cbData, connection.decoded.wParam,
+             connection.decoded.dwData);
     const unsigned char ack = kAckByte;
     // The sender waits for this byte and has nothing else queued, so it fits at once.
     (void)send(fd, &ack, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -130,14 +130,14 @@ void Receiver::Deliver(int fd, const Connection& connection) {
 }
 
 void Receiver::Drop(int fd) {
-    m_connections.erase(fd);
-    m_onWatch(fd, false);
+    connections_.erase(fd);
+    onWatch_(fd, false);
     close(fd);
 }
 
 void Receiver::DropExpired() {
     const auto now = std::chrono::steady_clock::now();
-    for (auto it = m_connections.begin(); it != m_connections.end();) {
+    for (auto it = connections_.begin(); it != connections_.end();) {
         const int fd = it->first;
         const bool expired = it->second.deadline <= now;
         ++it;
@@ -146,10 +146,10 @@ void Receiver::DropExpired() {
 }
 
 void Receiver::DropOldest() {
-    auto oldest = m_connections.begin();
-    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+    auto oldest = connections_.begin();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
         if (it->second.deadline < oldest->second.deadline) oldest = it;
-    if (oldest != m_connections.end()) Drop(oldest->first);
+    if (oldest != connections_.end()) Drop(oldest->first);
 }
 
 } // namespace quill::relay

@@ -34,8 +34,8 @@ public:
     // A connection that has not delivered its whole message by then is dropped (5000 ms
     // unless set otherwise; tests shorten it).
     static constexpr std::chrono::milliseconds kIncompleteLimit{5000};
-    void SetIncompleteLimit(std::chrono::milliseconds limit) { m_incompleteLimit = limit; }
-    std::chrono::milliseconds IncompleteLimit() const { return m_incompleteLimit; }
+    void SetIncompleteLimit(std::chrono::milliseconds limit) { incompleteLimit_ = limit; }
+    std::chrono::milliseconds IncompleteLimit() const { return incompleteLimit_; }
     // At most this many connections wait for their message; the oldest goes first.
     static constexpr std::size_t kMaxPending = 16;
 
@@ -56,12 +56,12 @@ private:
     void DropExpired();
     void DropOldest();
 
-    BlockHandler m_onBlock;
-    WatchHandler m_onWatch;
-    std::string m_endpointPath;
-    int m_listenFd = -1;
-    std::chrono::milliseconds m_incompleteLimit = kIncompleteLimit;
-    std::map<int, Connection> m_connections;
+    BlockHandler onBlock_;
+    WatchHandler onWatch_;
+    std::string endpointPath_;
+    int listenFd_ = -1;
+    std::chrono::milliseconds incompleteLimit_ = kIncompleteLimit;
+    std::map<int, Connection> connections_;
 };
 
 } // namespace quill::relay
