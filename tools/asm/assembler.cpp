@@ -687,8 +687,8 @@ void Assembler::processLine(const std::string& line) {
     if (t[0].kind == Tok::End) return;
     char first = t[0].kind == Tok::Ident ? char(t[0].text[0] & ~0x20) : '\0';
     if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
-        std::string up = upper(t[0].text);
-        if (conditionalDirective(up, line, t, 0)) return;
+        std::string keyword = upper(t[0].text);
+        if (conditionalDirective(keyword, line, t, 0)) return;
     }
     if (!condActive()) return;
     dispatch(line, t, 0);
@@ -723,9 +723,9 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             return;
         }
     }
-    std::string up = upper(t[p].text);
+    std::string keyword = upper(t[p].text);
     // name DIRECTIVE ...  (a register in second place means an instruction's operand)
-    InsClass cls = classifyInstruction(up);
+    InsClass cls = classifyInstruction(keyword);
     if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
         std::string_view second = t[p + 1].is('=') ? std::string_view("=") : t[p + 1].text;
         if (lookupRegister(second).kind == RegKind::None) {
@@ -740,19 +740,20 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
                              ? symbols_.find(t[p + 1].text)
                              : nullptr;
             if (st && st->kind == SymKind::Struct && cls.kind == InsKind::None &&
-                !isDirectiveWord(up)) {
+                !isDirectiveWord(keyword)) {
                 dirStructData(*st, &t[p], t, p + 2);
                 return;
             }
             if (st && st->kind == SymKind::Record && cls.kind == InsKind::None &&
-                !isDirectiveWord(up)) {
+                !isDirectiveWord(keyword)) {
                 dirRecordData(*st, &t[p], t, p + 2);
                 return;
             }
         }
     }
     // no directive is spelt like an instruction, so one lookup settles most lines
-    if (cls.kind == InsKind::None && isDirectiveWord(up) && lineDirective(up, line, t, p)) return;
+    if (cls.kind == InsKind::None && isDirectiveWord(keyword) && lineDirective(keyword, line, t, p))
+        return;
     Symbol* s = (macroCount_ > 0 || !structs_.empty()) ? symbols_.find(t[p].text) : nullptr;
     if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
         expandMacro(*s, line, t[p].pos + t[p].text.size());
@@ -763,7 +764,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         return;
     }
     if (cls.kind != InsKind::None) {
-        instruction(up, cls, t, p);
+        instruction(keyword, cls, t, p);
         return;
     }
     if (!s) s = symbols_.find(t[p].text);

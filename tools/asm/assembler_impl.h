@@ -194,10 +194,10 @@ private:
     void setPc(int64_t pc);
 
     // ----- directives (directives.cpp, data.cpp, simplified.cpp, conditionals.cpp)
-    bool lineDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
+    bool lineDirective(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
-    bool namedDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
-                        size_t p);
+    bool namedDirective(const std::string& directive, const std::string& line,
+                        std::vector<Token>& t, size_t p);
     void dirSegment(const Token& name, std::vector<Token>& t, size_t p);
     void dirEnds(const Token& name);
     void dirGroup(const Token& name, std::vector<Token>& t, size_t p);
@@ -221,7 +221,7 @@ private:
     void dirRecord(const Token& name, std::vector<Token>& t, size_t p);
     void dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
     // text directives (text_macros.cpp)
-    void dirTextMacro(const std::string& up, const Token& name, const std::string& line,
+    void dirTextMacro(const std::string& directive, const Token& name, const std::string& line,
                       std::vector<Token>& t, size_t p);
     void echo(const std::string& line, size_t from);
     std::string textArgument(const std::string& arg);
@@ -240,9 +240,9 @@ private:
     void pushSynthetic(std::vector<std::string> lines);
 
     // conditionals
-    bool conditionalDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
-                              size_t p);
-    bool evalCondition(const std::string& up, const std::string& line, std::vector<Token>& t,
+    bool conditionalDirective(const std::string& directive, const std::string& line,
+                              std::vector<Token>& t, size_t p);
+    bool evalCondition(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
     bool condActive() const { return cond_.empty() || cond_.back().active; }
 
@@ -261,19 +261,19 @@ private:
     void pushExpansion(Frame f);
 
     // ----- instructions (encoder.cpp)
-    bool isInstruction(const std::string& up) const;
-    void instruction(const std::string& up, InsClass cls, std::vector<Token>& t, size_t p);
+    bool isInstruction(const std::string& mnemonic) const;
+    void instruction(const std::string& mnemonic, InsClass cls, std::vector<Token>& t, size_t p);
     bool parseOperands(std::vector<Token>& t, size_t p, std::vector<Value>& ops);
     void encodeTable(const Mnemonic& mn, std::vector<Value>& ops);
-    void encodeJump(const std::string& up, int code, std::vector<Value>& ops);
-    void encodeString(const std::string& up, int shape, std::vector<Value>& ops);
-    void encodeRet(const std::string& up, int code, std::vector<Value>& ops);
+    void encodeJump(const std::string& mnemonic, int code, std::vector<Value>& ops);
+    void encodeString(const std::string& mnemonic, int shape, std::vector<Value>& ops);
+    void encodeRet(const std::string& mnemonic, int code, std::vector<Value>& ops);
     void emitModrm(int regField, const Value& rm, int sreg);
     void emitModrm32(int regField, const Value& rm, int sreg);
     int segmentPrefix(const Value& mem, bool& ok);
     void emitSegmentPrefix(int sreg);
     std::string operandText(size_t index) const; // as the source wrote it
-    bool requireCpu(Cpu cpu, const std::string& up);
+    bool requireCpu(Cpu cpu, const std::string& mnemonic);
 
     // ----- state kept across passes
     AsmOptions options_;

@@ -36,22 +36,22 @@ bool blank(const std::string& s) {
 
 } // namespace
 
-bool Assembler::conditionalDirective(const std::string& up, const std::string& line,
+bool Assembler::conditionalDirective(const std::string& directive, const std::string& line,
                                      std::vector<Token>& t, size_t p) {
-    if (up.size() < 2 || (up[0] != 'I' && up[0] != 'E')) return false;
-    bool isIf = up.rfind("IF", 0) == 0;
-    bool isElseIf = up.rfind("ELSEIF", 0) == 0;
+    if (directive.size() < 2 || (directive[0] != 'I' && directive[0] != 'E')) return false;
+    bool isIf = directive.rfind("IF", 0) == 0;
+    bool isElseIf = directive.rfind("ELSEIF", 0) == 0;
     if (isIf) {
         static const char* const kIfs[] = {"IF",    "IFE",    "IFDEF", "IFNDEF", "IFB", "IFNB",
                                            "IFIDN", "IFIDNI", "IFDIF", "IFDIFI", "IF1", "IF2"};
         bool known = false;
         for (const char* k : kIfs)
-            if (up == k) known = true;
+            if (directive == k) known = true;
         if (!known) return false;
         CondState c;
         c.parentActive = condActive();
         if (c.parentActive) {
-            c.active = evalCondition(up, line, t, p + 1);
+            c.active = evalCondition(directive, line, t, p + 1);
             c.taken = c.active;
         } else {
             c.taken = true;
@@ -63,24 +63,25 @@ bool Assembler::conditionalDirective(const std::string& up, const std::string& l
         cond_.push_back(c);
         return true;
     }
-    if (up == "ELSE" || isElseIf) {
-        if (isElseIf && up != "ELSEIF" && up != "ELSEIFE" && up != "ELSEIFDEF" &&
-            up != "ELSEIFNDEF" && up != "ELSEIFB" && up != "ELSEIFNB" && up != "ELSEIFIDN" &&
-            up != "ELSEIFIDNI" && up != "ELSEIFDIF" && up != "ELSEIFDIFI")
+    if (directive == "ELSE" || isElseIf) {
+        if (isElseIf && directive != "ELSEIF" && directive != "ELSEIFE" &&
+            directive != "ELSEIFDEF" && directive != "ELSEIFNDEF" && directive != "ELSEIFB" &&
+            directive != "ELSEIFNB" && directive != "ELSEIFIDN" && directive != "ELSEIFIDNI" &&
+            directive != "ELSEIFDIF" && directive != "ELSEIFDIFI")
             return false;
         if (cond_.empty()) {
-            error(up + " without IF");
+            error(directive + " without IF");
             return true;
         }
         CondState& c = cond_.back();
         if (c.elseSeen) {
-            error(up + " after ELSE");
+            error(directive + " after ELSE");
             return true;
         }
         if (!c.parentActive || c.taken) {
             c.active = false;
         } else if (isElseIf) {
-            c.active = evalCondition(up.substr(4), line, t, p + 1);
+            c.active = evalCondition(directive.substr(4), line, t, p + 1);
             c.taken = c.active;
         } else {
             c.active = true;
@@ -89,7 +90,7 @@ bool Assembler::conditionalDirective(const std::string& up, const std::string& l
         if (!isElseIf) c.elseSeen = true;
         return true;
     }
-    if (up == "ENDIF") {
+    if (directive == "ENDIF") {
         if (cond_.empty())
             error("ENDIF without IF");
         else
@@ -99,17 +100,17 @@ bool Assembler::conditionalDirective(const std::string& up, const std::string& l
     return false;
 }
 
-bool Assembler::evalCondition(const std::string& up, const std::string& line, std::vector<Token>& t,
-                              size_t p) {
-    if (up == "IF1") return true; // every pass reads the whole source
-    if (up == "IF2") return false;
-    if (up == "IF" || up == "IFE") {
+bool Assembler::evalCondition(const std::string& directive, const std::string& line,
+                              std::vector<Token>& t, size_t p) {
+    if (directive == "IF1") return true; // every pass reads the whole source
+    if (directive == "IF2") return false;
+    if (directive == "IF" || directive == "IFE") {
         Value v = evaluate(t, p);
         if (!v.bad && !v.isConst() && !v.unknown) error("Constant expected in IF");
         bool nz = v.num != 0;
-        return up == "IF" ? nz : !nz;
+        return directive == "IF" ? nz : !nz;
     }
-    if (up == "IFDEF" || up == "IFNDEF") {
+    if (directive == "IFDEF" || directive == "IFNDEF") {
         bool def = false;
         if (t[p].kind == Tok::Ident) {
             Symbol* s = symbols_.find(t[p].text);
@@ -117,23 +118,23 @@ bool Assembler::evalCondition(const std::string& up, const std::string& line, st
                   (s->definedPass == pass_ || s->kind == SymKind::Segment ||
                    s->kind == SymKind::Group || s->kind == SymKind::Struct);
         } else {
-            error("Symbol name expected after " + up);
+            error("Symbol name expected after " + directive);
         }
-        return up == "IFDEF" ? def : !def;
+        return directive == "IFDEF" ? def : !def;
     }
     size_t at = t[p].pos;
-    if (up == "IFB" || up == "IFNB") {
+    if (directive == "IFB" || directive == "IFNB") {
         bool b = blank(angleArg(line, at));
-        return up == "IFB" ? b : !b;
+        return directive == "IFB" ? b : !b;
     }
     // IFIDN, IFIDNI, IFDIF, IFDIFI
     std::string a = angleArg(line, at);
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
     if (at < line.size() && line[at] == ',') ++at;
     std::string b = angleArg(line, at);
-    bool noCase = up.back() == 'I';
+    bool noCase = directive.back() == 'I';
     bool same = noCase ? equalsNoCase(a, b) : a == b;
-    return up.rfind("IFIDN", 0) == 0 ? same : !same;
+    return directive.rfind("IFIDN", 0) == 0 ? same : !same;
 }
 
 } // namespace quill::asm86

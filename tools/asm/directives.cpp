@@ -20,20 +20,20 @@ const char* const kIgnored[] = {
     ".NOLISTIF", ".8087",   ".287",     ".387",       ".NO87",         "MASM",         "OPTION",
     "SMART",     "NOSMART", ".NOCREF",  "%BIN",       "%NOLIST",       "%LIST"};
 
-bool isDataDirective(const std::string& up, int& unit) {
+bool isDataDirective(const std::string& directive, int& unit) {
 
     for (const auto& [name, size] : kData)
-        if (up == name) {
+        if (directive == name) {
             unit = size;
             return true;
         }
     return false;
 }
 
-bool ignoredDirective(const std::string& up) {
+bool ignoredDirective(const std::string& directive) {
 
     for (const char* n : kIgnored)
-        if (up == n) return true;
+        if (directive == n) return true;
     return false;
 }
 
@@ -41,7 +41,7 @@ bool ignoredDirective(const std::string& up) {
 
 // Every word that namedDirective or lineDirective handles: one lookup keeps the
 // instruction lines away from the chains of comparisons below.
-bool isDirectiveWord(std::string_view up) {
+bool isDirectiveWord(std::string_view directive) {
     static const NameIndex kWords = [] {
         NameIndex w;
         for (const char* n :
@@ -58,24 +58,24 @@ bool isDirectiveWord(std::string_view up) {
             if (w.find(n) < 0) w.insert(n, 1);
         return w;
     }();
-    return (up.size() > 1 && up[0] == '.') || kWords.find(up) >= 0;
+    return (directive.size() > 1 && directive[0] == '.') || kWords.find(directive) >= 0;
 }
 
-bool Assembler::namedDirective(const std::string& up, const std::string& line,
+bool Assembler::namedDirective(const std::string& directive, const std::string& line,
                                std::vector<Token>& t, size_t p) {
     const Token& name = t[p];
     int unit = 0;
     // "add byte ptr [bx], 1" is an instruction, not a BYTE definition named "add"
     bool typePtr = t[p + 2].kind == Tok::Ident && equalsNoCase(t[p + 2].text, "PTR");
-    if (!typePtr && isDataDirective(up, unit)) {
+    if (!typePtr && isDataDirective(directive, unit)) {
         dirData(unit, &name, t, p + 2);
         return true;
     }
-    if (up == "=")
+    if (directive == "=")
         dirAssign(name, t, p + 2);
-    else if (up == "EQU")
+    else if (directive == "EQU")
         dirEqu(name, line, t, p + 2);
-    else if (up == "TEXTEQU") {
+    else if (directive == "TEXTEQU") {
         Symbol& s = symbols_.get(name.text);
         if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
             error("Symbol already defined: " + s.name);
@@ -91,80 +91,81 @@ bool Assembler::namedDirective(const std::string& up, const std::string& line,
             rest = rest.substr(1, rest.size() - 2);
         s.text = rest;
         s.definedPass = pass_;
-    } else if (up == "SEGMENT")
+    } else if (directive == "SEGMENT")
         dirSegment(name, t, p + 2);
-    else if (up == "ENDS")
+    else if (directive == "ENDS")
         dirEnds(name);
-    else if (up == "PROC")
+    else if (directive == "PROC")
         dirProc(name, t, p + 2);
-    else if (up == "ENDP")
+    else if (directive == "ENDP")
         dirEndp(name);
-    else if (up == "LABEL")
+    else if (directive == "LABEL")
         dirLabel(name, t, p + 2);
-    else if (up == "GROUP")
+    else if (directive == "GROUP")
         dirGroup(name, t, p + 2);
-    else if (up == "MACRO")
+    else if (directive == "MACRO")
         dirMacro(name, line, t, p + 2);
-    else if (up == "STRUC" || up == "STRUCT")
+    else if (directive == "STRUC" || directive == "STRUCT")
         dirStruc(name);
-    else if (up == "RECORD")
+    else if (directive == "RECORD")
         dirRecord(name, t, p + 2);
-    else if (up == "CATSTR" || up == "SUBSTR" || up == "SIZESTR" || up == "INSTR")
-        dirTextMacro(up, name, line, t, p + 2);
+    else if (directive == "CATSTR" || directive == "SUBSTR" || directive == "SIZESTR" ||
+             directive == "INSTR")
+        dirTextMacro(directive, name, line, t, p + 2);
     else
         return false;
     return true;
 }
 
-bool Assembler::lineDirective(const std::string& up, const std::string& line, std::vector<Token>& t,
-                              size_t p) {
+bool Assembler::lineDirective(const std::string& directive, const std::string& line,
+                              std::vector<Token>& t, size_t p) {
     int unit = 0;
-    if (isDataDirective(up, unit)) {
+    if (isDataDirective(directive, unit)) {
         dirData(unit, nullptr, t, p + 1);
         return true;
     }
-    if (ignoredDirective(up)) return true;
-    if (up == "JUMPS" || up == "NOJUMPS") {
-        jumps_ = up == "JUMPS";
+    if (ignoredDirective(directive)) return true;
+    if (directive == "JUMPS" || directive == "NOJUMPS") {
+        jumps_ = directive == "JUMPS";
         return true;
     }
-    if (up == "LOCALS" || up == "NOLOCALS") {
-        locals_ = up == "LOCALS";
+    if (directive == "LOCALS" || directive == "NOLOCALS") {
+        locals_ = directive == "LOCALS";
         return true;
     }
-    if (up[0] == 'P' && up.size() >= 4 && up.size() <= 6) { // P8086 ... P486N
+    if (directive[0] == 'P' && directive.size() >= 4 && directive.size() <= 6) { // P8086 ... P486N
         static const std::pair<const char*, Cpu> kCpus[] = {
             {"P8086", Cpu::I8086}, {"P186", Cpu::I186}, {"P286", Cpu::I286},  {"P286N", Cpu::I286},
             {"P286P", Cpu::I286},  {"P386", Cpu::I386}, {"P386N", Cpu::I386}, {"P386P", Cpu::I386},
             {"P486", Cpu::I486},   {"P486N", Cpu::I486}};
         for (const auto& [word, cpu] : kCpus)
-            if (up == word) {
+            if (directive == word) {
                 cpu_ = cpu;
                 return true;
             }
     }
-    if (up == "DOSSEG" || up == ".DOSSEG") {
+    if (directive == "DOSSEG" || directive == ".DOSSEG") {
         dosseg_ = true;
         return true;
     }
-    if (up.size() > 1 && up[0] == '.') {
-        if (up == ".MODEL")
+    if (directive.size() > 1 && directive[0] == '.') {
+        if (directive == ".MODEL")
             dirModel(t, p + 1);
-        else if (up == ".STACK")
+        else if (directive == ".STACK")
             dirStack(t, p + 1);
-        else if (up == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
+        else if (directive == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
             openSimplified("_DATA", Align::Para, Combine::Public, "DATA", true, kRankData);
-        else if (up == ".DATA?")
+        else if (directive == ".DATA?")
             openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true, kRankBss);
-        else if (up == ".CONST")
+        else if (directive == ".CONST")
             openSimplified("CONST", Align::Word, Combine::Public, "CONST", true, kRankConst);
-        else if (up == ".FARDATA" || up == ".FARDATA?") {
-            bool bss = up == ".FARDATA?";
+        else if (directive == ".FARDATA" || directive == ".FARDATA?") {
+            bool bss = directive == ".FARDATA?";
             std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
                                                         : std::string(bss ? "FAR_BSS" : "FAR_DATA");
             openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false,
                            -1);
-        } else if (up == ".CODE") {
+        } else if (directive == ".CODE") {
             if (model_ == Model::None) {
                 error(".MODEL must come before .CODE");
                 return true;
@@ -181,21 +182,22 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
                 return true;
             codeSeg_ = curSeg_;
             segs_[size_t(curSeg_)].isCode = true;
-        } else if (up == ".STARTUP")
+        } else if (directive == ".STARTUP")
             dirStartup();
-        else if (up == ".EXIT")
+        else if (directive == ".EXIT")
             dirExit(line, t, p + 1);
-        else if (up == ".8086" || up == ".8088")
+        else if (directive == ".8086" || directive == ".8088")
             cpu_ = Cpu::I8086;
-        else if (up == ".186")
+        else if (directive == ".186")
             cpu_ = Cpu::I186;
-        else if (up == ".286" || up == ".286P" || up == ".286C")
+        else if (directive == ".286" || directive == ".286P" || directive == ".286C")
             cpu_ = Cpu::I286;
-        else if (up == ".386" || up == ".386P" || up == ".386C")
+        else if (directive == ".386" || directive == ".386P" || directive == ".386C")
             cpu_ = Cpu::I386;
-        else if (up == ".486" || up == ".486P" || up == ".586" || up == ".586P")
+        else if (directive == ".486" || directive == ".486P" || directive == ".586" ||
+                 directive == ".586P")
             cpu_ = Cpu::I486;
-        else if (up == ".RADIX") {
+        else if (directive == ".RADIX") {
             int saved = radix_;
             radix_ = 10;
             size_t q = p + 1;
@@ -205,23 +207,23 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
                 radix_ = int(v.num);
             else if (!v.bad)
                 error("Radix must be 2, 8, 10 or 16");
-        } else if (up == ".ERR")
+        } else if (directive == ".ERR")
             error("Forced error");
         else
             return false;
         return true;
     }
-    if (up == "ASSUME")
+    if (directive == "ASSUME")
         dirAssume(t, p + 1);
-    else if (up == "PUBLIC" || up == "GLOBAL" || up == "PUBLICDLL")
+    else if (directive == "PUBLIC" || directive == "GLOBAL" || directive == "PUBLICDLL")
         dirPublic(t, p + 1);
-    else if (up == "EXTRN" || up == "EXTERN")
+    else if (directive == "EXTRN" || directive == "EXTERN")
         dirExtrn(t, p + 1);
-    else if (up == "ORG")
+    else if (directive == "ORG")
         dirOrg(t, p + 1);
-    else if (up == "EVEN")
+    else if (directive == "EVEN")
         dirAlign(2);
-    else if (up == "ALIGN") {
+    else if (directive == "ALIGN") {
         size_t q = p + 1;
         int64_t n = 2;
         if (t[q].kind != Tok::End) {
@@ -233,11 +235,11 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
             }
         }
         dirAlign(n);
-    } else if (up == "END")
+    } else if (directive == "END")
         dirEnd(t, p + 1);
-    else if (up == "INCLUDE")
+    else if (directive == "INCLUDE")
         dirInclude(line, t, p + 1);
-    else if (up == "ENDS") {
+    else if (directive == "ENDS") {
         if (structActive_ >= 0)
             dirEnds(t[p]);
         else if (!segStack_.empty()) {
@@ -245,7 +247,7 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
             curSeg_ = segStack_.empty() ? -1 : segStack_.back();
         } else
             error("ENDS without open segment");
-    } else if (up == "COMMENT") {
+    } else if (directive == "COMMENT") {
         size_t start = t[p].pos + t[p].text.size();
         while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
         if (start >= line.size()) {
@@ -254,33 +256,34 @@ bool Assembler::lineDirective(const std::string& up, const std::string& line, st
         }
         char d = line[start];
         if (line.find(d, start + 1) == std::string::npos) commentDelim_ = d;
-    } else if (up == "REPT" || up == "REPEAT")
+    } else if (directive == "REPT" || directive == "REPEAT")
         dirRepeat(BlockKind::Rept, line, t, p + 1);
-    else if (up == "IRP" || up == "FOR")
+    else if (directive == "IRP" || directive == "FOR")
         dirRepeat(BlockKind::Irp, line, t, p + 1);
-    else if (up == "IRPC" || up == "FORC")
+    else if (directive == "IRPC" || directive == "FORC")
         dirRepeat(BlockKind::Irpc, line, t, p + 1);
-    else if (up == "WHILE")
+    else if (directive == "WHILE")
         dirRepeat(BlockKind::While, line, t, p + 1);
-    else if (up == "ECHO")
+    else if (directive == "ECHO")
         echo(line, t[p].pos + t[p].text.size());
-    else if (up == "EXITM")
+    else if (directive == "EXITM")
         exitMacro();
-    else if (up == "ENDM")
+    else if (directive == "ENDM")
         error("ENDM without MACRO or repeat block");
-    else if (up == "LOCAL")
+    else if (directive == "LOCAL")
         error("LOCAL outside a macro");
-    else if (up == "PURGE") {
+    else if (directive == "PURGE") {
         for (size_t q = p + 1; t[q].kind != Tok::End; ++q)
             if (t[q].kind == Tok::Ident) {
                 Symbol* s = symbols_.find(t[q].text);
                 if (s && s->kind == SymKind::Macro) s->definedPass = 0;
             }
-    } else if (up == "SEGMENT" || up == "PROC" || up == "GROUP" || up == "MACRO" || up == "STRUC" ||
-               up == "EQU" || up == "LABEL" || up == "RECORD" || up == "CATSTR" || up == "SUBSTR" ||
-               up == "SIZESTR" || up == "INSTR") {
-        error(up + " needs a name");
-    } else if (up == "ENDP")
+    } else if (directive == "SEGMENT" || directive == "PROC" || directive == "GROUP" ||
+               directive == "MACRO" || directive == "STRUC" || directive == "EQU" ||
+               directive == "LABEL" || directive == "RECORD" || directive == "CATSTR" ||
+               directive == "SUBSTR" || directive == "SIZESTR" || directive == "INSTR") {
+        error(directive + " needs a name");
+    } else if (directive == "ENDP")
         error("ENDP needs a name");
     else
         return false;

@@ -213,8 +213,8 @@ public:
         for (const Mnemonic& m : allMnemonics())
             if (index_.find(m.name) < 0) add(m.name.c_str(), {InsKind::Table, 0, &m});
     }
-    InsClass find(std::string_view up) const {
-        int i = index_.find(up);
+    InsClass find(std::string_view mnemonic) const {
+        int i = index_.find(mnemonic);
         return i < 0 ? InsClass{} : entries_[size_t(i)];
     }
 
@@ -229,29 +229,29 @@ private:
 
 } // namespace
 
-InsClass classifyInstruction(std::string_view up) {
+InsClass classifyInstruction(std::string_view mnemonic) {
     static const InstructionIndex kIndex;
-    return kIndex.find(up);
+    return kIndex.find(mnemonic);
 }
 
-bool Assembler::isInstruction(const std::string& up) const {
-    return classifyInstruction(up).kind != InsKind::None;
+bool Assembler::isInstruction(const std::string& mnemonic) const {
+    return classifyInstruction(mnemonic).kind != InsKind::None;
 }
 
-bool Assembler::requireCpu(Cpu cpu, const std::string& up) {
+bool Assembler::requireCpu(Cpu cpu, const std::string& mnemonic) {
     if (cpu_ >= cpu) return true;
-    error("Instruction needs " + std::string(cpuDirective(cpu)) + " or higher: " + up);
+    error("Instruction needs " + std::string(cpuDirective(cpu)) + " or higher: " + mnemonic);
     return false;
 }
 
-void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vector<Token>& t,
+void Assembler::instruction(const std::string& given, InsClass cls, std::vector<Token>& t,
                             size_t p) {
     if (structActive_ >= 0) {
-        error("Instruction inside a structure: " + mnemonic);
+        error("Instruction inside a structure: " + given);
         return;
     }
     if (!requireSegment()) return;
-    std::string up = mnemonic;
+    std::string mnemonic = given;
     ++p;
     while (cls.kind == InsKind::Prefix) {
         emitByte(uint8_t(cls.code));
@@ -259,10 +259,10 @@ void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vect
         InsClass next =
             t[p].kind == Tok::Ident ? classifyInstruction(upper(t[p].text)) : InsClass{};
         if (next.kind == InsKind::None) {
-            error("Instruction expected after " + up);
+            error("Instruction expected after " + mnemonic);
             return;
         }
-        up = upper(t[p].text);
+        mnemonic = upper(t[p].text);
         cls = next;
         ++p;
     }
@@ -280,16 +280,16 @@ void Assembler::instruction(const std::string& mnemonic, InsClass cls, std::vect
     for (const auto& v : ops)
         if (v.regKind == RegKind::Gp32 || (v.regKind == RegKind::Seg && v.reg >= kSegFS) ||
             v.addr32)
-            if (!requireCpu(Cpu::I386, up)) return;
+            if (!requireCpu(Cpu::I386, mnemonic)) return;
     switch (cls.kind) {
     case InsKind::Jump:
-        encodeJump(up, cls.code, ops);
+        encodeJump(mnemonic, cls.code, ops);
         return;
     case InsKind::Ret:
-        encodeRet(up, cls.code, ops);
+        encodeRet(mnemonic, cls.code, ops);
         return;
     case InsKind::String:
-        encodeString(up, cls.code, ops);
+        encodeString(mnemonic, cls.code, ops);
         return;
     case InsKind::Table:
         encodeTable(*cls.table, ops);
@@ -624,9 +624,9 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
 // target further down (a forward reference) gets the near form unless the source
 // says SHORT. Conditional jumps are short only on the 8086 to 286; with .386 they
 // follow the same rule as JMP with the near 0Fh 8xh form.
-void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& ops) {
+void Assembler::encodeJump(const std::string& mnemonic, int code, std::vector<Value>& ops) {
     if (ops.size() != 1) {
-        error("One operand expected: " + up);
+        error("One operand expected: " + mnemonic);
         return;
     }
     Value& v = ops[0];
@@ -634,13 +634,13 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
     int loopOp = code == kCodeJecxz ? 0xE3 : (code >= 0xE0 && code <= 0xE3 ? code : -1);
     bool isJmp = code == kCodeJmp, isCall = code == kCodeCall;
     if (code == kCodeJecxz) {
-        if (!requireCpu(Cpu::I386, up)) return;
+        if (!requireCpu(Cpu::I386, mnemonic)) return;
         emitByte(0x67);
     }
     bool indirect = v.isReg() || v.hasAddressRegs() || (v.mem && !v.isCode && !v.unknown);
     if (indirect) {
         if (!isJmp && !isCall) {
-            error("Conditional jump needs a label: " + up);
+            error("Conditional jump needs a label: " + mnemonic);
             return;
         }
         if (v.isReg()) {
@@ -652,14 +652,14 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
                 emitByte(0xFF);
                 emitModrm(isJmp ? 4 : 2, v, -1);
             } else {
-                error("Illegal register for " + up);
+                error("Illegal register for " + mnemonic);
             }
             return;
         }
         bool far = v.size == 4 || v.size == kTypeFar;
         if (v.size != 0 && v.size != 2 && v.size != 4 && v.size != kTypeNear &&
             v.size != kTypeFar) {
-            error("Operand types do not match: " + up);
+            error("Operand types do not match: " + mnemonic);
             return;
         }
         bool ok = true;
@@ -674,7 +674,7 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
     }
     if (v.base != Value::Base::None ||
         (v.isConst() && !v.unknown && v.rel == Value::Rel::None && !v.isCode)) {
-        error("Jump target must be a label: " + up);
+        error("Jump target must be a label: " + mnemonic);
         return;
     }
     Value target = v;
@@ -685,13 +685,13 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
     if (otherSeg && !far) {
         int g = groupOfSegment(v.relIndex);
         if (g < 0 || g != groupOfSegment(curSeg_)) {
-            error("Near jump or call to a different segment: " + up);
+            error("Near jump or call to a different segment: " + mnemonic);
             return;
         }
     }
     if (far) {
         if (!isJmp && !isCall) {
-            error("Conditional jump cannot reach a far label: " + up);
+            error("Conditional jump cannot reach a far label: " + mnemonic);
             return;
         }
         emitByte(isJmp ? 0xEA : 0x9A);
@@ -704,7 +704,7 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
     auto rel8 = [&](uint8_t opcode) {
         emitByte(opcode);
         if (ext || otherSeg) {
-            error("Short jump to another segment or external: " + up);
+            error("Short jump to another segment or external: " + mnemonic);
             emitByte(0);
             return;
         }
@@ -777,11 +777,11 @@ void Assembler::encodeJump(const std::string& up, int code, std::vector<Value>& 
     rel8(uint8_t(0x70 + cc));
 }
 
-void Assembler::encodeRet(const std::string& up, int code, std::vector<Value>& ops) {
+void Assembler::encodeRet(const std::string& mnemonic, int code, std::vector<Value>& ops) {
     bool far = code == kCodeRetFar ||
                (code == kCodeRet && !procs_.empty() && procs_.back().type == kTypeFar);
     if (ops.size() > 1) {
-        error("Too many operands: " + up);
+        error("Too many operands: " + mnemonic);
         return;
     }
     if (!procs_.empty()) // USES registers come back before every return of the PROC
@@ -792,7 +792,7 @@ void Assembler::encodeRet(const std::string& up, int code, std::vector<Value>& o
         return;
     }
     if (!ops[0].isImm() || ops[0].relocatable()) {
-        error("Constant expected: " + up);
+        error("Constant expected: " + mnemonic);
         return;
     }
     emitByte(far ? 0xCA : 0xC2);
@@ -801,43 +801,43 @@ void Assembler::encodeRet(const std::string& up, int code, std::vector<Value>& o
 
 // String instructions written with operands: the operands give the size and,
 // for the source, a segment override; the destination is always ES:DI.
-void Assembler::encodeString(const std::string& up, int shape, std::vector<Value>& ops) {
+void Assembler::encodeString(const std::string& mnemonic, int shape, std::vector<Value>& ops) {
     const StringShape* s = &kShapes[shape];
-    if (up == "XLAT" && ops.empty()) {
+    if (mnemonic == "XLAT" && ops.empty()) {
         emitByte(0xD7);
         return;
     }
     if (int(ops.size()) != s->operands) {
-        error("Wrong number of operands: " + up);
+        error("Wrong number of operands: " + mnemonic);
         return;
     }
-    if ((up == "INS" || up == "OUTS") && !requireCpu(Cpu::I186, up)) return;
+    if ((mnemonic == "INS" || mnemonic == "OUTS") && !requireCpu(Cpu::I186, mnemonic)) return;
     int size = 0;
     for (size_t i = 0; i < ops.size(); ++i) {
         const Value& v = ops[i];
         if (v.isReg()) {
-            if ((up == "INS" && i == 1) || (up == "OUTS" && i == 0)) continue;
-            error("Memory operand expected: " + up);
+            if ((mnemonic == "INS" && i == 1) || (mnemonic == "OUTS" && i == 0)) continue;
+            error("Memory operand expected: " + mnemonic);
             return;
         }
         if (!v.mem) {
-            error("Memory operand expected: " + up);
+            error("Memory operand expected: " + mnemonic);
             return;
         }
         if (v.size == 1 || v.size == 2 || v.size == 4) {
             if (size && size != v.size) {
-                error("Operand types do not match: " + up);
+                error("Operand types do not match: " + mnemonic);
                 return;
             }
             size = v.size;
         }
     }
-    if (up == "XLAT") size = 1;
+    if (mnemonic == "XLAT") size = 1;
     if (!size) {
-        error("Argument needs type override: " + up);
+        error("Argument needs type override: " + mnemonic);
         return;
     }
-    if (size == 4 && !requireCpu(Cpu::I386, up)) return;
+    if (size == 4 && !requireCpu(Cpu::I386, mnemonic)) return;
     if (s->source >= 0) {
         const Value& src = ops[size_t(s->source)];
         bool ok = true;
@@ -846,7 +846,7 @@ void Assembler::encodeString(const std::string& up, int shape, std::vector<Value
         emitSegmentPrefix(prefix);
     }
     if (size == 4) emitByte(0x66);
-    emitByte(uint8_t(s->byteOp + (size == 1 || up == "XLAT" ? 0 : 1)));
+    emitByte(uint8_t(s->byteOp + (size == 1 || mnemonic == "XLAT" ? 0 : 1)));
 }
 
 } // namespace quill::asm86

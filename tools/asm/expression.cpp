@@ -22,9 +22,9 @@ int typeKeyword(std::string_view u) {
 
 bool parseNumber(std::string_view text, int radix, int64_t& out) {
     if (text.empty()) return false;
-    auto up = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
+    auto upperChar = [](char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; };
     int base = radix;
-    char last = up(text.back());
+    char last = upperChar(text.back());
     std::string_view digits = text;
     auto strip = [&](int b) {
         base = b;
@@ -43,7 +43,7 @@ bool parseNumber(std::string_view text, int radix, int64_t& out) {
     if (digits.empty()) return false;
     uint64_t v = 0;
     for (char lower : digits) {
-        char c = up(lower);
+        char c = upperChar(lower);
         int d;
         if (c >= '0' && c <= '9')
             d = c - '0';

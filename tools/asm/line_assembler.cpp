@@ -120,7 +120,7 @@ std::string trim(const std::string& s) {
 LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, LineCpu cpu) {
     LineResult r;
     std::string text = trim(line);
-    std::string up = upper(text);
+    std::string upperLine = upper(text);
     // Prefixes typed on a line of their own.
     static const std::pair<const char*, uint8_t> kPrefixes[] = {
         {"ES:", 0x26},  {"CS:", 0x2E},  {"SS:", 0x36},   {"DS:", 0x3E},   {"FS:", 0x64},
@@ -128,15 +128,15 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
         {"REPE", 0xF3}, {"REP", 0xF3},  {"WAIT", 0x9B},
     };
     for (const auto& [name, byte] : kPrefixes)
-        if (up == name) {
+        if (upperLine == name) {
             r.ok = true;
             r.bytes = {byte};
             return r;
         }
 
-    size_t space = up.find_first_of(" \t");
-    std::string mnemonic = up.substr(0, space);
-    std::string operands = space == std::string::npos ? "" : trim(up.substr(space));
+    size_t space = upperLine.find_first_of(" \t");
+    std::string mnemonic = upperLine.substr(0, space);
+    std::string operands = space == std::string::npos ? "" : trim(upperLine.substr(space));
     std::string farSegment, targetLabel; // definitions the line's target needs
     if (isBranch(mnemonic)) {
         std::string target = operands;

@@ -65,8 +65,8 @@ std::string Assembler::textArgument(const std::string& arg) {
     return std::string();
 }
 
-void Assembler::dirTextMacro(const std::string& up, const Token& name, const std::string& line,
-                             std::vector<Token>& t, size_t p) {
+void Assembler::dirTextMacro(const std::string& directive, const Token& name,
+                             const std::string& line, std::vector<Token>& t, size_t p) {
     std::string rest = t[p].kind == Tok::End ? std::string() : line.substr(t[p].pos);
     std::vector<std::string> args = splitTextArgs(rest);
     auto number = [&](const std::string& text, int64_t& out) {
@@ -76,19 +76,19 @@ void Assembler::dirTextMacro(const std::string& up, const Token& name, const std
         Value v = evaluate(tt, q);
         if (v.bad) return false;
         if (!v.isConst() || tt[q].kind != Tok::End) {
-            error(up + " needs a constant position: " + text);
+            error(directive + " needs a constant position: " + text);
             return false;
         }
         out = v.num;
         return true;
     };
     size_t errorsBefore = messages_.size();
-    bool isText = up == "CATSTR" || up == "SUBSTR";
+    bool isText = directive == "CATSTR" || directive == "SUBSTR";
     std::string text;
     int64_t value = 0;
-    if (up == "CATSTR") {
+    if (directive == "CATSTR") {
         for (const auto& a : args) text += textArgument(a);
-    } else if (up == "SUBSTR") {
+    } else if (directive == "SUBSTR") {
         if (args.size() < 2 || args.size() > 3) {
             error("SUBSTR needs <text>, start [, length]");
             return;
@@ -103,7 +103,7 @@ void Assembler::dirTextMacro(const std::string& up, const Token& name, const std
             return;
         }
         text = all.substr(size_t(start - 1), length < 0 ? std::string::npos : size_t(length));
-    } else if (up == "SIZESTR") {
+    } else if (directive == "SIZESTR") {
         if (args.size() != 1) {
             error("SIZESTR needs one text");
             return;
