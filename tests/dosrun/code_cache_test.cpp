@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 constexpr uint16_t kCode = 0x1000, kData = 0x3000;
 

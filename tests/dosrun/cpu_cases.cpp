@@ -10,7 +10,7 @@
 #include <ostream>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -231,4 +231,4 @@ CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& ou
     return counts;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

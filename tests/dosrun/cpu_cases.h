@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 struct CaseCounts {
     long passed = 0, failed = 0, skipped = 0;
@@ -22,4 +22,4 @@ struct CaseCounts {
 CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& out,
                        const std::set<std::string>& leaveOut = {});
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 namespace fs = std::filesystem;
 
 fs::path casesDir(const char* set) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 namespace fs = std::filesystem;
 
 class DriveC : public ::testing::Test {

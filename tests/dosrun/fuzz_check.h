@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace dosrun::test {
+namespace quill::dosrun::test {
 
 // The instructions one input may run; each microsecond of a wait counts as one.
 constexpr uint64_t kFuzzInstructionLimit = 50000;
@@ -82,4 +82,4 @@ inline std::string runOneProgram(const std::vector<uint8_t>& image,
     return "";
 }
 
-} // namespace dosrun::test
+} // namespace quill::dosrun::test

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         if (!std::filesystem::is_directory(corpus, ec) || !std::filesystem::is_empty(corpus, ec))
             break;
         int n = 0;
-        for (const auto& seed : dosrun::test::fuzzSeeds()) {
+        for (const auto& seed : quill::dosrun::test::fuzzSeeds()) {
             std::ofstream out(corpus / ("seed" + std::to_string(++n) + ".com"), std::ios::binary);
             out.write(reinterpret_cast<const char*>(seed.data()), std::streamsize(seed.size()));
         }
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0 || size > 0xFF00) return -1; // a .com program fits one segment
     const char* scratch = std::getenv("QUILL_TEST_SCRATCH");
     const std::filesystem::path base = scratch ? scratch : "/tmp";
-    const std::string problem = dosrun::test::runOneProgram(std::vector<uint8_t>(data, data + size),
-                                                            base / "dosrun-fuzz" / "drive",
-                                                            base / "dosrun-fuzz" / "outside");
+    const std::string problem = quill::dosrun::test::runOneProgram(
+        std::vector<uint8_t>(data, data + size), base / "dosrun-fuzz" / "drive",
+        base / "dosrun-fuzz" / "outside");
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", problem.c_str());
         std::abort();

@@ -48,7 +48,7 @@ std::vector<uint8_t> mutate(std::vector<uint8_t> p, std::mt19937& rng) {
 }
 
 TEST(RunnerFuzz, MutatedProgramsEndAndStayInTheirFolder) {
-    const auto seeds = dosrun::test::fuzzSeeds();
+    const auto seeds = quill::dosrun::test::fuzzSeeds();
     // a longer or different run by hand: DOSRUN_FUZZ_SECONDS=180 DOSRUN_FUZZ_SEED=7
     const char* seconds = std::getenv("DOSRUN_FUZZ_SECONDS");
     const char* seed = std::getenv("DOSRUN_FUZZ_SEED");
@@ -61,7 +61,7 @@ TEST(RunnerFuzz, MutatedProgramsEndAndStayInTheirFolder) {
     while (std::chrono::steady_clock::now() < until && runs < maxRuns) {
         const auto image = mutate(seeds[size_t(runs) % seeds.size()], rng);
         const std::string problem =
-            dosrun::test::runOneProgram(image, base / "drive", base / "outside");
+            quill::dosrun::test::runOneProgram(image, base / "drive", base / "outside");
         ASSERT_EQ(problem, "") << "input " << runs;
         ++runs;
     }
@@ -71,8 +71,8 @@ TEST(RunnerFuzz, MutatedProgramsEndAndStayInTheirFolder) {
 
 TEST(RunnerFuzz, SeedsRunAsWritten) {
     const fs::path base = dosrun_test::scratch() / "runner-seeds";
-    for (const auto& seed : dosrun::test::fuzzSeeds())
-        EXPECT_EQ(dosrun::test::runOneProgram(seed, base / "drive", base / "outside"), "");
+    for (const auto& seed : quill::dosrun::test::fuzzSeeds())
+        EXPECT_EQ(quill::dosrun::test::runOneProgram(seed, base / "drive", base / "outside"), "");
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -152,4 +152,4 @@ bool parseJson(std::string_view text, JsonValue& out, std::string& error) {
     return Parser(text).parse(out, error);
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

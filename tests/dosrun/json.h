@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
@@ -26,4 +26,4 @@ struct JsonValue {
 // Parses `text`; returns false (with `error` set) on malformed input.
 bool parseJson(std::string_view text, JsonValue& out, std::string& error);
 
-} // namespace dosrun
+} // namespace quill::dosrun

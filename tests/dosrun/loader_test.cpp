@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 std::vector<uint8_t> mzFile(uint16_t relocCount, const std::vector<uint16_t>& relocs,
                             size_t imageSize, uint16_t minAlloc = 0) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 constexpr uint16_t kCode = 0x1000, kDs = 0x3000, kEs = 0x5000;
 

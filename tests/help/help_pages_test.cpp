@@ -139,11 +139,11 @@ TEST(HelpPages, malformedSourcesAreRefusedWithTheirLine) {
 struct QuietMachine {
     QuietMachine() {
         null = ::open("/dev/null", O_RDWR);
-        dosrun::RunOptions options;
-        options.cpu = dosrun::CpuModel::I386;
+        quill::dosrun::RunOptions options;
+        options.cpu = quill::dosrun::CpuModel::I386;
         options.inputFd = null;
         options.outputFd = null;
-        machine = std::make_unique<dosrun::Machine>(options);
+        machine = std::make_unique<quill::dosrun::Machine>(options);
         std::string error;
         folder =
             std::filesystem::temp_directory_path() / ("quill-help-" + std::to_string(::getpid()));
@@ -158,7 +158,7 @@ struct QuietMachine {
     }
     int null = -1;
     std::filesystem::path folder;
-    std::unique_ptr<dosrun::Machine> machine;
+    std::unique_ptr<quill::dosrun::Machine> machine;
 };
 
 // What the runner writes on standard error while `body` runs.
@@ -184,19 +184,19 @@ std::string StandardErrorOf(const std::function<void()>& body) {
 // reports a function it lacks; INT 15h and INT 1Ah set CF for one (and INT 15h AH=86h).
 bool RunnerSupports(int vector, int ah) {
     QuietMachine m;
-    dosrun::Cpu& cpu = m.machine->cpu();
-    cpu.reg8(dosrun::AH) = uint8_t(ah);
-    cpu.reg8(dosrun::AL) = 0;
-    cpu.reg16(dosrun::BX) = 0x7777; // no handle, no memory block
-    cpu.reg16(dosrun::DX) = 0x0200; // an empty name, an empty buffer
-    cpu.reg16(dosrun::CX) = 0;      // INT 15h AH=86h waits CX:DX microseconds: not 5 s
+    quill::dosrun::Cpu& cpu = m.machine->cpu();
+    cpu.reg8(quill::dosrun::AH) = uint8_t(ah);
+    cpu.reg8(quill::dosrun::AL) = 0;
+    cpu.reg16(quill::dosrun::BX) = 0x7777; // no handle, no memory block
+    cpu.reg16(quill::dosrun::DX) = 0x0200; // an empty name, an empty buffer
+    cpu.reg16(quill::dosrun::CX) = 0;      // INT 15h AH=86h waits CX:DX microseconds: not 5 s
     cpu.setCarry(false);
     if (vector == 0x21) {
         const std::string said = StandardErrorOf([&] { m.machine->hostCall(cpu, 0x21); });
         return said.find("is not supported") == std::string::npos;
     }
     m.machine->hostCall(cpu, uint8_t(vector));
-    return !(cpu.flags() & dosrun::flag::CF);
+    return !(cpu.flags() & quill::dosrun::flag::CF);
 }
 
 // INT 10h and INT 16h answer an unknown function by doing nothing, which cannot be told
@@ -242,8 +242,8 @@ TEST(HelpPages, everyServiceTheRunnerCarriesOutHasATruePage) {
 
 // ---- Flags against the runner's processor ---------------------------------------------
 
-using dosrun::Cpu;
-namespace flag = dosrun::flag;
+using quill::dosrun::Cpu;
+namespace flag = quill::dosrun::flag;
 
 // The flags a page may name, as bits; TF is left out, since a set TF would trap after
 // the instruction under test.
@@ -263,10 +263,10 @@ struct Encoding {
 // One encoding per instruction page, with register operands where it has a form with
 // them (AX/BX, or AL/BL for byte forms; memory at DS:BX).
 const std::vector<Encoding>& Encodings() {
-    using dosrun::AH;
-    using dosrun::AL;
-    using dosrun::BL;
-    using dosrun::CX;
+    using quill::dosrun::AH;
+    using quill::dosrun::AL;
+    using quill::dosrun::BL;
+    using quill::dosrun::CX;
     static const std::vector<Encoding> table = {
         {"ADD", {0x01, 0xD8}},
         {"ADC", {0x11, 0xD8}},
@@ -374,8 +374,8 @@ const std::vector<Encoding>& Encodings() {
         {"SCAS", {0xAE}},
         {"LODS", {0xAC}},
         {"STOS", {0xAA}},
-        {"INSN", {0x6C}, [](Cpu& c) { c.reg16(dosrun::DX) = 0x61; }},
-        {"OUTSN", {0x6E}, [](Cpu& c) { c.reg16(dosrun::DX) = 0x61; }},
+        {"INSN", {0x6C}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
+        {"OUTSN", {0x6E}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
         {"REP", {0xF3, 0xA4}, [](Cpu& c) { c.reg16(CX) &= 7; }},
         {"REPE", {0xF3, 0x90}},
         {"REPNE", {0xF2, 0x90}},
@@ -430,18 +430,18 @@ TEST(HelpPages, flagsOnEveryPageAreTheRunnersFlags) {
         ASSERT_TRUE(page->hasFlags) << e.key;
         QuietMachine m;
         Cpu& cpu = m.machine->cpu();
-        const uint16_t cs = cpu.seg(dosrun::CS);
+        const uint16_t cs = cpu.seg(quill::dosrun::CS);
         uint32_t changed = 0;
         bool refused = false;
         for (int run = 0; run < 200 && !refused; ++run) {
             for (int r = 0; r < 8; ++r) cpu.reg16(r) = uint16_t(random());
-            cpu.reg16(dosrun::SP) = 0xF000;
-            cpu.reg16(dosrun::BX) &= 0x0FFF; // memory operands inside the program's segment
-            cpu.reg16(dosrun::SI) &= 0x0FFF;
-            cpu.reg16(dosrun::DI) &= 0x0FFF;
-            cpu.setSeg(dosrun::DS, cs);
-            cpu.setSeg(dosrun::ES, cs);
-            cpu.setSeg(dosrun::SS, cs);
+            cpu.reg16(quill::dosrun::SP) = 0xF000;
+            cpu.reg16(quill::dosrun::BX) &= 0x0FFF; // memory operands inside the program's segment
+            cpu.reg16(quill::dosrun::SI) &= 0x0FFF;
+            cpu.reg16(quill::dosrun::DI) &= 0x0FFF;
+            cpu.setSeg(quill::dosrun::DS, cs);
+            cpu.setSeg(quill::dosrun::ES, cs);
+            cpu.setSeg(quill::dosrun::SS, cs);
             if (e.setup) e.setup(cpu);
             // Words on the stack for POPF, IRET and RET to take, with TF clear.
             for (uint16_t at = 0xF000; at < 0xF010; at += 2)
@@ -452,8 +452,8 @@ TEST(HelpPages, flagsOnEveryPageAreTheRunnersFlags) {
             cpu.setIp(0x0100);
             for (std::size_t i = 0; i < e.bytes.size(); ++i)
                 m.machine->memory().writeAt(cs, uint16_t(0x100 + i), e.bytes[i]);
-            const dosrun::Stop stop = m.machine->step();
-            if (stop == dosrun::Stop::Unsupported) {
+            const quill::dosrun::Stop stop = m.machine->step();
+            if (stop == quill::dosrun::Stop::Unsupported) {
                 refused = true;
                 break;
             }

@@ -7,7 +7,7 @@
 
 namespace quill::debug {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 void Session::assemble(Cursor& c) {
     if (!c.atEnd()) nextAssemble_ = c.address(machine_.cpu().seg(CS));

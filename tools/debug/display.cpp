@@ -23,7 +23,7 @@ std::string hex4(uint32_t v) {
 }
 
 std::string flagNames(uint32_t f) {
-    using namespace dosrun::flag;
+    using namespace quill::dosrun::flag;
     std::string s;
     s += (f & OF) ? "OV " : "NV ";
     s += (f & DF) ? "DN " : "UP ";
@@ -36,13 +36,14 @@ std::string flagNames(uint32_t f) {
     return s;
 }
 
-disasm::Instruction decodeAt(const dosrun::Memory& memory, uint16_t segment, uint16_t offset) {
+disasm::Instruction decodeAt(const quill::dosrun::Memory& memory, uint16_t segment,
+                             uint16_t offset) {
     uint8_t bytes[16];
     for (int i = 0; i < 16; ++i) bytes[i] = memory.readAt(segment, uint16_t(offset + i));
     return disasm::decode(bytes, sizeof bytes, offset);
 }
 
-std::string instructionLine(const dosrun::Memory& memory, uint16_t segment, uint16_t offset,
+std::string instructionLine(const quill::dosrun::Memory& memory, uint16_t segment, uint16_t offset,
                             const disasm::Instruction& in) {
     std::string s = hex4(segment) + ":" + hex4(offset) + " ";
     std::string code;
@@ -51,8 +52,8 @@ std::string instructionLine(const dosrun::Memory& memory, uint16_t segment, uint
     return s + code + in.text();
 }
 
-std::string registerBlock(dosrun::Cpu& cpu, const dosrun::Memory& memory) {
-    using namespace dosrun;
+std::string registerBlock(quill::dosrun::Cpu& cpu, const quill::dosrun::Memory& memory) {
+    using namespace quill::dosrun;
     std::string s;
     const char* const names[8] = {"AX", "BX", "CX", "DX", "SP", "BP", "SI", "DI"};
     const int order[8] = {AX, BX, CX, DX, SP, BP, SI, DI};
@@ -92,7 +93,7 @@ std::string registerBlock(dosrun::Cpu& cpu, const dosrun::Memory& memory) {
     return s + line + "\n";
 }
 
-std::string dumpLines(const dosrun::Memory& memory, uint16_t segment, uint16_t offset,
+std::string dumpLines(const quill::dosrun::Memory& memory, uint16_t segment, uint16_t offset,
                       uint32_t length) {
     std::string out;
     uint32_t first = offset, last = offset + length - 1;

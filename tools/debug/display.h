@@ -16,16 +16,17 @@ std::string hex4(uint32_t v);
 std::string flagNames(uint32_t flags);
 
 // One unassembly line: "076B:0000 B80020        MOV     AX,2000".
-std::string instructionLine(const dosrun::Memory& memory, uint16_t segment, uint16_t offset,
+std::string instructionLine(const quill::dosrun::Memory& memory, uint16_t segment, uint16_t offset,
                             const disasm::Instruction& instruction);
-disasm::Instruction decodeAt(const dosrun::Memory& memory, uint16_t segment, uint16_t offset);
+disasm::Instruction decodeAt(const quill::dosrun::Memory& memory, uint16_t segment,
+                             uint16_t offset);
 
 // The three lines R and T show; the third carries the effective address and its
 // contents for an instruction that reads or writes memory.
-std::string registerBlock(dosrun::Cpu& cpu, const dosrun::Memory& memory);
+std::string registerBlock(quill::dosrun::Cpu& cpu, const quill::dosrun::Memory& memory);
 
 // Dump lines for `length` bytes from segment:offset, 16 to a line.
-std::string dumpLines(const dosrun::Memory& memory, uint16_t segment, uint16_t offset,
+std::string dumpLines(const quill::dosrun::Memory& memory, uint16_t segment, uint16_t offset,
                       uint32_t length);
 
 } // namespace quill::debug

@@ -35,9 +35,9 @@ bool readEditedLine(const std::string& prompt, std::string& line) {
     while (!g_line && !g_endOfInput) {
         // The flag is looked at before every wait, and the signal's wake-up byte is
         // waited on too: a Ctrl+C that comes between the two is never left unseen.
-        if (dosrun::Terminal::interruptRequested().exchange(false)) {
-            dosrun::Terminal::drainWake();
-            if (dosrun::Terminal::terminationSignal().load() != 0) break;
+        if (quill::dosrun::Terminal::interruptRequested().exchange(false)) {
+            quill::dosrun::Terminal::drainWake();
+            if (quill::dosrun::Terminal::terminationSignal().load() != 0) break;
             rl_replace_line("", 0);
             std::fputs("^C\n", stdout);
             std::fflush(stdout);
@@ -46,11 +46,11 @@ bool readEditedLine(const std::string& prompt, std::string& line) {
             continue;
         }
         struct pollfd p[2] = {{fileno(rl_instream ? rl_instream : stdin), POLLIN, 0},
-                              {dosrun::Terminal::wakeFd(), POLLIN, 0}};
+                              {quill::dosrun::Terminal::wakeFd(), POLLIN, 0}};
         int ready = poll(p, p[1].fd >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
-        if (p[1].revents & POLLIN) dosrun::Terminal::drainWake();
+        if (p[1].revents & POLLIN) quill::dosrun::Terminal::drainWake();
         if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) rl_callback_read_char();
     }
     if (!g_line) {
@@ -63,7 +63,7 @@ bool readEditedLine(const std::string& prompt, std::string& line) {
 
 } // namespace
 
-LineInput::LineInput(dosrun::Machine& machine)
+LineInput::LineInput(quill::dosrun::Machine& machine)
     : machine_(machine),
       interactive_(machine.terminal().inputIsTerminal() && machine.terminal().outputIsTerminal()) {
     if (interactive_) {
@@ -92,10 +92,10 @@ int LineInput::key() {
         for (;;) {
             const int c = machine_.terminal().readByte(-1);
             if (c >= 0) return c == 0x7F ? 0x08 : c;
-            if (c == -2 || dosrun::Terminal::interruptRequested().load()) return -1;
+            if (c == -2 || quill::dosrun::Terminal::interruptRequested().load()) return -1;
         }
     }
-    dosrun::Keyboard& keys = machine_.keyboard();
+    quill::dosrun::Keyboard& keys = machine_.keyboard();
     if (!keys.available() && keys.atEnd()) return -1;
     return uint8_t(keys.take());
 }
@@ -105,7 +105,7 @@ void LineInput::endKeys() {
 }
 
 bool LineInput::read(const std::string& prompt, std::string& line) {
-    dosrun::Terminal& terminal = machine_.terminal();
+    quill::dosrun::Terminal& terminal = machine_.terminal();
     terminal.flush();
     line.clear();
     if (interactive_) {
@@ -114,7 +114,7 @@ bool LineInput::read(const std::string& prompt, std::string& line) {
         return true;
     }
     terminal.write(prompt);
-    dosrun::Keyboard& keys = machine_.keyboard();
+    quill::dosrun::Keyboard& keys = machine_.keyboard();
     for (;;) {
         if (!keys.available() && keys.atEnd()) {
             if (line.empty()) {

@@ -11,7 +11,7 @@ namespace quill::debug {
 
 class LineInput {
 public:
-    explicit LineInput(dosrun::Machine& machine);
+    explicit LineInput(quill::dosrun::Machine& machine);
     ~LineInput();
     LineInput(const LineInput&) = delete;
     LineInput& operator=(const LineInput&) = delete;
@@ -28,7 +28,7 @@ public:
     const char* newline() const { return interactive_ ? "\r\n" : "\n"; }
 
 private:
-    dosrun::Machine& machine_;
+    quill::dosrun::Machine& machine_;
     bool interactive_;
 };
 

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     quill::debug::SessionOptions options;
     if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
         int n = std::atoi(cp);
-        if (dosrun::Codepage::supported(n)) options.run.codepage = n;
+        if (quill::dosrun::Codepage::supported(n)) options.run.codepage = n;
     }
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
@@ -32,11 +32,11 @@ int main(int argc, char** argv) {
         }
         if (opt == "--cpu") {
             if (value == "8086" || value == "8088")
-                options.run.cpu = dosrun::CpuModel::I8086;
+                options.run.cpu = quill::dosrun::CpuModel::I8086;
             else if (value == "186" || value == "80186")
-                options.run.cpu = dosrun::CpuModel::I186;
+                options.run.cpu = quill::dosrun::CpuModel::I186;
             else if (value == "386" || value == "80386")
-                options.run.cpu = dosrun::CpuModel::I386;
+                options.run.cpu = quill::dosrun::CpuModel::I386;
             else {
                 std::cerr << "debug: --cpu takes 8086, 186 or 386\n";
                 return 2;
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
             ++i;
         } else if (opt == "--codepage") {
             int n = std::atoi(value.c_str());
-            if (!dosrun::Codepage::supported(n)) {
+            if (!quill::dosrun::Codepage::supported(n)) {
                 std::cerr << "debug: --codepage takes 437 or 936\n";
                 return 2;
             }

@@ -7,7 +7,7 @@
 
 namespace quill::debug {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 void Session::compare(Cursor& c) {
     Range r = c.range(machine_.cpu().seg(DS), 0);

@@ -15,11 +15,21 @@ struct RegisterName {
 constexpr int kIpRegister = -10;
 
 inline constexpr RegisterName kRegisters[] = {
-    {"AX", dosrun::AX},      {"BX", dosrun::BX},      {"CX", dosrun::CX},
-    {"DX", dosrun::DX},      {"SP", dosrun::SP},      {"BP", dosrun::BP},
-    {"SI", dosrun::SI},      {"DI", dosrun::DI},      {"ES", -1 - dosrun::ES},
-    {"CS", -1 - dosrun::CS}, {"SS", -1 - dosrun::SS}, {"DS", -1 - dosrun::DS},
-    {"FS", -1 - dosrun::FS}, {"GS", -1 - dosrun::GS}, {"IP", kIpRegister},
+    {"AX", quill::dosrun::AX},
+    {"BX", quill::dosrun::BX},
+    {"CX", quill::dosrun::CX},
+    {"DX", quill::dosrun::DX},
+    {"SP", quill::dosrun::SP},
+    {"BP", quill::dosrun::BP},
+    {"SI", quill::dosrun::SI},
+    {"DI", quill::dosrun::DI},
+    {"ES", -1 - quill::dosrun::ES},
+    {"CS", -1 - quill::dosrun::CS},
+    {"SS", -1 - quill::dosrun::SS},
+    {"DS", -1 - quill::dosrun::DS},
+    {"FS", -1 - quill::dosrun::FS},
+    {"GS", -1 - quill::dosrun::GS},
+    {"IP", kIpRegister},
     {"PC", kIpRegister},
 };
 
@@ -30,9 +40,10 @@ struct FlagName {
 };
 
 inline constexpr FlagName kFlags[] = {
-    {"OV", "NV", dosrun::flag::OF}, {"DN", "UP", dosrun::flag::DF}, {"EI", "DI", dosrun::flag::IF},
-    {"NG", "PL", dosrun::flag::SF}, {"ZR", "NZ", dosrun::flag::ZF}, {"AC", "NA", dosrun::flag::AF},
-    {"PE", "PO", dosrun::flag::PF}, {"CY", "NC", dosrun::flag::CF},
+    {"OV", "NV", quill::dosrun::flag::OF}, {"DN", "UP", quill::dosrun::flag::DF},
+    {"EI", "DI", quill::dosrun::flag::IF}, {"NG", "PL", quill::dosrun::flag::SF},
+    {"ZR", "NZ", quill::dosrun::flag::ZF}, {"AC", "NA", quill::dosrun::flag::AF},
+    {"PE", "PO", quill::dosrun::flag::PF}, {"CY", "NC", quill::dosrun::flag::CF},
 };
 
 } // namespace quill::debug

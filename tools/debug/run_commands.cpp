@@ -7,7 +7,7 @@
 
 namespace quill::debug {
 
-using namespace dosrun;
+using namespace quill::dosrun;
 
 namespace {
 

@@ -10,7 +10,7 @@
 namespace quill::debug {
 
 namespace fs = std::filesystem;
-using namespace dosrun;
+using namespace quill::dosrun;
 
 namespace {
 

@@ -15,7 +15,7 @@
 namespace quill::debug {
 
 struct SessionOptions {
-    dosrun::RunOptions run;
+    quill::dosrun::RunOptions run;
 };
 
 class Session {
@@ -60,14 +60,14 @@ private:
     enum class Outcome { Stopped, Ended, Failed };
     Outcome runTo(const std::vector<uint32_t>& breakpoints);
     Outcome singleStep(bool proceed);
-    Outcome report(dosrun::Stop why);
+    Outcome report(quill::dosrun::Stop why);
     uint32_t here();
 
     void writeBytes(Address at, const std::vector<uint8_t>& bytes);
     uint8_t byteAt(Address at) { return machine_.memory().readAt(at.segment, at.offset); }
 
     SessionOptions options_;
-    dosrun::Machine machine_;
+    quill::dosrun::Machine machine_;
     LineInput input_;
     MapLabels labels_;
     std::filesystem::path program_;

@@ -1,6 +1,6 @@
 #include "cmos.h"
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -140,4 +140,4 @@ void Cmos::out(uint16_t port, uint8_t value) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <functional>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Cmos : public PortDevice {
 public:
@@ -31,4 +31,4 @@ private:
     std::array<uint8_t, 128> ram_{};
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

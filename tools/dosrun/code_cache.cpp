@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 CodeCache::CodeCache()
     : marks_(static_cast<CodeMark*>(std::calloc(kSize + 16, sizeof(CodeMark)))),
@@ -90,4 +90,4 @@ void CodeCache::clear() {
     std::fill(drops_.begin(), drops_.end(), uint8_t(0)); // everything is new
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Cpu;
 struct DecodedOp;
@@ -86,4 +86,4 @@ private:
     Cpu* runner_ = nullptr;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

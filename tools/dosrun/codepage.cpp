@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iconv.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -164,4 +164,4 @@ void Codepage::streamByte(uint8_t byte, std::string& out) {
     pendingCount_ = 0;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

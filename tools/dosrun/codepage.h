@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Codepage {
 public:
@@ -48,4 +48,4 @@ private:
     int pendingCount_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -1,7 +1,7 @@
 #pragma once
 // UTF-8 glyphs of code page 437, the PC's character set, for all 256 byte values.
 
-namespace dosrun {
+namespace quill::dosrun {
 
 inline constexpr const char* kCodepage437[256] = {
     " ",
@@ -262,4 +262,4 @@ inline constexpr const char* kCodepage437[256] = {
     "\xc2\xa0",
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -8,7 +8,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -128,4 +128,4 @@ bool listBelow(int rootFd, const std::vector<std::string>& parts, std::vector<st
     return true;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

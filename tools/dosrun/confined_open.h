@@ -6,7 +6,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 // Opens `parts` (host names below the folder `rootFd`, none of them "." or "..") with
 // open(2) `flags`. Where the kernel can, links are followed as long as they stay below the
@@ -24,4 +24,4 @@ bool listBelow(int rootFd, const std::vector<std::string>& parts, std::vector<st
 // Tests turn the kernel's own confined lookup off to check the walk that replaces it.
 void useKernelConfinement(bool on);
 
-} // namespace dosrun
+} // namespace quill::dosrun

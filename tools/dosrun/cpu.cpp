@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -508,11 +508,11 @@ template <class T> void Cpu::mulDivGroup(int op) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun
 
 #include "cpu_rep_bulk.inc"
 
-namespace dosrun {
+namespace quill::dosrun {
 
 template <class T> void Cpu::stringOp(uint8_t op) {
     constexpr int size = sizeof(T);
@@ -1620,6 +1620,6 @@ void Cpu::step() {
 template void Cpu::execute<uint16_t, false>(uint8_t);
 template void Cpu::execute<uint32_t, false>(uint8_t);
 
-} // namespace dosrun
+} // namespace quill::dosrun
 
 #include "cpu_blocks.inc"

@@ -24,7 +24,7 @@
 #define DOSRUN_RESTRICT_THIS __restrict__
 #endif
 
-namespace dosrun {
+namespace quill::dosrun {
 
 enum class CpuModel { I8086, I186, I386 };
 
@@ -421,4 +421,4 @@ private:
     uint16_t faultCs_ = 0, faultIp_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

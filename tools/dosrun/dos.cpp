@@ -8,7 +8,7 @@
 #include <ctime>
 #include <sys/time.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 constexpr uint16_t kStdin = 0, kStdout = 1, kStderr = 2;
@@ -599,4 +599,4 @@ void Dos::int21(Cpu& cpu) {
     fail(cpu, doserr::InvalidFunction);
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Cpu;
 
@@ -114,4 +114,4 @@ private:
     std::string programName_; // as the arena headers name the owner
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 constexpr uint16_t kEnvironmentParagraphs = 0x20;
@@ -117,4 +117,4 @@ bool Dos::returnToParent(Cpu& cpu, int code, int type) {
     return true;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

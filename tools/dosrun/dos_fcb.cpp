@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -230,4 +230,4 @@ bool Dos::fcbService(Cpu& cpu) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

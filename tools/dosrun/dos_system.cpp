@@ -10,7 +10,7 @@
 #include <cctype>
 #include <cstring>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -298,4 +298,4 @@ bool Dos::ioctl(Cpu& cpu) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

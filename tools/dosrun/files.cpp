@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace fs = std::filesystem;
 
@@ -565,4 +565,4 @@ uint16_t DosFiles::findNext(uint32_t search, FoundFile& found) {
     return 0;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 // DOS error codes used by the file services.
 namespace doserr {
@@ -116,4 +116,4 @@ private:
     std::map<uint32_t, Search> searches_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string GraphicsView::draw(int mode, Terminal::Size size) {
     return out;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class GraphicsView {
 public:
@@ -56,4 +56,4 @@ private:
     bool cramped_ = false;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

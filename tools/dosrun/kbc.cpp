@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -122,4 +122,4 @@ void KeyboardController::out(uint16_t port, uint8_t value) {
     queue_.push_front(Byte{uint8_t(value == 0xEE ? 0xEE : 0xFA), std::nullopt});
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

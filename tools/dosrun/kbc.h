@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class KeyboardController : public PortDevice {
 public:
@@ -47,4 +47,4 @@ private:
     uint8_t command_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -246,4 +246,4 @@ void Keyboard::decodeEscape() {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Keyboard {
 public:
@@ -87,4 +87,4 @@ private:
     int endReads_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -143,4 +143,4 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     return true;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 struct LoadedProgram {
     uint16_t psp = 0;
@@ -34,4 +34,4 @@ bool loadProgram(Memory& mem, const LoadRequest& request, LoadedProgram& out, st
 // True when the bytes start with an MZ (or ZM) signature.
 bool hasMzSignature(const std::vector<uint8_t>& file);
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace fs = std::filesystem;
 
@@ -623,4 +623,4 @@ void Machine::int15(Cpu& cpu) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 struct RunOptions {
     CpuModel cpu = CpuModel::I8086;
@@ -130,4 +130,4 @@ private:
     bool int3Trap_ = false;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -70,10 +70,10 @@ bool findProgram(const std::string& name, fs::path& out) {
 } // namespace
 
 int main(int argc, char** argv) {
-    dosrun::RunOptions options;
+    quill::dosrun::RunOptions options;
     bool stats = false;
     if (const char* cp = std::getenv("DOSRUN_CODEPAGE")) {
-        int n = dosrun::Codepage::parse(cp);
+        int n = quill::dosrun::Codepage::parse(cp);
         if (n) options.codepage = n;
     }
     int i = 1;
@@ -87,18 +87,18 @@ int main(int argc, char** argv) {
         if (opt == "--cpu") {
             std::string v = value ? value : "";
             if (v == "8086" || v == "8088")
-                options.cpu = dosrun::CpuModel::I8086;
+                options.cpu = quill::dosrun::CpuModel::I8086;
             else if (v == "186" || v == "80186" || v == "188")
-                options.cpu = dosrun::CpuModel::I186;
+                options.cpu = quill::dosrun::CpuModel::I186;
             else if (v == "386" || v == "80386")
-                options.cpu = dosrun::CpuModel::I386;
+                options.cpu = quill::dosrun::CpuModel::I386;
             else {
                 std::cerr << "dosrun: --cpu takes 8086, 186 or 386\n";
                 return 255;
             }
             ++i;
         } else if (opt == "--codepage") {
-            int n = value ? dosrun::Codepage::parse(value) : 0;
+            int n = value ? quill::dosrun::Codepage::parse(value) : 0;
             if (!n) {
                 std::cerr << "dosrun: --codepage takes 437, 936 or utf8\n";
                 return 255;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
         return 255;
     }
     std::vector<std::string> arguments(argv + i + 1, argv + argc);
-    dosrun::Machine machine(options);
+    quill::dosrun::Machine machine(options);
     std::string error;
     if (!machine.load(program, arguments, error)) {
         std::cerr << "dosrun: " << program.filename().string() << ": " << error << "\n";

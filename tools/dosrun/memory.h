@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 // One byte of emulated memory. A distinct type rather than a character type, so that
 // the compiler knows a store to emulated memory cannot change the processor's own
@@ -75,4 +75,4 @@ private:
     CodeCache code_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -1,6 +1,6 @@
 #include "pic.h"
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -116,4 +116,4 @@ void Pic::out(uint16_t port, uint8_t value) {
         command(chip, value);
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

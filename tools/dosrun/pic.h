@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Pic : public PortDevice {
 public:
@@ -45,4 +45,4 @@ private:
     uint16_t irr_ = 0, isr_ = 0, imr_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -183,4 +183,4 @@ void Pit::out(uint16_t port, uint8_t value) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Pit : public PortDevice {
 public:
@@ -56,4 +56,4 @@ private:
     std::chrono::steady_clock::time_point nextTick_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

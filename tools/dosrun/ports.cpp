@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 void PortBus::attach(uint16_t first, uint16_t last, PortDevice* device) {
     for (uint32_t p = first; p <= last && p < kDecoded; ++p) table_[p] = device;
@@ -31,4 +31,4 @@ void PortBus::unanswered(uint16_t port, bool write) {
     note_(text);
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 // A device behind one or more ports.
 class PortDevice {
@@ -47,4 +47,4 @@ private:
     std::function<void(const std::string&)> note_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

@@ -9,7 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -206,4 +206,4 @@ int Terminal::readByte(int timeoutMs) {
     return -2;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

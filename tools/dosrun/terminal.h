@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Terminal {
 public:
@@ -64,4 +64,4 @@ private:
     std::string buffer_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

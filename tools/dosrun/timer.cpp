@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 constexpr auto kTickLength = std::chrono::microseconds(54925);
@@ -30,4 +30,4 @@ int Timer::dueInterrupts() {
     return due;
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

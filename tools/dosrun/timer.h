@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Timer {
 public:
@@ -22,4 +22,4 @@ private:
     std::chrono::steady_clock::time_point next_;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

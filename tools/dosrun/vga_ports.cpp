@@ -1,6 +1,6 @@
 #include "vga_ports.h"
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -130,4 +130,4 @@ void VgaPorts::out(uint16_t port, uint8_t value) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

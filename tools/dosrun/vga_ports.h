@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class VgaPorts : public PortDevice {
 public:
@@ -46,4 +46,4 @@ private:
     unsigned generation_ = 0;
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun

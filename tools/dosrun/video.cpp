@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 namespace {
 
@@ -476,4 +476,4 @@ void Video::int10(Cpu& cpu) {
     }
 }
 
-} // namespace dosrun
+} // namespace quill::dosrun

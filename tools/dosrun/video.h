@@ -21,7 +21,7 @@
 #include <string>
 #include <string_view>
 
-namespace dosrun {
+namespace quill::dosrun {
 
 class Cpu;
 
@@ -95,4 +95,4 @@ private:
     int shownCursor_ = 0; // the cursor the terminal shows: ±(cell + 1), negative hidden
 };
 
-} // namespace dosrun
+} // namespace quill::dosrun
