@@ -67,6 +67,7 @@ inline std::string runOneProgram(const std::vector<uint8_t>& image,
     options.cpu = CpuModel::I386;
     options.maxInstructions = kFuzzInstructionLimit;
     options.maxSeconds = 20;
+    options.sleepInWaits = false;
     const int nul = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     options.inputFd = options.outputFd = nul;
     int code = 0;

@@ -289,7 +289,9 @@ void Machine::wait(std::chrono::microseconds span) {
     const auto now = steady_clock::now();
     if (deadline_ != steady_clock::time_point::max())
         span = std::min(span, duration_cast<microseconds>(deadline_ - now) + microseconds(1));
-    if (span.count() > 0) waited_ += uint64_t(terminal_.sleepFor(span).count());
+    if (span.count() > 0)
+        waited_ +=
+            uint64_t(options_.sleepInWaits ? terminal_.sleepFor(span).count() : span.count());
     // The run loop looks at signals and limits only between slices: end this one.
     if (breakRequested() || limitReached()) cpu_.stop(Stop::Limit);
 }

@@ -36,6 +36,9 @@ struct RunOptions {
     // that waits in a loop is bounded too.
     uint64_t maxInstructions = 0;
     uint64_t maxSeconds = 0; // wall-clock time; 0: no limit
+    // False: a service's wait is counted as above but not slept (the fuzzers, which
+    // find a hang by the count, need no real time to pass).
+    bool sleepInWaits = true;
     int inputFd = 0, outputFd = 1;
 };
 
