@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "display.h"
+#include "program_file.h"
 #include "register_names.h"
 
 #include <cctype>
@@ -17,27 +18,6 @@ namespace {
 std::string upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
     return s;
-}
-
-// The program file: the name as given, or with .COM or .EXE added, matching the
-// folder's files without regard to case.
-bool findProgram(const std::string& name, fs::path& out) {
-    fs::path given(name);
-    fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
-    std::string base = upper(given.filename().string());
-    std::vector<std::string> wanted;
-    if (given.has_extension())
-        wanted.push_back(base);
-    else
-        wanted = {base + ".COM", base + ".EXE", base};
-    std::error_code ec;
-    for (const std::string& w : wanted)
-        for (const auto& entry : fs::directory_iterator(dir, ec))
-            if (upper(entry.path().filename().string()) == w && entry.is_regular_file(ec)) {
-                out = given.parent_path().empty() ? entry.path().filename() : entry.path();
-                return true;
-            }
-    return false;
 }
 
 const char kHelp[] = "assemble     A [address]\n"
@@ -107,8 +87,10 @@ bool Session::load() {
     labels_.clear();
     fs::path found;
     loaded_ = false;
-    if (!program_.empty() && findProgram(program_.string(), found) &&
-        machine_.load(found, arguments_, error)) {
+    bool named = !program_.empty() && findProgramFile(program_.string(), found);
+    // A bare name stays bare (N, W and the messages show it as typed).
+    if (named && program_.parent_path().empty()) found = found.filename();
+    if (named && machine_.load(found, arguments_, error)) {
         program_ = found;
         loaded_ = true;
         const LoadedProgram& p = machine_.loadedProgram();

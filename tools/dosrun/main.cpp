@@ -1,6 +1,7 @@
 // dosrun: runs a 16-bit DOS program (.com or .exe) in the terminal.
 
 #include "machine.h"
+#include "program_file.h"
 
 #include <cctype>
 #include <cerrno>
@@ -37,34 +38,6 @@ bool parseNumber(const char* text, uint64_t& out) {
     if (errno || *end || text[0] == '-') return false;
     out = v;
     return true;
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Finds the program file: the name as given, or with .COM or .EXE added, matching
-// the folder's files without regard to case.
-bool findProgram(const std::string& name, fs::path& out) {
-    fs::path given(name);
-    fs::path dir = given.parent_path().empty() ? fs::path(".") : given.parent_path();
-    std::string base = upper(given.filename().string());
-    std::vector<std::string> wanted;
-    if (given.has_extension())
-        wanted.push_back(base);
-    else
-        wanted = {base + ".COM", base + ".EXE", base};
-    std::error_code ec;
-    for (const std::string& w : wanted) {
-        for (const auto& entry : fs::directory_iterator(dir, ec)) {
-            if (upper(entry.path().filename().string()) == w && entry.is_regular_file(ec)) {
-                out = entry.path();
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -129,7 +102,7 @@ int main(int argc, char** argv) {
         return 255;
     }
     fs::path program;
-    if (!findProgram(argv[i], program)) {
+    if (!quill::dosrun::findProgramFile(argv[i], program)) {
         std::cerr << "dosrun: program not found: " << argv[i] << "\n";
         return 255;
     }
