@@ -4,6 +4,8 @@
 
 #include "asm_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace asmtest {
@@ -36,6 +38,32 @@ inline std::string expandRuns(const std::string& bytes) {
         at = end + 1;
     }
     return out;
+}
+
+// A table row: a body in one code segment and the bytes it must give.
+struct BytesCase {
+    const char* name;
+    const char* body;
+    const char* bytes;
+};
+
+// A table row: a body and the first error it must give, on `line` of the body.
+struct ErrorCase {
+    const char* name;
+    const char* body;
+    const char* message;
+    int line;
+};
+
+inline void expectBytes(const BytesCase& c) {
+    EXPECT_EQ(resolvedCodeBytes(c.body), expandRuns(c.bytes)) << c.name;
+}
+
+inline void expectFirstError(const ErrorCase& c) {
+    quill::asm86::AsmResult r = assembleInCode(c.body);
+    ASSERT_GE(r.errors, 1) << c.name;
+    EXPECT_EQ(r.messages[0].text, c.message) << c.name;
+    EXPECT_EQ(r.messages[0].line, 3 + c.line) << c.name; // the body starts on line 4
 }
 
 } // namespace asmtest

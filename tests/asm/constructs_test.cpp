@@ -11,12 +11,6 @@ using namespace quill::asm86;
 
 namespace {
 
-struct BytesCase {
-    const char* name;
-    const char* body;
-    const char* bytes;
-};
-
 const BytesCase kBytes[] = {
     // RECORD: the last field at bit 0, defaults for blank fields
     {"record_instances", "color record blink:1, back:3=2, fore:4\nc1 color <1,3,5>\nc2 color <>",
@@ -85,8 +79,7 @@ const BytesCase kBytes[] = {
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(Bytes, AreTheExpectedOnes) {
-    const BytesCase& c = GetParam();
-    EXPECT_EQ(resolvedCodeBytes(c.body), expandRuns(c.bytes)) << c.name;
+    expectBytes(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, Bytes, ::testing::ValuesIn(kBytes),
@@ -109,13 +102,6 @@ TEST(Constructs, RealNumbersAgreeWithNasm) {
     }
 }
 
-struct ErrorCase {
-    const char* name;
-    const char* body;
-    const char* message;
-    int line;
-};
-
 const ErrorCase kErrors[] = {
     {"record_too_wide", "r record a:9, b:8", "Record too wide: 17 bits (at most 16)", 1},
     {"record_field_value", "r record a:2, b:2\nr <4>", "Value out of range for field a: 4", 2},
@@ -137,11 +123,7 @@ const ErrorCase kErrors[] = {
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Errors, NameTheFaultOnItsLine) {
-    const ErrorCase& c = GetParam();
-    AsmResult r = assembleInCode(c.body);
-    ASSERT_GE(r.errors, 1) << c.name;
-    EXPECT_EQ(r.messages[0].text, c.message) << c.name;
-    EXPECT_EQ(r.messages[0].line, 3 + c.line) << c.name;
+    expectFirstError(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Constructs, Errors, ::testing::ValuesIn(kErrors),

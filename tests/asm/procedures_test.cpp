@@ -12,12 +12,6 @@ using namespace quill::asm86;
 
 namespace {
 
-struct BytesCase {
-    const char* name;
-    const char* body;
-    const char* bytes;
-};
-
 const BytesCase kBytes[] = {
     // USES: pushes at entry, pops in reverse before every RET of the PROC
     {"uses_two_returns", "p proc near uses ax bx\ncmp ax,1\nje x\nret\nx: ret 2\np endp",
@@ -61,19 +55,11 @@ const BytesCase kBytes[] = {
 class Bytes : public ::testing::TestWithParam<BytesCase> {};
 
 TEST_P(Bytes, AreTheExpectedOnes) {
-    const BytesCase& c = GetParam();
-    EXPECT_EQ(resolvedCodeBytes(c.body), expandRuns(c.bytes)) << c.name;
+    expectBytes(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, Bytes, ::testing::ValuesIn(kBytes),
                          [](const auto& p) { return std::string(p.param.name); });
-
-struct ErrorCase {
-    const char* name;
-    const char* body;
-    const char* message;
-    int line; // within the body
-};
 
 const ErrorCase kErrors[] = {
     {"misspelt_distance", "p proc nera\nret\np endp",
@@ -107,11 +93,7 @@ const ErrorCase kErrors[] = {
 class Errors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(Errors, NameTheFaultOnItsLine) {
-    const ErrorCase& c = GetParam();
-    AsmResult r = assembleInCode(c.body);
-    ASSERT_GE(r.errors, 1) << c.name;
-    EXPECT_EQ(r.messages[0].text, c.message) << c.name;
-    EXPECT_EQ(r.messages[0].line, 3 + c.line) << c.name; // the body starts on line 4
+    expectFirstError(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Procedures, Errors, ::testing::ValuesIn(kErrors),
