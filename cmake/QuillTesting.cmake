@@ -3,41 +3,76 @@
 # offscreen Qt platform, so no test touches the real user's settings.
 
 set(QUILL_TEST_ENV ${CMAKE_SOURCE_DIR}/scripts/test-env)
+set(QUILL_QTEST_SHARD ${CMAKE_SOURCE_DIR}/scripts/qtest-shard)
 
 # Every test program links tests/support (scratch folder, files, processes, DOSBox).
 
-# quill_add_gtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# Registers the ctest entries of one test program. A program of several seconds may be
+# split into SHARDS entries (name/0, name/1, ...) that run side by side, each with a share
+# of its tests. COST, the program's usual seconds, lets ctest start the long ones first
+# also on a first run, which has no timings of an earlier one to go by.
+function(quill_register_test name kind shards timeout cost)
+  if(NOT shards)
+    set(shards 1)
+  endif()
+  # A test that hangs (a modal dialog nobody answers) fails after its time-out
+  # instead of holding up the whole run.
+  if(NOT timeout)
+    set(timeout 180)
+  endif()
+  set(entries)
+  math(EXPR last "${shards} - 1")
+  foreach(share RANGE ${last})
+    if(shards EQUAL 1)
+      set(entry ${name})
+      set(command ${QUILL_TEST_ENV} $<TARGET_FILE:${name}>)
+    elseif(kind STREQUAL "qtest")
+      set(entry ${name}/${share})
+      set(command ${QUILL_TEST_ENV} ${QUILL_QTEST_SHARD} ${share} ${shards} $<TARGET_FILE:${name}>)
+    else()
+      set(entry ${name}/${share})
+      set(command ${QUILL_TEST_ENV} env GTEST_TOTAL_SHARDS=${shards} GTEST_SHARD_INDEX=${share}
+                  $<TARGET_FILE:${name}>)
+    endif()
+    add_test(NAME ${entry} COMMAND ${command})
+    list(APPEND entries ${entry})
+    set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+    if(cost)
+      math(EXPR share_cost "(${cost} + ${shards} - 1) / ${shards}")
+      set_tests_properties(${entry} PROPERTIES COST ${share_cost})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY quill_test_entries_${name} ${entries})
+endfunction()
+
+# The ctest entries of a test program (several when it is split into shards); empty when
+# the program is not built.
+function(quill_test_entries name out)
+  get_property(entries GLOBAL PROPERTY quill_test_entries_${name})
+  set(${out} ${entries} PARENT_SCOPE)
+endfunction()
+
+# quill_add_gtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds] [SHARDS n] [COST seconds])
 function(quill_add_gtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quill_test_support GTest::gtest
                         GTest::gtest_main)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)
-  # A test that hangs (a modal dialog nobody answers) fails after its time-out
-  # instead of holding up the whole run.
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 180)
-  endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  quill_register_test(${T_NAME} gtest "${T_SHARDS}" "${T_TIMEOUT}" "${T_COST}")
 endfunction()
 
-# quill_add_qtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds]): a Qt Test program.
+# quill_add_qtest(NAME name SOURCES ... [LIBS ...] [TIMEOUT seconds] [SHARDS n] [COST seconds]):
+# a Qt Test program; its shares are every n-th test function (scripts/qtest-shard).
 function(quill_add_qtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;SHARDS;COST" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin
                                              AUTOMOC ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quill_test_support Qt6::Test)
   target_compile_definitions(${T_NAME} PRIVATE QUILL_BIN_DIR="${QUILL_BIN_DIR}"
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${T_NAME}>)
-  # A test that hangs (a modal dialog nobody answers) fails after its time-out
-  # instead of holding up the whole run.
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 180)
-  endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  quill_register_test(${T_NAME} qtest "${T_SHARDS}" "${T_TIMEOUT}" "${T_COST}")
 endfunction()
