@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace {
 
 using namespace dosrun_test;
@@ -100,6 +102,7 @@ struct FixtureCase {
     std::string output;    // standard output, exactly
     std::string errorPart; // a part of standard error ("" for none expected)
     int exitCode;
+    double atLeastSeconds = 0; // the run may not end sooner (a time limit)
 };
 
 class Fixtures : public ::testing::TestWithParam<FixtureCase> {};
@@ -113,7 +116,10 @@ TEST_P(Fixtures, EndAsExpected) {
     std::vector<std::string> argv = {dosrunPath()};
     argv.insert(argv.end(), c.options.begin(), c.options.end());
     argv.push_back(file);
+    auto started = std::chrono::steady_clock::now();
     Result r = runProgram(argv, "", dir);
+    std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took.count(), c.atLeastSeconds);
     EXPECT_EQ(r.out, c.output);
     if (c.errorPart.empty())
         EXPECT_EQ(r.err, "");
@@ -155,23 +161,33 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "stopped after 1000 instructions",
                     255},
-        // Time bounds a spinning program and one that waits; the instruction limit
-        // counts a wait's microseconds too.
+        // Time bounds a spinning program and one that waits (a 5 s wait is cut at the
+        // limit), and a decimal limit is kept to, not rounded down; the instruction
+        // limit counts a wait's microseconds too.
         FixtureCase{"spinseconds",
                     "spin: jmp spin\n",
-                    {"--max-seconds", "1"},
+                    {"--max-seconds", "0.1"},
                     "",
-                    "stopped after 1 seconds (--max-seconds)",
-                    255},
+                    "stopped after 0.1 seconds (--max-seconds)",
+                    255,
+                    0.1},
         FixtureCase{"waitseconds",
                     "again: mov ah, 86h\nmov cx, 4Ch\nmov dx, 4B40h\nint 15h\njmp again\n",
-                    {"--max-seconds", "1"},
+                    {"--max-seconds", ".05"},
                     "",
-                    "stopped after 1 seconds (--max-seconds)",
-                    255},
+                    "stopped after 0.05 seconds (--max-seconds)",
+                    255,
+                    0.05},
+        // A whole number of seconds is a limit too; a program that ends first ends well.
+        FixtureCase{"wholeseconds",
+                    "mov dl, 'S'\nmov ah, 2\nint 21h\nint 20h\n",
+                    {"--max-seconds", "30"},
+                    "S",
+                    "",
+                    0},
         FixtureCase{"waitinstructions",
-                    "again: mov ah, 86h\nmov cx, 0\nmov dx, 50000\nint 15h\njmp again\n",
-                    {"--max-instructions", "200000"},
+                    "again: mov ah, 86h\nmov cx, 0\nmov dx, 5000\nint 15h\njmp again\n",
+                    {"--max-instructions", "20000"},
                     "",
                     "s of waiting, which counts one per microsecond (--max-instructions)",
                     255},
@@ -248,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0},
         // The timer interrupt reaches a program's INT 1Ch handler.
         FixtureCase{"timer",
-                    "mov ax, 251Ch\nmov dx, tick\nint 21h\nspin: cmp word [count], 3\njb spin\n"
+                    "mov ax, 251Ch\nmov dx, tick\nint 21h\nspin: cmp word [count], 2\njb spin\n"
                     "mov dl, 'T'\nmov ah, 2\nint 21h\nint 20h\n"
                     "tick: inc word [cs:count]\niret\ncount dw 0\n",
                     {},
@@ -281,6 +297,15 @@ TEST(DosrunCommandLine, RejectsBadOptionsAndMissingPrograms) {
         {{"--cpu", "286", "X.COM"}, "--cpu takes"},
         {{"--codepage", "850", "X.COM"}, "--codepage takes"},
         {{"--max-instructions", "0", "X.COM"}, "positive number"},
+        {{"--max-seconds", "0", "X.COM"}, "--max-seconds takes a positive number of seconds"},
+        {{"--max-seconds", "0.0", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", "-1", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", "1e3", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", "1.5s", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", ".", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", "nan", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds", "", "X.COM"}, "--max-seconds takes"},
+        {{"--max-seconds"}, "--max-seconds takes"},
         {{"NOSUCH.COM"}, "program not found"},
         {{}, "usage:"},
     };

@@ -327,9 +327,11 @@ int Machine::run() {
     if (!dos_) return endWith("no program loaded", 255);
     terminal_.enterRawMode();
     auto lastRefresh = std::chrono::steady_clock::now();
-    if (options_.maxSeconds)
+    if (options_.maxSeconds > 0)
         deadline_ =
-            lastRefresh + std::chrono::seconds(std::min<uint64_t>(options_.maxSeconds, 1u << 30));
+            lastRefresh +
+            std::chrono::duration_cast<std::chrono::microseconds>(
+                std::chrono::duration<double>(std::min(options_.maxSeconds, double(1u << 30))));
     for (;;) {
         if (int sig = Terminal::terminationSignal().load()) {
             video_.streamChar('\r'), video_.streamChar('\n');
@@ -339,8 +341,8 @@ int Machine::run() {
         }
         if (std::chrono::steady_clock::now() >= deadline_) {
             char text[96];
-            std::snprintf(text, sizeof text, "stopped after %llu seconds (--max-seconds)",
-                          static_cast<unsigned long long>(options_.maxSeconds));
+            std::snprintf(text, sizeof text, "stopped after %.15g seconds (--max-seconds)",
+                          options_.maxSeconds);
             return endWith(text, 255);
         }
         // A timer that a program speeds up is looked at more often, so that its

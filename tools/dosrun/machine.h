@@ -35,7 +35,7 @@ struct RunOptions {
     // spends waiting in a service (INT 15h AH=86h, waiting for a key), so that a program
     // that waits in a loop is bounded too.
     uint64_t maxInstructions = 0;
-    uint64_t maxSeconds = 0; // wall-clock time; 0: no limit
+    double maxSeconds = 0; // wall-clock time, in seconds (0.5 allowed); 0: no limit
     // False: a service's wait is counted as above but not slept (the fuzzers, which
     // find a hang by the count, need no real time to pass).
     bool sleepInWaits = true;

@@ -26,7 +26,8 @@ const char kUsage[] =
     "                          (default 437, or the DOSRUN_CODEPAGE environment variable)\n"
     "  --max-instructions N    stop the program after N instructions; a wait in a\n"
     "                          service (INT 15h AH=86h, a key) counts one per microsecond\n"
-    "  --max-seconds N         stop the program after N seconds\n"
+    "  --max-seconds N         stop the program after N seconds; a decimal such as\n"
+    "                          0.5 is allowed\n"
     "  --stats                 report the instructions executed and their rate\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
 
@@ -36,6 +37,25 @@ bool parseNumber(const char* text, uint64_t& out) {
     errno = 0;
     unsigned long long v = std::strtoull(text, &end, 10);
     if (errno || *end || text[0] == '-') return false;
+    out = v;
+    return true;
+}
+
+// A positive number of seconds: digits with an optional decimal part ("2", "0.25",
+// ".5"); no sign, exponent or other text.
+bool parseSeconds(const char* text, double& out) {
+    if (!text) return false;
+    const char* p = text;
+    bool digits = false;
+    while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
+    if (*p == '.') {
+        ++p;
+        while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
+    }
+    if (!digits || *p) return false;
+    errno = 0;
+    double v = std::strtod(text, nullptr);
+    if (errno || !(v > 0)) return false;
     out = v;
     return true;
 }
@@ -87,8 +107,9 @@ int main(int argc, char** argv) {
             }
             ++i;
         } else if (opt == "--max-seconds") {
-            if (!parseNumber(value, options.maxSeconds) || options.maxSeconds == 0) {
-                std::cerr << "dosrun: --max-seconds takes a positive number\n";
+            if (!parseSeconds(value, options.maxSeconds)) {
+                std::cerr << "dosrun: --max-seconds takes a positive number of seconds, "
+                             "such as 2 or 0.5\n";
                 return 255;
             }
             ++i;
