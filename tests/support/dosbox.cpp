@@ -11,6 +11,20 @@ bool haveDosbox() {
     return present;
 }
 
+namespace {
+
+// DOSBox's machine runs on the wall clock, and its start-up alone waits some 0.6 s of it
+// before the first command. Under faketime its clock runs ten times as fast: the emulated
+// machine still sees one consistent clock (timer, BIOS tick count and clock chip all
+// follow it), so what a program prints is unchanged, and a session starts in a tenth.
+// The session's time limit stays on the real clock (timeout runs outside faketime).
+std::string fastClock() {
+    static const bool present = onPath("faketime");
+    return present ? "faketime -m -f '+0 x10' " : "";
+}
+
+} // namespace
+
 std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
                                      const std::vector<DosboxRun>& runs, int timeLimitSeconds) {
     // One batch file for all runs, on D: (the folder itself): DOSBox takes only a few -c
@@ -41,8 +55,8 @@ std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
     std::filesystem::create_directories(home);
     runShell("HOME='" + home.string() +
                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
-                 std::to_string(timeLimitSeconds) + " dosbox -c 'mount d \"" + dir.string() +
-                 "\"' -c d: -c 'CALL RUNALL.BAT' -c exit >/dev/null 2>&1",
+                 std::to_string(timeLimitSeconds) + " " + fastClock() + "dosbox -c 'mount d \"" +
+                 dir.string() + "\"' -c d: -c 'CALL RUNALL.BAT' -c exit >/dev/null 2>&1",
              dir);
     std::vector<std::string> outputs;
     for (size_t i = 0; i < runs.size(); ++i) {
