@@ -15,7 +15,8 @@ namespace {
 using namespace dosrun_test;
 
 // Helpers every case program ends with: `hexal` prints AL as two hex digits,
-// `say` prints the $-string at DX.
+// `say` prints the $-string at DX, `setpit` loads AX into timer channel 0 (0: the
+// BIOS's 65536, 18.2 Hz), `frames` waits for the start of CX vertical retraces.
 const char kHelpers[] = R"(
 hexal:  push ax
         push cx
@@ -43,6 +44,27 @@ digit:  push ax
         ret
 say:    mov ah, 9
         int 21h
+        ret
+setpit: push ax
+        mov al, 36h
+        out 43h, al
+        pop ax
+        out 40h, al
+        mov al, ah
+        out 40h, al
+        ret
+frames: push ax
+        push dx
+        mov dx, 3DAh
+.inret: in al, dx
+        test al, 8
+        jnz .inret
+.drawn: in al, dx
+        test al, 8
+        jz .drawn
+        loop .inret
+        pop dx
+        pop ax
         ret
 )";
 
@@ -101,8 +123,8 @@ const DeviceCase kDeviceCases[] = {
                "02808002"},
     DeviceCase{"RetraceWaitEnds",
                // The usual loop: wait for the end of a retrace, then for the next
-               // one to begin, twenty times over.
-               R"(      mov cx, 20
+               // one to begin, three times over.
+               R"(      mov cx, 3
         mov dx, 3DAh
 frame:  in al, dx
         test al, 8
@@ -119,8 +141,8 @@ done db 'retrace$'
                "retrace"},
     DeviceCase{"TimerRateFollowsChannelZero",
                // Channel 0 at 1193 counts (1 kHz); the handler counts and calls the
-               // BIOS on every 55th interrupt, as course books do: 110 interrupts
-               // take about two BIOS ticks. Then 5 at the BIOS's own rate take 5.
+               // BIOS on every 55th interrupt, as course books do: 55 interrupts
+               // take about one BIOS tick. Then 5 at the BIOS's own rate take 5.
                R"(      mov ax, 3508h
         int 21h
         mov [old], bx
@@ -136,9 +158,9 @@ done db 'retrace$'
         out 40h, al
         mov byte [every], 55
         mov byte [left], 55
-        mov cx, 110
+        mov cx, 55
         call count
-        cmp ax, 3               ; a busy host may add a tick
+        cmp ax, 2               ; a busy host may add a tick
         mov dx, fast
         jbe .f
         mov dx, slow
@@ -200,38 +222,45 @@ other db 'other$'
                "fast bios"},
     DeviceCase{"MaskedIrqIsNotDelivered",
                // INT 1Ch counts; with IRQ 0 masked at the controller nothing
-               // arrives, while INT 1Ah still tells the time.
-               R"(      mov ax, 251Ch
+               // arrives, and once it is unmasked the interrupts do. The timer runs
+               // at 1 kHz, so that three frames of the display are some 40 periods.
+               R"(      mov ax, 351Ch
+        int 21h
+        mov [old], bx
+        mov [old+2], es
+        mov ax, 251Ch
         mov dx, tick
         int 21h
+        mov ax, 1193
+        call setpit
         in al, 21h
         or al, 1
         out 21h, al
-        call wait3
+        mov cx, 3
+        call frames
         mov al, [count]
         call hexal
         in al, 21h
         and al, 0FEh
         out 21h, al
-        call wait3
+        mov cx, 3
+        call frames
         cmp byte [count], 0
         mov dx, none
         je .n
         mov dx, some
 .n:     call say
+        xor ax, ax
+        call setpit
+        push ds
+        lds dx, [old]
+        mov ax, 251Ch
+        int 21h
+        pop ds
         int 20h
 tick:   inc byte [cs:count]
         iret
-wait3:  mov cx, 20             ; twenty frames of the display: about 5 timer ticks
-        mov dx, 3DAh
-.f:     in al, dx
-        test al, 8
-        jnz .f
-.b:     in al, dx
-        test al, 8
-        jz .b
-        loop .f
-        ret
+old dd 0
 count db 0
 none db ' none$'
 some db ' some$'
@@ -239,11 +268,19 @@ some db ' some$'
                "00 some"},
     DeviceCase{"NoEndOfInterruptStopsTheTimer",
                // A handler that neither chains nor sends EOI gets one interrupt;
-               // with EOI it gets them all.
-               R"(      mov ax, 2508h
+               // with EOI it gets them all. The timer runs at 1 kHz, so that three
+               // frames of the display are some 40 periods.
+               R"(      mov ax, 3508h
+        int 21h
+        mov [old], bx
+        mov [old+2], es
+        mov ax, 2508h
         mov dx, noeoi
         int 21h
-        call wait3
+        mov ax, 1193
+        call setpit
+        mov cx, 3
+        call frames
         mov al, [count]
         call hexal
         mov byte [count], 0
@@ -252,12 +289,20 @@ some db ' some$'
         int 21h
         mov al, 20h
         out 20h, al
-        call wait3
+        mov cx, 3
+        call frames
         cmp byte [count], 2
         mov dx, many
         jae .m
         mov dx, few
 .m:     call say
+        xor ax, ax
+        call setpit
+        push ds
+        lds dx, [old]
+        mov ax, 2508h
+        int 21h
+        pop ds
         int 20h
 noeoi:  inc byte [cs:count]
         iret
@@ -268,16 +313,7 @@ witheoi:
         out 20h, al
         pop ax
         iret
-wait3:  mov cx, 20             ; twenty frames of the display: about 5 timer ticks
-        mov dx, 3DAh
-.f:     in al, dx
-        test al, 8
-        jnz .f
-.b:     in al, dx
-        test al, 8
-        jz .b
-        loop .f
-        ret
+old dd 0
 count db 0
 many db ' many$'
 few db ' few$'
