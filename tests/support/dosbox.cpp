@@ -4,6 +4,9 @@
 #include "process.h"
 #include "scratch.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace quill::test {
 
 bool haveDosbox() {
@@ -27,6 +30,7 @@ std::string fastClock() {
 
 std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
                                      const std::vector<DosboxRun>& runs, int timeLimitSeconds) {
+    if (runs.empty()) return {};
     // One batch file for all runs, on D: (the folder itself): DOSBox takes only a few -c
     // commands, and CALL brings control back for the final exit. Each run's folder is
     // mounted as C: and is the current folder there, so a program sees itself as
@@ -64,6 +68,21 @@ std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
         outputs.push_back(readFile(folder / ("OUT" + std::to_string(i) + ".TXT")));
     }
     return outputs;
+}
+
+DosboxSession::DosboxSession(std::filesystem::path dir, int timeLimitSeconds)
+    : dir_(std::move(dir)), timeLimitSeconds_(timeLimitSeconds) {}
+
+size_t DosboxSession::add(DosboxRun run) {
+    if (outputs_)
+        throw std::logic_error("a DOSBox run added after its session ran: " + run.command);
+    runs_.push_back(std::move(run));
+    return runs_.size() - 1;
+}
+
+const std::string& DosboxSession::output(size_t number) {
+    if (!outputs_) outputs_ = runInDosbox(dir_, runs_, timeLimitSeconds_);
+    return outputs_->at(number);
 }
 
 } // namespace quill::test

@@ -3,7 +3,9 @@
 // SIGTERM, so it is killed (SIGKILL) after a time limit.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,25 @@ struct DosboxRun {
 // session that was killed, gives an empty output.
 std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
                                      const std::vector<DosboxRun>& runs, int timeLimitSeconds = 60);
+
+// The runs of several tests in one session, as its start-up costs more than most runs: the
+// tests add their runs first (e.g. while their suite is set up), and the first output asked
+// for runs them all with runInDosbox. A run added after that is an error (std::logic_error).
+class DosboxSession {
+public:
+    explicit DosboxSession(std::filesystem::path dir, int timeLimitSeconds = 60);
+
+    const std::filesystem::path& dir() const { return dir_; }
+    // Adds a run (its folder relative to dir()) and gives its number.
+    size_t add(DosboxRun run);
+    // What run `number` wrote.
+    const std::string& output(size_t number);
+
+private:
+    std::filesystem::path dir_;
+    int timeLimitSeconds_;
+    std::vector<DosboxRun> runs_;
+    std::optional<std::vector<std::string>> outputs_;
+};
 
 } // namespace quill::test
