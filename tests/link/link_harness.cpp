@@ -1,13 +1,10 @@
 #include "link_harness.h"
 
-#include "support/dosbox.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
-
-#include <cctype>
 
 namespace quill::link::test {
 
@@ -47,35 +44,44 @@ bool haveDosbox() {
     return quill::test::haveDosbox();
 }
 
-void nasmObject(const fs::path& dir, const std::string& name, const std::string& source) {
+ToolRun runNasm(const fs::path& dir, const std::string& name, const std::string& source) {
     writeText(dir / (name + ".asm"), source);
-    ToolRun run = runIn(dir, "nasm -f obj " + name + ".asm -o " + name + ".obj");
+    return runIn(dir, "nasm -f obj " + name + ".asm -o " + name + ".obj");
+}
+
+void nasmObject(const fs::path& dir, const std::string& name, const std::string& source) {
+    ToolRun run = runNasm(dir, name, source);
     ASSERT_EQ(run.exitCode, 0) << run.output;
 }
 
-static bool sameDosName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+SessionFolder::SessionFolder(DosboxSession& session, const std::string& folder)
+    : dir(session.dir() / folder), session_(&session), folder_(folder) {
+    fs::create_directories(dir);
 }
 
-std::vector<std::string> runInDosbox(const fs::path& dir, const std::vector<std::string>& programs,
-                                     const std::vector<std::string>& inputs) {
-    std::vector<quill::test::DosboxRun> runs;
-    for (size_t i = 0; i < programs.size(); ++i) {
-        std::string input;
-        if (i < inputs.size() && !inputs[i].empty()) {
-            // A DOS name: the file may lie there in any case.
-            for (const fs::directory_entry& entry : fs::directory_iterator(dir))
-                if (sameDosName(entry.path().filename().string(), inputs[i]))
-                    input = quill::test::readFile(entry.path());
-        }
-        runs.push_back({programs[i], input, ""});
-    }
-    return quill::test::runInDosbox(dir, runs, 120);
+void SessionFolder::nasm(const std::string& name, const std::string& source) {
+    ToolRun run = runNasm(dir, name, source);
+    if (run.exitCode != 0) assemblyErrors += name + ":\n" + run.output;
+}
+
+void SessionFolder::tasm(const std::string& name, const std::string& source,
+                         const std::string& label) {
+    writeText(dir / (name + ".asm"), source);
+    ToolRun run = runIn(dir, "'" QUILL_BIN_DIR "/tasm.exe' " + name + ".asm");
+    if (!fs::exists(dir / (name + ".obj")))
+        assemblyErrors += (label.empty() ? name : label) + ":\n" + run.output;
+}
+
+void SessionFolder::link(const std::string& args) {
+    links_[args] = runLinker(dir, args);
+}
+
+void SessionFolder::run(const std::string& program, const std::string& input) {
+    runs_[program] = session_->add({program, input, folder_});
+}
+
+const std::string& SessionFolder::output(const std::string& program) const {
+    return session_->output(runs_.at(program));
 }
 
 std::optional<MzFields> readMzFields(const std::vector<uint8_t>& file) {

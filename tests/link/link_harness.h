@@ -3,8 +3,11 @@
 // and reading the fields of a written MZ header.
 #pragma once
 
+#include "support/dosbox.h"
+
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,15 +32,44 @@ ToolRun runLinker(const std::filesystem::path& dir, const std::string& args);
 bool haveNasm();
 bool haveDosbox();
 // Assembles dir/name.asm (text given) with nasm into dir/name.obj.
+ToolRun runNasm(const std::filesystem::path& dir, const std::string& name,
+                const std::string& source);
+// The same, failing the test when nasm fails.
 void nasmObject(const std::filesystem::path& dir, const std::string& name,
                 const std::string& source);
 
-// Runs each program (8.3 names in dir) in one headless DOSBox session, with
-// standard input from the file named inputs[i] when given; returns what each
-// wrote to standard output.
-std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
-                                     const std::vector<std::string>& programs,
-                                     const std::vector<std::string>& inputs = {});
+// The programs of a test program's tests run in one DOSBox session (its start-up costs
+// more than all the runs), made before the first of these tests asks for an output.
+using quill::test::DosboxSession;
+constexpr int kDosboxSeconds = 120;
+
+// One test's folder under a shared session's: what was made there, for the test to check
+// when it runs, and its programs' runs in the session.
+class SessionFolder {
+public:
+    SessionFolder(DosboxSession& session, const std::string& folder);
+
+    // Assembles name.asm (source given) into name.obj with nasm, or with our tasm.exe
+    // (its messages named `label` when given); what the assembler said for a module it
+    // could not assemble adds to assemblyErrors.
+    void nasm(const std::string& name, const std::string& source);
+    void tasm(const std::string& name, const std::string& source, const std::string& label = "");
+    void link(const std::string& args);
+    const ToolRun& linked(const std::string& args) const { return links_.at(args); }
+    // Adds a program (an 8.3 name) to the session, with its standard input.
+    void run(const std::string& program, const std::string& input = "");
+    // What the program printed in DOSBox; the first output asked for runs the session.
+    const std::string& output(const std::string& program) const;
+
+    std::filesystem::path dir;
+    std::string assemblyErrors;
+
+private:
+    DosboxSession* session_;
+    std::string folder_;
+    std::map<std::string, ToolRun> links_;
+    std::map<std::string, size_t> runs_;
+};
 
 struct MzFields {
     uint16_t lastPageBytes, pages, relocations, headerParagraphs, minAlloc, maxAlloc, ss, sp,

@@ -199,6 +199,65 @@ segment stack stack class=STACK
     resb 64
 )";
 
+// The programs the tests below run in DOSBox, made when the first of them starts and run
+// in one DOSBox session, as its start-up costs more than all the runs together. Each test
+// checks how its own programs were made and what they printed.
+struct Programs {
+    DosboxSession session{freshDir("programs"), kDosboxSeconds};
+    SessionFolder run{session, "run"}, first{session, "first"}, combine{session, "combine"},
+        lidata{session, "lidata"};
+
+    static Programs& get() {
+        static Programs programs;
+        return programs;
+    }
+
+private:
+    Programs() {
+        if (haveNasm()) {
+            run.nasm("hello", kHello);
+            run.nasm("main", kMain);
+            run.nasm("lib", kLib);
+            run.nasm("com", kCom);
+            run.nasm("near", kNearMain);
+            run.nasm("nearlib", kNearLib);
+            for (const char* args :
+                 {"/x near nearlib", "/x hello.obj", "/x main.obj+lib.obj", "/t /x com.obj"})
+                run.link(args);
+            for (const char* program : {"HELLO.EXE", "MAIN.EXE", "COM.COM", "NEAR.EXE"})
+                run.run(program);
+
+            first.nasm("first", kDataFirst);
+            first.link("/x first");
+            first.run("FIRST.EXE");
+
+            combine.nasm("cma", kCombineA);
+            combine.nasm("cmb", kCombineB);
+            combine.link("cma cmb");
+            combine.run("CMA.EXE");
+        }
+        // A hand-made object: its string comes from repeat blocks, and the segment of its
+        // data from a fixup whose target is given by a thread.
+        OmfBuilder b;
+        b.theadr("lid.asm").lnames({"", "CODE", "_TEXT", "DATA", "_DATA", "STACK"});
+        b.segdef(0x68, 17, 3, 2).segdef(0x68, 9, 5, 4).segdef(0x74, 0x100, 6, 6);
+        b.ledata(1, 0,
+                 {0xB8, 0x00, 0x00, 0x8E, 0xD8, 0xBA, 0x00, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8,
+                  0x00, 0x4C, 0xCD, 0x21});
+        b.fixupp({0x00, 0x02, 0xC8, 0x01, 0x5C}); // target thread 0 = _DATA; its segment at 1
+        b.lidata(2, 0,
+                 OmfBuilder::cat({OmfBuilder::word(3),
+                                  OmfBuilder::word(0),
+                                  {2, 'a', 'b'},
+                                  OmfBuilder::word(1),
+                                  OmfBuilder::word(0),
+                                  {3, '\r', '\n', '$'}}));
+        writeBytes(lidata.dir / "lid.obj", b.modendStart(1, 0).bytes());
+        lidata.link("/x lid.obj");
+        lidata.run("LID.EXE");
+    }
+};
+
 class LinkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -207,22 +266,18 @@ protected:
 };
 
 TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
-    fs::path dir = freshDir("run");
-    nasmObject(dir, "hello", kHello);
-    nasmObject(dir, "main", kMain);
-    nasmObject(dir, "lib", kLib);
-    nasmObject(dir, "com", kCom);
-    nasmObject(dir, "near", kNearMain);
-    nasmObject(dir, "nearlib", kNearLib);
-    ToolRun near = runLinker(dir, "/x near nearlib");
+    const SessionFolder& made = Programs::get().run;
+    const fs::path& dir = made.dir;
+    ASSERT_EQ(made.assemblyErrors, "");
+    const ToolRun& near = made.linked("/x near nearlib");
     EXPECT_EQ(near.exitCode, 0) << near.output;
-    ToolRun hello = runLinker(dir, "/x hello.obj");
+    const ToolRun& hello = made.linked("/x hello.obj");
     EXPECT_EQ(hello.exitCode, 0) << hello.output;
     EXPECT_EQ(hello.output.find("Warning"), std::string::npos) << hello.output;
     EXPECT_FALSE(fs::exists(dir / "hello.map"));
-    ToolRun main = runLinker(dir, "/x main.obj+lib.obj");
+    const ToolRun& main = made.linked("/x main.obj+lib.obj");
     EXPECT_EQ(main.exitCode, 0) << main.output;
-    ToolRun com = runLinker(dir, "/t /x com.obj");
+    const ToolRun& com = made.linked("/t /x com.obj");
     EXPECT_EQ(com.exitCode, 0) << com.output;
 
     auto helloExe = readMzFields(readBytes(dir / "hello.exe"));
@@ -242,20 +297,18 @@ TEST_F(LinkProgramTest, ProgramsRunInDosWithTheExpectedOutput) {
     EXPECT_EQ(readBytes(dir / "com.com").size(), 17u); // code from 100h on, nothing before
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    std::vector<std::string> out =
-        runInDosbox(dir, {"HELLO.EXE", "MAIN.EXE", "COM.COM", "NEAR.EXE"});
-    EXPECT_EQ(out[0], "Hello, world!\r\n");
-    EXPECT_EQ(out[1], "Main here\r\n7\r\n");
-    EXPECT_EQ(out[2], "COM ok\r\n");
-    EXPECT_EQ(out[3], "N-ok\r\n");
+    EXPECT_EQ(made.output("HELLO.EXE"), "Hello, world!\r\n") << "HELLO.EXE in DOSBox";
+    EXPECT_EQ(made.output("MAIN.EXE"), "Main here\r\n7\r\n") << "MAIN.EXE in DOSBox";
+    EXPECT_EQ(made.output("COM.COM"), "COM ok\r\n") << "COM.COM in DOSBox";
+    EXPECT_EQ(made.output("NEAR.EXE"), "N-ok\r\n") << "NEAR.EXE in DOSBox";
 }
 
 TEST_F(LinkProgramTest, HeaderFramesEntryAndStackAndItsRelocationsNameSegmentWords) {
-    fs::path dir = freshDir("first");
-    nasmObject(dir, "first", kDataFirst);
-    ToolRun run = runLinker(dir, "/x first");
+    const SessionFolder& made = Programs::get().first;
+    ASSERT_EQ(made.assemblyErrors, "");
+    const ToolRun& run = made.linked("/x first");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::vector<uint8_t> file = readBytes(dir / "first.exe");
+    std::vector<uint8_t> file = readBytes(made.dir / "first.exe");
     auto h = readMzFields(file);
     ASSERT_TRUE(h);
     // data 0-15h, code 16h-30h, farcode 31h, after 40h, stack 48h-87h.
@@ -279,27 +332,27 @@ TEST_F(LinkProgramTest, HeaderFramesEntryAndStackAndItsRelocationsNameSegmentWor
     EXPECT_EQ(paragraphs, (std::vector<unsigned>{0, 3, 4})); // data, farcode, after
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    EXPECT_EQ(runInDosbox(dir, {"FIRST.EXE"})[0], "Data first\r\nxyxyxy\r\nafter\r\n");
+    EXPECT_EQ(made.output("FIRST.EXE"), "Data first\r\nxyxyxy\r\nafter\r\n")
+        << "FIRST.EXE in DOSBox";
 }
 
 TEST_F(LinkProgramTest, CommonOverlaysPrivateStaysApartStacksAddUp) {
-    fs::path dir = freshDir("combine");
-    nasmObject(dir, "cma", kCombineA);
-    nasmObject(dir, "cmb", kCombineB);
-    ToolRun run = runLinker(dir, "cma cmb");
+    const SessionFolder& made = Programs::get().combine;
+    ASSERT_EQ(made.assemblyErrors, "");
+    const ToolRun& run = made.linked("cma cmb");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    std::vector<uint8_t> mapBytes = readBytes(dir / "cma.map");
+    std::vector<uint8_t> mapBytes = readBytes(made.dir / "cma.map");
     std::string map(mapBytes.begin(), mapBytes.end());
     EXPECT_NE(map.find(" 0002FH 00033H 00005H shared "), std::string::npos) << map;
     EXPECT_NE(map.find(" 00034H 0003BH 00008H own "), std::string::npos) << map;
     EXPECT_NE(map.find(" 0003CH 00043H 00008H own "), std::string::npos) << map;
     EXPECT_NE(map.find(" 00044H 00103H 000C0H stack "), std::string::npos) << map;
-    auto h = readMzFields(readBytes(dir / "cma.exe"));
+    auto h = readMzFields(readBytes(made.dir / "cma.exe"));
     ASSERT_TRUE(h);
     EXPECT_EQ(h->ss, 4);
     EXPECT_EQ(h->sp, 0xC4); // 128 + 64 bytes from 44h
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    EXPECT_EQ(runInDosbox(dir, {"CMA.EXE"})[0], "AB\r\nown A\r\nown B\r\n");
+    EXPECT_EQ(made.output("CMA.EXE"), "AB\r\nown A\r\nown B\r\n") << "CMA.EXE in DOSBox";
 }
 
 TEST_F(LinkProgramTest, MapFileListsSegmentsAndWithMThePublics) {
@@ -325,22 +378,34 @@ struct FailureCase {
     const char* program; // must not exist afterwards
 };
 
-class LinkFailureTest : public LinkProgramTest,
-                        public ::testing::WithParamInterface<FailureCase> {};
+// The objects every case links, made once; each case copies them into a folder of its own.
+class LinkFailureTest : public LinkProgramTest, public ::testing::WithParamInterface<FailureCase> {
+protected:
+    static void SetUpTestSuite() {
+        if (!haveNasm()) return;
+        objects_ = freshDir("fail-objects");
+        nasmObject(objects_, "main", kMain);
+        nasmObject(objects_, "lib", kLib);
+        nasmObject(objects_, "dup1", kDup);
+        nasmObject(objects_, "dup2", kDup);
+        std::vector<uint8_t> bad = readBytes(objects_ / "dup1.obj");
+        bad[5] ^= 0x20; // inside the module header's name
+        writeBytes(objects_ / "bad.obj", bad);
+        std::vector<uint8_t> truncated = readBytes(objects_ / "dup1.obj");
+        truncated.resize(20); // inside the second record
+        writeBytes(objects_ / "trunc.obj", truncated);
+    }
+
+    static fs::path objects_;
+};
+
+fs::path LinkFailureTest::objects_;
 
 TEST_P(LinkFailureTest, ReportsOnStandardOutputAndLeavesNoProgram) {
     const FailureCase& c = GetParam();
     fs::path dir = freshDir("fail");
-    nasmObject(dir, "main", kMain);
-    nasmObject(dir, "lib", kLib);
-    nasmObject(dir, "dup1", kDup);
-    nasmObject(dir, "dup2", kDup);
-    std::vector<uint8_t> bad = readBytes(dir / "dup1.obj");
-    bad[5] ^= 0x20; // inside the module header's name
-    writeBytes(dir / "bad.obj", bad);
-    std::vector<uint8_t> truncated = readBytes(dir / "dup1.obj");
-    truncated.resize(20); // inside the second record
-    writeBytes(dir / "trunc.obj", truncated);
+    for (const char* name : {"main", "lib", "dup1", "dup2", "bad", "trunc"})
+        fs::copy_file(objects_ / (std::string(name) + ".obj"), dir / (std::string(name) + ".obj"));
     writeText(dir / (std::string(c.program)), "stale program from an earlier link");
     ToolRun run = runLinker(dir, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
@@ -377,34 +442,18 @@ TEST_F(LinkProgramTest, WarningsStillGiveAProgram) {
     EXPECT_TRUE(fs::exists(dir / "nostack.exe"));
 }
 
-// A hand-made object: its string comes from repeat blocks, and the segment
-// of its data from a fixup whose target is given by a thread.
+// A hand-made object (made with the programs above): iterated data and a fixup thread.
 TEST(LinkHandMadeProgram, IteratedDataAndThreadsRunInDos) {
-    OmfBuilder b;
-    b.theadr("lid.asm").lnames({"", "CODE", "_TEXT", "DATA", "_DATA", "STACK"});
-    b.segdef(0x68, 17, 3, 2).segdef(0x68, 9, 5, 4).segdef(0x74, 0x100, 6, 6);
-    b.ledata(1, 0,
-             {0xB8, 0x00, 0x00, 0x8E, 0xD8, 0xBA, 0x00, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x00,
-              0x4C, 0xCD, 0x21});
-    b.fixupp({0x00, 0x02, 0xC8, 0x01, 0x5C}); // target thread 0 = _DATA; its segment at 1
-    b.lidata(2, 0,
-             OmfBuilder::cat({OmfBuilder::word(3),
-                              OmfBuilder::word(0),
-                              {2, 'a', 'b'},
-                              OmfBuilder::word(1),
-                              OmfBuilder::word(0),
-                              {3, '\r', '\n', '$'}}));
-    fs::path dir = freshDir("lidata");
-    writeBytes(dir / "lid.obj", b.modendStart(1, 0).bytes());
-    ToolRun run = runLinker(dir, "/x lid.obj");
+    const SessionFolder& made = Programs::get().lidata;
+    const ToolRun& run = made.linked("/x lid.obj");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    auto header = readMzFields(readBytes(dir / "lid.exe"));
+    auto header = readMzFields(readBytes(made.dir / "lid.exe"));
     ASSERT_TRUE(header);
     EXPECT_EQ(header->relocations, 1);
     EXPECT_EQ(header->ss, 3); // STACK at 30h, after _TEXT (11h bytes) and _DATA (at 20h)
     EXPECT_EQ(header->sp, 0x100);
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    EXPECT_EQ(runInDosbox(dir, {"LID.EXE"})[0], "ababab\r\n");
+    EXPECT_EQ(made.output("LID.EXE"), "ababab\r\n") << "LID.EXE in DOSBox";
 }
 
 TEST_F(LinkProgramTest, ObjectNamesIgnoreCaseAsInDos) {

@@ -29,60 +29,8 @@ struct SuiteProgram {
     bool hasInput = false;
 };
 
-TEST(ProgramSuite, EveryProgramLinksAndRunsWithTheExpectedOutput) {
-    fs::path suite = fs::path(QUILL_SOURCE_DIR) / "tests" / "programs";
-    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
-    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
-    std::vector<fs::path> sources;
-    if (fs::is_directory(suite))
-        for (const auto& entry : fs::directory_iterator(suite))
-            if (entry.path().extension() == ".asm") sources.push_back(entry.path());
-    if (sources.empty()) GTEST_SKIP() << "the program suite is empty";
-    std::sort(sources.begin(), sources.end());
-
-    fs::path dir = freshDir("suite");
-    std::vector<SuiteProgram> programs;
-    for (size_t i = 0; i < sources.size(); ++i) {
-        SuiteProgram p;
-        p.name = sources[i].stem().string();
-        p.dosName = "P" + std::to_string(i);
-        fs::copy_file(sources[i], dir / (p.dosName + ".asm"));
-        fs::path input = suite / (p.name + ".in");
-        if (fs::exists(input)) {
-            fs::copy_file(input, dir / (p.dosName + ".in"));
-            p.hasInput = true;
-        }
-        ToolRun as = runIn(dir, "'" + tasm.string() + "' " + p.dosName + ".asm");
-        ASSERT_TRUE(fs::exists(dir / (p.dosName + ".obj"))) << p.name << ":\n" << as.output;
-        ToolRun ln = runLinker(dir, "/x " + p.dosName + ".obj");
-        ASSERT_EQ(ln.exitCode, 0) << p.name << ":\n" << ln.output;
-        programs.push_back(p);
-    }
-
-    fs::path dosrun = fs::path(QUILL_BIN_DIR) / "dosrun";
-    if (fs::exists(dosrun)) {
-        for (const SuiteProgram& p : programs) {
-            std::string input = p.hasInput ? " < " + p.dosName + ".in" : " < /dev/null";
-            ToolRun run = runIn(dir, "( '" + dosrun.string() + "' --cpu 386 " + p.dosName + ".exe" +
-                                         input + " 2>/dev/null )");
-            // dosrun may add a picture of the text screen after the program's
-            // own output, so the expected text must begin its output.
-            std::string expected = normalised(readBytes(suite / (p.name + ".out")));
-            EXPECT_EQ(normalised(run.output).substr(0, expected.size()), expected)
-                << p.name << " in dosrun";
-        }
-    }
-    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    std::vector<std::string> names, inputs;
-    for (const SuiteProgram& p : programs) {
-        names.push_back(p.dosName + ".EXE");
-        inputs.push_back(p.hasInput ? p.dosName + ".IN" : "");
-    }
-    std::vector<std::string> out = runInDosbox(dir, names, inputs);
-    for (size_t i = 0; i < programs.size(); ++i)
-        EXPECT_EQ(normalised(out[i]), normalised(readBytes(suite / (programs[i].name + ".out"))))
-            << programs[i].name << " in DOSBox";
-}
+const fs::path kSuite = fs::path(QUILL_SOURCE_DIR) / "tests" / "programs";
+const fs::path kTasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
 
 const char* kSmallMain = R"(        .model small
         .stack 200h
@@ -161,16 +109,98 @@ stk     ends
         end start
 )";
 
+// The programs the tests below run in DOSBox, each test's in its own folder: assembled by
+// our tasm.exe and linked when the first of these tests starts, and run in one DOSBox
+// session, as its start-up costs more than all the runs together. Each test checks how its
+// own programs were made and what they printed.
+struct Programs {
+    DosboxSession session{freshDir("programs"), kDosboxSeconds};
+    SessionFolder suite{session, "suite"}, dup{session, "dup"}, ours{session, "ours"};
+    std::vector<SuiteProgram> suitePrograms;
+
+    static Programs& get() {
+        static Programs programs;
+        return programs;
+    }
+
+private:
+    Programs() {
+        if (!fs::exists(kTasm)) return;
+        std::vector<fs::path> sources;
+        if (fs::is_directory(kSuite))
+            for (const auto& entry : fs::directory_iterator(kSuite))
+                if (entry.path().extension() == ".asm") sources.push_back(entry.path());
+        std::sort(sources.begin(), sources.end());
+        for (size_t i = 0; i < sources.size(); ++i) {
+            SuiteProgram p;
+            p.name = sources[i].stem().string();
+            p.dosName = "P" + std::to_string(i);
+            const fs::path input = kSuite / (p.name + ".in");
+            p.hasInput = fs::exists(input);
+            if (p.hasInput) fs::copy_file(input, suite.dir / (p.dosName + ".in"));
+            suite.tasm(p.dosName, readText(sources[i]), p.name);
+            suite.link("/x " + p.dosName + ".obj");
+            suite.run(p.dosName + ".EXE", p.hasInput ? readText(input) : "");
+            suitePrograms.push_back(p);
+        }
+
+        dup.tasm("dup", kDupFirst);
+        dup.link("dup");
+        dup.run("DUP.EXE");
+
+        ours.tasm("main", kSmallMain);
+        ours.tasm("util", kFarUtil);
+        ours.tasm("tiny", kTiny);
+        ours.link("/x main util");
+        ours.link("/t /x tiny");
+        ours.run("MAIN.EXE");
+        ours.run("TINY.COM");
+    }
+
+    static std::string readText(const fs::path& path) {
+        std::vector<uint8_t> bytes = readBytes(path);
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+TEST(ProgramSuite, EveryProgramLinksAndRunsWithTheExpectedOutput) {
+    if (!fs::exists(kTasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    const Programs& programs = Programs::get();
+    if (programs.suitePrograms.empty()) GTEST_SKIP() << "the program suite is empty";
+    const SessionFolder& made = programs.suite;
+    ASSERT_EQ(made.assemblyErrors, "");
+    for (const SuiteProgram& p : programs.suitePrograms) {
+        const ToolRun& ln = made.linked("/x " + p.dosName + ".obj");
+        ASSERT_EQ(ln.exitCode, 0) << p.name << ":\n" << ln.output;
+    }
+
+    fs::path dosrun = fs::path(QUILL_BIN_DIR) / "dosrun";
+    if (fs::exists(dosrun)) {
+        for (const SuiteProgram& p : programs.suitePrograms) {
+            std::string input = p.hasInput ? " < " + p.dosName + ".in" : " < /dev/null";
+            ToolRun run = runIn(made.dir, "( '" + dosrun.string() + "' --cpu 386 " + p.dosName +
+                                              ".exe" + input + " 2>/dev/null )");
+            // dosrun may add a picture of the text screen after the program's
+            // own output, so the expected text must begin its output.
+            std::string expected = normalised(readBytes(kSuite / (p.name + ".out")));
+            EXPECT_EQ(normalised(run.output).substr(0, expected.size()), expected)
+                << p.name << " in dosrun";
+        }
+    }
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
+    for (const SuiteProgram& p : programs.suitePrograms)
+        EXPECT_EQ(normalised(made.output(p.dosName + ".EXE")),
+                  normalised(readBytes(kSuite / (p.name + ".out"))))
+            << p.name << " in DOSBox";
+}
+
 TEST(OurAssembler, DupBlocksAndDataBeforeCode) {
-    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
-    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
-    fs::path dir = freshDir("dup");
-    writeText(dir / "dup.asm", kDupFirst);
-    runIn(dir, "'" + tasm.string() + "' dup.asm");
-    ToolRun ln = runLinker(dir, "dup");
+    if (!fs::exists(kTasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    const SessionFolder& made = Programs::get().dup;
+    const ToolRun& ln = made.linked("dup");
     ASSERT_EQ(ln.exitCode, 0) << ln.output;
 
-    std::vector<uint8_t> file = readBytes(dir / "dup.exe");
+    std::vector<uint8_t> file = readBytes(made.dir / "dup.exe");
     auto h = readMzFields(file);
     ASSERT_TRUE(h);
     // data 0-144h, code at 150h, stack 180h-27Fh.
@@ -182,30 +212,24 @@ TEST(OurAssembler, DupBlocksAndDataBeforeCode) {
     EXPECT_EQ(h->minAlloc, 0x28 - 0x18); // code ends at 172h; the stack is not stored
     std::string image(file.begin() + h->headerParagraphs * 16, file.end());
     EXPECT_EQ(image.substr(0, 24), std::string("ababab-ababab-\r\n$\x17\0\x17\0\x17\0", 23) + 'W');
-    std::vector<uint8_t> mapBytes = readBytes(dir / "dup.map");
+    std::vector<uint8_t> mapBytes = readBytes(made.dir / "dup.map");
     std::string map(mapBytes.begin(), mapBytes.end());
     EXPECT_NE(map.find(" 00150H 00171H 00022H CODE               CODE"), std::string::npos) << map;
     EXPECT_NE(map.find("entry point at 0015:0000"), std::string::npos) << map;
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    EXPECT_EQ(runInDosbox(dir, {"DUP.EXE"})[0], "ababab-ababab-\r\nWWW");
+    EXPECT_EQ(made.output("DUP.EXE"), "ababab-ababab-\r\nWWW") << "DUP.EXE in DOSBox";
 }
 
 TEST(OurAssembler, ModulesLinkWithFarCallsAUninitialisedTailAndAsCom) {
-    fs::path tasm = fs::path(QUILL_BIN_DIR) / "tasm.exe";
-    if (!fs::exists(tasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
-    fs::path dir = freshDir("ours");
-    writeText(dir / "main.asm", kSmallMain);
-    writeText(dir / "util.asm", kFarUtil);
-    writeText(dir / "tiny.asm", kTiny);
-    for (const char* name : {"main", "util", "tiny"})
-        runIn(dir, "'" + tasm.string() + "' " + name + ".asm");
-    ToolRun exe = runLinker(dir, "/x main util");
+    if (!fs::exists(kTasm)) GTEST_SKIP() << "tasm.exe is not in the bin folder";
+    const SessionFolder& made = Programs::get().ours;
+    const ToolRun& exe = made.linked("/x main util");
     ASSERT_EQ(exe.exitCode, 0) << exe.output;
-    ToolRun com = runLinker(dir, "/t /x tiny");
+    const ToolRun& com = made.linked("/t /x tiny");
     ASSERT_EQ(com.exitCode, 0) << com.output;
 
-    std::vector<uint8_t> file = readBytes(dir / "main.exe");
+    std::vector<uint8_t> file = readBytes(made.dir / "main.exe");
     auto header = readMzFields(file);
     ASSERT_TRUE(header);
     EXPECT_LT(file.size(), 2000u);
@@ -213,12 +237,11 @@ TEST(OurAssembler, ModulesLinkWithFarCallsAUninitialisedTailAndAsCom) {
     // SS is DGROUP and the 200h-byte stack follows the 20000 bytes of data in it
     EXPECT_GE(header->sp, 20000 + 0x200);
     EXPECT_EQ(header->sp % 16, 0);
-    EXPECT_EQ(readBytes(dir / "tiny.com")[0], 0xBA); // mov dx, first byte at 100h
+    EXPECT_EQ(readBytes(made.dir / "tiny.com")[0], 0xBA); // mov dx, first byte at 100h
 
     if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
-    std::vector<std::string> out = runInDosbox(dir, {"MAIN.EXE", "TINY.COM"});
-    EXPECT_EQ(out[0], "From main\r\nTail\r\n");
-    EXPECT_EQ(out[1], "Tiny\r\n");
+    EXPECT_EQ(made.output("MAIN.EXE"), "From main\r\nTail\r\n") << "MAIN.EXE in DOSBox";
+    EXPECT_EQ(made.output("TINY.COM"), "Tiny\r\n") << "TINY.COM in DOSBox";
 }
 
 } // namespace
