@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,47 +30,82 @@ Run RunIn(const QString& folder, const QString& program, const QStringList& argu
     run.output = process.readAllStandardOutput() + process.readAllStandardError();
     return run;
 }
+
+// What building and running one template gave.
+struct Built {
+    Run assembled;
+    Run linked;
+    bool haveProgram = false;
+    Run ran;
+    QByteArray underDosbox;
+};
+
+// The templates, as the New dialog's file and the base name the test gives the copy.
+const QList<QPair<QString, QString>> kTemplates = {
+    {"regular.tpl", "REGULAR"},
+    {"simple.tpl", "SIMPLE"},
+};
 } // namespace
 
 class TemplatesTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void templateRuns_data();
     void templateRuns();
+
+private:
+    QTemporaryDir m_dir;
+    QMap<QString, Built> m_built; // by base name
 };
 
+// Both templates are built and run up front, so that one DOSBox session runs both
+// programs; each row then checks what its template gave.
+void TemplatesTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    const QString bin = QStringLiteral(QUILL_BIN_DIR);
+    std::vector<quill::test::DosboxRun> dosboxRuns;
+    QStringList underDosbox;
+    for (const auto& [templateFile, baseName] : kTemplates) {
+        QVERIFY(QFile::copy(QStringLiteral(QUILL_SOURCE_DIR "/resources/") + templateFile,
+                            m_dir.filePath(baseName + ".ASM")));
+        Built& built = m_built[baseName];
+        built.assembled = RunIn(m_dir.path(), bin + "/tasm.exe", {baseName + ".ASM"});
+        if (built.assembled.exitCode != 0) continue;
+        built.linked = RunIn(m_dir.path(), bin + "/tlink.exe", {"/x", baseName + ".OBJ"});
+        built.haveProgram = QFile::exists(m_dir.filePath(baseName + ".EXE"));
+        if (built.linked.exitCode != 0 || !built.haveProgram) continue;
+        built.ran = RunIn(m_dir.path(), bin + "/dosrun", {baseName + ".EXE"});
+        dosboxRuns.push_back({(baseName + ".EXE").toStdString(), "", ""});
+        underDosbox << baseName;
+    }
+    if (!quill::test::haveDosbox() || dosboxRuns.empty()) return;
+    const std::vector<std::string> outputs =
+        quill::test::runInDosbox(m_dir.path().toStdString(), dosboxRuns);
+    QCOMPARE(outputs.size(), dosboxRuns.size());
+    for (qsizetype i = 0; i < underDosbox.size(); ++i)
+        m_built[underDosbox[i]].underDosbox = QByteArray::fromStdString(outputs[size_t(i)]);
+}
+
 void TemplatesTest::templateRuns_data() {
-    QTest::addColumn<QString>("templateFile");
     QTest::addColumn<QString>("baseName");
-    QTest::newRow("regular segment directives") << "regular.tpl"
-                                                << "REGULAR";
-    QTest::newRow("simplified segment directives") << "simple.tpl"
-                                                   << "SIMPLE";
+    QTest::newRow("regular segment directives") << "REGULAR";
+    QTest::newRow("simplified segment directives") << "SIMPLE";
 }
 
 void TemplatesTest::templateRuns() {
-    QFETCH(QString, templateFile);
     QFETCH(QString, baseName);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QFile::copy(QStringLiteral(QUILL_SOURCE_DIR "/resources/") + templateFile,
-                        dir.filePath(baseName + ".ASM")));
-    const QString bin = QStringLiteral(QUILL_BIN_DIR);
+    QVERIFY(m_built.contains(baseName));
+    const Built& built = m_built[baseName];
+    QVERIFY2(built.assembled.exitCode == 0, built.assembled.output.constData());
+    QVERIFY2(built.linked.exitCode == 0, built.linked.output.constData());
+    QVERIFY(built.haveProgram);
 
-    const Run assembled = RunIn(dir.path(), bin + "/tasm.exe", {baseName + ".ASM"});
-    QVERIFY2(assembled.exitCode == 0, assembled.output.constData());
-    const Run linked = RunIn(dir.path(), bin + "/tlink.exe", {"/x", baseName + ".OBJ"});
-    QVERIFY2(linked.exitCode == 0, linked.output.constData());
-    QVERIFY(QFile::exists(dir.filePath(baseName + ".EXE")));
-
-    const Run ran = RunIn(dir.path(), bin + "/dosrun", {baseName + ".EXE"});
-    QCOMPARE(ran.output, kGreeting);
-    QCOMPARE(ran.exitCode, 0);
+    QCOMPARE(built.ran.output, kGreeting);
+    QCOMPARE(built.ran.exitCode, 0);
 
     if (!quill::test::haveDosbox()) return;
-    const std::vector<std::string> outputs = quill::test::runInDosbox(
-        dir.path().toStdString(), {{(baseName + ".EXE").toStdString(), "", ""}});
-    QCOMPARE(QByteArray::fromStdString(outputs[0]), kGreeting);
+    QCOMPARE(built.underDosbox, kGreeting);
 }
 
 QTEST_GUILESS_MAIN(TemplatesTest)
