@@ -133,8 +133,8 @@ void BuildCommandsTest::compileSavesThenPassesTheNameAndFolder() {
     QVERIFY(!fixture.doc->IsModified());
     QVERIFY(BuildFixture::ReadFile(fixture.sourcePath).startsWith("; edited\r\n"));
     QCOMPARE(fixture.view->m_lineShift, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("Assembling file:   hello.asm\n"),
-                              kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("Assembling file:   hello.asm\n"),
+                             kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe"), QStringList{fixture.work + "|hello.asm"});
     QCOMPARE(fixture.StoredOutput(), QByteArray("Assembling file:   hello.asm\r\n"));
     QVERIFY(fixture.Messages().isEmpty());
@@ -145,15 +145,15 @@ void BuildCommandsTest::linkPassesTheObjectNameAndAppendsItsOutput() {
     fixture.SetToolOutput("tasm.exe", "compiled\n");
     fixture.SetToolOutput("tlink.exe", "linked\n");
     fixture.Command(ID_BUILD_COMPILE);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
     fixture.view->m_lineShift = 3;
     fixture.Command(ID_BUILD_LINK);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x hello.obj"});
     QCOMPARE(fixture.view->m_lineShift, 3); // a link leaves the counter alone
     // A second compile replaces the bar's text again.
     fixture.Command(ID_BUILD_COMPILE);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
 }
 
 void BuildCommandsTest::longOutputEndsWithTheCutOffLine_data() {
@@ -184,12 +184,12 @@ void BuildCommandsTest::longOutputEndsWithTheCutOffLine() {
     fixture.SetToolOutput("tasm.exe", output);
     fixture.SetToolOutput("tlink.exe", "linked\n");
     fixture.Command(ID_BUILD_BUILD);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
-                              kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                             kOutputTimeout);
     // The last output reaches the bar through the UI thread's queue, which may still hold
     // it when the last worker has ended.
-    if (linked) QTRY_VERIFY(fixture.OutputText().endsWith("\nlinked\n"));
-    QTRY_VERIFY(!fixture.OutputText().isEmpty());
+    if (linked) TRY_VERIFY(fixture.OutputText().endsWith("\nlinked\n"));
+    TRY_VERIFY(!fixture.OutputText().isEmpty());
     const QStringList lines = fixture.OutputText().split('\n', Qt::SkipEmptyParts);
     QVERIFY(!lines.isEmpty());
     const QString compileEnd = linked ? lines[lines.size() - 2] : lines.last();
@@ -272,7 +272,7 @@ void BuildCommandsTest::theRunSaysWhenThereIsNoProgramToRun() {
         fixture.Command(ID_BUILD_RUN);
         break;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
     const TerminalStart run = fixture.Terminals()[0];
     QCOMPARE(run.arguments.last(), QString("hello.exe"));
     const quill::test::ProcessResult relay = quill::test::runProcess(
@@ -310,10 +310,10 @@ void BuildCommandsTest::namesInAnyCaseReachTheirTools() {
     fixture.SetToolOutput("tasm.exe", "compiled\n");
     fixture.SetToolOutput("tlink.exe", "linked\n");
     fixture.Command(ID_BUILD_COMPILE);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\n"), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe"), QStringList{fixture.work + "|" + source});
     fixture.Command(ID_BUILD_LINK);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("compiled\nlinked\n"), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x " + object});
     fixture.Command(ID_BUILD_RUN);
     QCOMPARE(fixture.Terminals().size(), std::size_t(1));
@@ -321,11 +321,11 @@ void BuildCommandsTest::namesInAnyCaseReachTheirTools() {
 
     // The build sequence derives the same names.
     fixture.Command(ID_BUILD_BUILD);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), qsizetype(2), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), qsizetype(2), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe").last(), fixture.work + "|" + source);
     QCOMPARE(fixture.ToolCalls("tlink.exe").last(), fixture.work + "|/x " + object);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
-                              4000);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                             4000);
 }
 
 void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
@@ -468,7 +468,7 @@ void BuildCommandsTest::debugRightAfterOpenBuildsThenOpensTheDebugger() {
     BuildFixture fixture;
     fixture.WriteTool("debug");
     fixture.Command(ID_BUILD_DEBUG);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture.ToolCalls("tlink.exe").size(), 1);
     QCOMPARE(fixture.Terminals()[0].arguments, DebuggerInTerminal(fixture));
@@ -496,16 +496,16 @@ void BuildCommandsTest::runAfterADebugBuildRunsAgain() {
     BuildFixture fixture;
     fixture.WriteTool("debug");
     fixture.Command(ID_BUILD_DEBUG);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
-                              4000);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                             4000);
     fixture.Command(ID_BUILD_RUN);
     QCOMPARE(fixture.Terminals().size(), std::size_t(2));
     QCOMPARE(fixture.Terminals()[1].arguments.last(), QString("hello.exe"));
     QCOMPARE(fixture.Terminals()[1].arguments.at(fixture.Terminals()[1].arguments.size() - 2),
              fixture.bin + "/toolrelay");
     fixture.Command(ID_BUILD_ALL); // right after open: builds and runs
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(3), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(3), kOutputTimeout);
     QCOMPARE(fixture.Terminals()[2].arguments.at(fixture.Terminals()[2].arguments.size() - 2),
              fixture.bin + "/toolrelay");
 }
@@ -528,17 +528,17 @@ void BuildCommandsTest::lineFeedsGetACarriageReturn() {
     BuildFixture fixture;
     fixture.SetToolOutput("tasm.exe", tool);
     fixture.Command(ID_BUILD_COMPILE);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), stored, kOutputTimeout);
-    QTRY_COMPARE(fixture.OutputText(), shown);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), stored, kOutputTimeout);
+    TRY_COMPARE(fixture.OutputText(), shown);
 }
 
 void BuildCommandsTest::allStopsOnAnErrorInTheCompileOutput() {
     BuildFixture fixture;
     fixture.SetToolOutput("tasm.exe", "**Error** hello.asm(2) Illegal instruction\n");
     fixture.Command(ID_BUILD_ALL); // right after the open: builds without asking
-    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
-                              4000);
+    TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                             4000);
     QVERIFY(fixture.ToolCalls("tlink.exe").isEmpty());
     QVERIFY(fixture.Terminals().empty());
     QVERIFY(fixture.Messages().isEmpty());
@@ -549,11 +549,11 @@ void BuildCommandsTest::allRunsDespiteLinkErrors() {
     fixture.SetToolOutput("tasm.exe", "*Warning* hello.asm(1) fine\n");
     fixture.SetToolOutput("tlink.exe", "Error: Undefined symbol START\n");
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
     QCOMPARE(fixture.Terminals()[0].arguments.last(), QString("hello.exe"));
     QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x hello.obj"});
-    QTRY_COMPARE(fixture.OutputText(),
-                 QString("*Warning* hello.asm(1) fine\nError: Undefined symbol START\n"));
+    TRY_COMPARE(fixture.OutputText(),
+                QString("*Warning* hello.asm(1) fine\nError: Undefined symbol START\n"));
     QVERIFY(!fixture.view->m_bSavedSinceBuild);
     QVERIFY(fixture.view->m_bRunAfterBuild);
 }
@@ -562,12 +562,12 @@ void BuildCommandsTest::allRightAfterOpenBuildsWithoutAsking() {
     BuildFixture fixture;
     QVERIFY(fixture.doc->m_bFreshOpen);
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), kOutputTimeout);
     QVERIFY(fixture.Messages().isEmpty());
     QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
     // Until the next save, F7 keeps building and running without a question.
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 2);
     QVERIFY(fixture.Messages().isEmpty());
 }
@@ -588,7 +588,7 @@ void BuildCommandsTest::allAfterASaveAsksAndNoRunsWithoutBuilding() {
     // Yes builds; afterwards, with no save since, F7 only runs.
     fixture.answer = PromptAnswer::Yes;
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(2), kOutputTimeout);
     QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture.Messages().size(), 2);
     fixture.Command(ID_BUILD_ALL);
@@ -600,9 +600,9 @@ void BuildCommandsTest::buildNeverRuns() {
     BuildFixture fixture;
     fixture.Command(ID_BUILD_BUILD);
     QVERIFY(!fixture.view->m_bRunAfterBuild);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
-                              6000);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0),
+                             6000);
     QVERIFY(fixture.Terminals().empty());
     QVERIFY(fixture.view->m_bSavedSinceBuild == false);
 }
@@ -617,7 +617,7 @@ void BuildCommandsTest::aMissingRelayIsReportedByCompileAndLinkOnly() {
     fixture.Command(ID_BUILD_RUN);
     fixture.Command(ID_BUILD_BUILD);
     fixture.Command(ID_BUILD_ALL);
-    QTRY_COMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
+    TRY_COMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
     QCOMPARE(fixture.Messages().size(), 2);
     QVERIFY(fixture.Terminals().empty()); // no terminal opens for a relay that is not there
 }
@@ -630,9 +630,9 @@ void BuildCommandsTest::aLateOutputIsShownByTheNextWait() {
     fixture.SetToolDelay("tlink.exe", "1");
     fixture.Command(ID_BUILD_LINK);
     // ... so the link's wait ends at once and shows what is stored at that moment.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
     QCOMPARE(fixture.StoredOutput(), QByteArray("late\r\n")); // the tool is still running
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
 }
 
 void BuildCommandsTest::noEndpointIsSaidAtTheFirstBuild() {
@@ -655,12 +655,12 @@ void BuildCommandsTest::noEndpointIsSaidAtTheFirstBuild() {
         fixture.SetToolOutput("tlink.exe", "linked\n");
         fixture.Command(ID_BUILD_COMPILE);
         QVERIFY(build::g_noRelayEndpoint);
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("toolrelay"), kOutputTimeout);
+        TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("toolrelay"), kOutputTimeout);
         QVERIFY2(fixture.OutputText().contains(QStringLiteral("输出无法显示")),
                  qPrintable(fixture.OutputText()));
         // Said once: the link's start adds nothing more.
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.frame->CommandAction(ID_BUILD_LINK)->isEnabled(),
-                                 kOutputTimeout);
+        TRY_VERIFY_WITH_TIMEOUT(fixture.frame->CommandAction(ID_BUILD_LINK)->isEnabled(),
+                                kOutputTimeout);
         fixture.Command(ID_BUILD_LINK);
         QCOMPARE(fixture.OutputText().count("toolrelay"), 1);
     }
@@ -784,7 +784,7 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
     QCOMPARE(pane(), QStringLiteral("就绪"));
     fixture.Command(command);
     for (const QString& state : states) {
-        QTRY_COMPARE_WITH_TIMEOUT(pane(), state, kOutputTimeout);
+        TRY_COMPARE_WITH_TIMEOUT(pane(), state, kOutputTimeout);
         const unsigned all[] = {ID_BUILD_COMPILE, ID_BUILD_LINK,  ID_BUILD_RUN,
                                 ID_BUILD_ALL,     ID_BUILD_BUILD, ID_BUILD_DEBUG};
         for (unsigned id : all) QVERIFY2(!fixture.Enabled(id), qPrintable(QString::number(id)));
@@ -797,7 +797,7 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
         fixture.frame->SetMessageText(QString());
         QCOMPARE(pane(), state);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(pane(), QStringLiteral("就绪"), kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(pane(), QStringLiteral("就绪"), kOutputTimeout);
     QVERIFY(fixture.Enabled(ID_BUILD_ALL));
     RunEventLoopUntilIdle();
     QVERIFY(fixture.frame->CommandAction(ID_BUILD_ALL)->isEnabled());
@@ -819,8 +819,8 @@ void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     fixture->app.reset(); // the frame, the view and the document go away
     QVERIFY(timer.elapsed() < 1000);
     // The relays still deliver to an endpoint that is gone; nothing may touch the old view.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tasm.exe"), 1, kOutputTimeout);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), 1, kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tasm.exe"), 1, kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), 1, kOutputTimeout);
     QTest::qWait(100); // the relays' delivery attempts, just after their tools ended
     QCOMPARE(fixture->ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), 1);
@@ -845,16 +845,16 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     fixture->SetToolDelay("tlink.exe", "0.3");
     fixture->Command(ID_BUILD_ALL);
     if (inLinkWait)
-        QTRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
+        TRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
     else // the compile output is shown: the sequence has begun its pause
-        QTRY_COMPARE_WITH_TIMEOUT(fixture->OutputText(), QString("compiled\n"), kOutputTimeout);
+        TRY_COMPARE_WITH_TIMEOUT(fixture->OutputText(), QString("compiled\n"), kOutputTimeout);
     QElapsedTimer timer;
     timer.start();
     fixture->app.reset();
     QVERIFY(timer.elapsed() < 500); // the pause and the wait are cut short, not sat out
     // The sequence's thread has been joined, so no later step can start; a link already
     // started ends and delivers to an endpoint that is gone.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), linkCalls, kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), linkCalls, kOutputTimeout);
     QTest::qWait(100);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), linkCalls);
     QVERIFY(fixture->Terminals().empty()); // nothing is run for a program that has closed

@@ -62,9 +62,9 @@ struct Compiled {
         fixture.SetToolOutput("tasm.exe", output);
         const QString last = QString::fromUtf8(output).trimmed().split('\n').last();
         fixture.Command(ID_BUILD_COMPILE);
-        QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(last) &&
-                                     !fixture.frame->BuildCommands()->Busy(),
-                                 kOutputTimeout);
+        TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(last) &&
+                                    !fixture.frame->BuildCommands()->Busy(),
+                                kOutputTimeout);
     }
     CRichEditCtrl& Edit() { return fixture.view->GetRichEditCtrl(); }
     BuildFixture fixture{NumberedSource(20)};
@@ -136,7 +136,7 @@ private slots:
             Key(e, Qt::Key_V, Qt::ControlModifier);
             break;
         }
-        QTRY_VERIFY(!e.ErrorMarks().Empty());
+        TRY_VERIFY(!e.ErrorMarks().Empty());
         const QList<QPair<int, int>> marks = Marks(e);
         QList<int> marked;
         for (const auto& mark : marks) marked.append(mark.first);

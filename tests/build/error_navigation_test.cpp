@@ -220,7 +220,7 @@ void ErrorNavigationTest::editsSinceTheCompileAreFollowed() {
                                       "**Error** hello.asm(40) Undefined symbol\n"
                                       "Error messages:    1\n");
     fixture.Command(build_ids::ID_BUILD_COMPILE);
-    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), 5000);
+    TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), 5000);
     editor.setFocus();
 
     switch (edit) {
@@ -355,7 +355,7 @@ void ErrorNavigationTest::messagesAboutOtherFilesOpenThem() {
     BuildFixture::WriteFile(fixture.work + "/lib/io.inc", "lib 1\r\nlib 2\r\n");
     fixture.SetToolOutput("tasm.exe", "Assembling file:   hello.asm\n" + message.toUtf8() + "\n");
     fixture.Command(build_ids::ID_BUILD_COMPILE);
-    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(message), 5000);
+    TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains(message), 5000);
     if (modified) TypeAt(editor, 0, 0, "; edited\r");
     editor.SetSel(5, 7);
     fixture.answer = answer;
