@@ -627,11 +627,12 @@ void BuildCommandsTest::aLateOutputIsShownByTheNextWait() {
     // Output that arrives while nobody waits leaves the event set ...
     fixture.frame->OnCopyData(1000, 1, reinterpret_cast<const unsigned char*>("late\n"), 6);
     fixture.SetToolOutput("tlink.exe", "linked\n");
-    fixture.SetToolDelay("tlink.exe", "1");
+    fixture.HoldTool("tlink.exe");
     fixture.Command(ID_BUILD_LINK);
     // ... so the link's wait ends at once and shows what is stored at that moment.
     TRY_COMPARE_WITH_TIMEOUT(fixture.OutputText(), QString("late\n"), 500);
     QCOMPARE(fixture.StoredOutput(), QByteArray("late\r\n")); // the tool is still running
+    fixture.ReleaseTool("tlink.exe");
     TRY_COMPARE_WITH_TIMEOUT(fixture.StoredOutput(), QByteArray("linked\n"), kOutputTimeout);
 }
 
@@ -774,9 +775,9 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
     QFETCH(unsigned, command);
     QFETCH(QStringList, states);
     BuildFixture fixture;
-    // Long enough for the checks below to run while each tool does.
-    fixture.SetToolDelay("tasm.exe", "0.5");
-    fixture.SetToolDelay("tlink.exe", "0.5");
+    // Each tool runs until the checks below are done with its step.
+    fixture.HoldTool("tasm.exe");
+    fixture.HoldTool("tlink.exe");
     fixture.SetToolOutput("tasm.exe", "compiled\n");
     fixture.frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
@@ -796,6 +797,8 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
         fixture.frame->SetMessageText(QStringLiteral("编译当前文件"));
         fixture.frame->SetMessageText(QString());
         QCOMPARE(pane(), state);
+        fixture.ReleaseTool(state == QString::fromUtf8(CBuildCommands::kCompiling) ? "tasm.exe"
+                                                                                   : "tlink.exe");
     }
     TRY_COMPARE_WITH_TIMEOUT(pane(), QStringLiteral("就绪"), kOutputTimeout);
     QVERIFY(fixture.Enabled(ID_BUILD_ALL));
@@ -808,16 +811,20 @@ void BuildCommandsTest::theStateShowsAndTheCommandsWaitWhileAToolRuns() {
 
 void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     auto fixture = std::make_unique<BuildFixture>();
-    fixture->SetToolDelay("tasm.exe", "0.3");
-    fixture->SetToolDelay("tlink.exe", "0.3");
+    fixture->HoldTool("tasm.exe");
+    fixture->HoldTool("tlink.exe");
     fixture->Command(ID_BUILD_ALL);
     fixture->Command(ID_BUILD_LINK);
-    QTest::qWait(100);
+    // Both tools run (and keep running) when the program closes.
+    TRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tasm.exe").size(), 1, kOutputTimeout);
+    TRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
     QVERIFY(fixture->frame->BuildCommands()->RunningWorkers() >= 2);
     QElapsedTimer timer;
     timer.start();
     fixture->app.reset(); // the frame, the view and the document go away
     QVERIFY(timer.elapsed() < 1000);
+    fixture->ReleaseTool("tasm.exe");
+    fixture->ReleaseTool("tlink.exe");
     // The relays still deliver to an endpoint that is gone; nothing may touch the old view.
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tasm.exe"), 1, kOutputTimeout);
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), 1, kOutputTimeout);
@@ -842,7 +849,7 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     // pause of the tests, so that the link starts at once.
     if (!inLinkWait) fixture->frame->BuildCommands()->SetWaits({});
     fixture->SetToolOutput("tasm.exe", "compiled\n");
-    fixture->SetToolDelay("tlink.exe", "0.3");
+    fixture->HoldTool("tlink.exe");
     fixture->Command(ID_BUILD_ALL);
     if (inLinkWait)
         TRY_COMPARE_WITH_TIMEOUT(fixture->ToolCalls("tlink.exe").size(), 1, kOutputTimeout);
@@ -852,6 +859,7 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     timer.start();
     fixture->app.reset();
     QVERIFY(timer.elapsed() < 500); // the pause and the wait are cut short, not sat out
+    fixture->ReleaseTool("tlink.exe");
     // The sequence's thread has been joined, so no later step can start; a link already
     // started ends and delivers to an endpoint that is gone.
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), linkCalls, kOutputTimeout);

@@ -111,15 +111,18 @@ public:
     }
 
     // A stand-in tool: logs "<folder>|<arguments>" to <name>.log beside itself and prints
-    // <name>.out, after sleeping <name>.delay seconds when that file exists; a line in
-    // <name>.done marks each run that has ended.
+    // <name>.out; while <name>.hold exists (for half a minute at most) it waits before
+    // printing. A line in <name>.done marks each run that has ended.
     void WriteTool(const QString& name) const {
         const QString path = bin + "/" + name;
         WriteFile(path, "#!/bin/sh\n"
                         "here=$(dirname \"$0\")\n"
                         "name=$(basename \"$0\")\n"
                         "echo \"$(pwd)|$*\" >> \"$here/$name.log\"\n"
-                        "[ -f \"$here/$name.delay\" ] && sleep \"$(cat \"$here/$name.delay\")\"\n"
+                        "i=0\n"
+                        "while [ -f \"$here/$name.hold\" ] && [ $i -lt 3000 ]; do\n"
+                        "    sleep 0.01; i=$((i + 1))\n"
+                        "done\n"
                         "[ -f \"$here/$name.out\" ] && cat \"$here/$name.out\"\n"
                         "echo >> \"$here/$name.done\"\n"
                         "exit 0\n");
@@ -128,9 +131,10 @@ public:
     void SetToolOutput(const QString& tool, const QByteArray& text) const {
         WriteFile(bin + "/" + tool + ".out", text);
     }
-    void SetToolDelay(const QString& tool, const QByteArray& seconds) const {
-        WriteFile(bin + "/" + tool + ".delay", seconds);
-    }
+    // Holds the tool's runs (they keep running) until ReleaseTool: a test looks at the IDE
+    // while a tool runs for as long as it needs, and then lets the tool end.
+    void HoldTool(const QString& tool) const { WriteFile(bin + "/" + tool + ".hold", {}); }
+    void ReleaseTool(const QString& tool) const { QFile::remove(bin + "/" + tool + ".hold"); }
     QStringList ToolCalls(const QString& tool) const {
         QFile file(bin + "/" + tool + ".log");
         if (!file.open(QIODevice::ReadOnly)) return {};
