@@ -33,6 +33,9 @@ using namespace build_ids;
 
 namespace {
 constexpr int kOutputTimeout = 8000;
+// How long a test gives a tool that should not start to show its call anyway: a wrongly
+// started relay and stand-in tool log theirs within a few milliseconds.
+constexpr int kNothingStarts = 50;
 const QString kStartFailed = QString::fromUtf8(CBuildCommands::kStartFailed);
 const QString kRebuild = QString::fromUtf8(CBuildCommands::kRebuildQuestion);
 
@@ -99,7 +102,9 @@ void BuildCommandsTest::aNeverSavedDocumentDisablesAllFive() {
         QVERIFY2(!fixture.Enabled(id), qPrintable(QString::number(id)));
         fixture.Command(id); // does nothing when called anyway
     }
-    QTest::qWait(200);
+    // Nothing started: no build is under way, and no tool logs a call a moment later.
+    QCOMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
+    QTest::qWait(kNothingStarts);
     QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
     QVERIFY(fixture.ToolCalls("tlink.exe").isEmpty());
     QVERIFY(fixture.Terminals().empty());
@@ -487,7 +492,9 @@ void BuildCommandsTest::debugAfterASaveAsksAndNoDebugsWithoutBuilding() {
     QCOMPARE(fixture.Messages(), QStringList{kRebuild});
     QCOMPARE(fixture.Terminals().size(), std::size_t(1));
     QCOMPARE(fixture.Terminals()[0].arguments, DebuggerInTerminal(fixture));
-    QTest::qWait(300);
+    // Nothing started: no build is under way, and no tool logs a call a moment later.
+    QCOMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
+    QTest::qWait(kNothingStarts);
     QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
 }
 
@@ -582,7 +589,9 @@ void BuildCommandsTest::allAfterASaveAsksAndNoRunsWithoutBuilding() {
     QCOMPARE(fixture.Messages(), QStringList{kRebuild});
     QCOMPARE(fixture.Terminals().size(), std::size_t(1)); // No: run at once, no build
     QCOMPARE(fixture.Terminals()[0].arguments.last(), QString("hello.exe"));
-    QTest::qWait(300);
+    // Nothing started: no build is under way, and no tool logs a call a moment later.
+    QCOMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
+    QTest::qWait(kNothingStarts);
     QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
 
     // Yes builds; afterwards, with no save since, F7 only runs.
@@ -731,7 +740,9 @@ void BuildCommandsTest::theRealMessageBoxes() {
     QCOMPARE(shown.title, QApplication::applicationDisplayName());
     QCOMPARE(int(shown.buttons), buttons);
     if (icon >= 0) QCOMPARE(int(shown.icon), icon);
-    QTest::qWait(300);
+    // Nothing started: no build is under way, and no tool logs a call a moment later.
+    QCOMPARE(fixture.frame->BuildCommands()->RunningWorkers(), std::size_t(0));
+    QTest::qWait(kNothingStarts);
     QVERIFY(fixture.ToolCalls("tasm.exe").isEmpty());
     if (command == ID_BUILD_ALL) { // No: the existing program runs, nothing is built
         QCOMPARE(fixture.Terminals().size(), std::size_t(1));
