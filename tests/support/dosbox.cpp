@@ -4,7 +4,9 @@
 #include "process.h"
 #include "scratch.h"
 
+#include <atomic>
 #include <stdexcept>
+#include <unistd.h>
 #include <utility>
 
 namespace quill::test {
@@ -54,14 +56,18 @@ std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
             "C:\r\n" + run.command + " < IN" + number + ".TXT > OUT" + number + ".TXT\r\nD:\r\n";
     }
     writeFile(dir / "RUNALL.BAT", batch);
-    // DOSBox keeps its configuration under HOME: a private one, outside the mounted folder.
-    const std::filesystem::path home = scratchRoot() / "dosbox-home";
+    // DOSBox writes its configuration under HOME when it finds none: a private one per
+    // session, outside the mounted folder, so that sessions may run side by side.
+    static std::atomic<int> sessions{0};
+    const std::filesystem::path home = scratchRoot() / ("dosbox-home-" + std::to_string(getpid()) +
+                                                        "-" + std::to_string(++sessions));
     std::filesystem::create_directories(home);
     runShell("HOME='" + home.string() +
                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
                  std::to_string(timeLimitSeconds) + " " + fastClock() + "dosbox -c 'mount d \"" +
                  dir.string() + "\"' -c d: -c 'CALL RUNALL.BAT' -c exit >/dev/null 2>&1",
              dir);
+    std::filesystem::remove_all(home);
     std::vector<std::string> outputs;
     for (size_t i = 0; i < runs.size(); ++i) {
         const std::filesystem::path folder = runs[i].folder.empty() ? dir : dir / runs[i].folder;
