@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 namespace {
 
@@ -50,23 +51,32 @@ TEST(RunShell, RunsInTheFolderAndJoinsErrorsOnlyWhenAsked) {
     EXPECT_EQ(runShell("exit 7").exitCode, 7);
 }
 
-// A program that never ends: DOSBox ignores SIGTERM, so only the kill ends the session.
+// A program that never ends: DOSBox ignores SIGTERM, so only the kill ends the session. A
+// session that ends, side by side with it, shows that the runner works at all (so the empty
+// outputs come from the kill) without adding its start-up to the test's time.
 TEST(RunInDosbox, ASessionThatHangsIsKilledAtItsTimeLimit) {
     if (!haveDosbox() || !onPath("nasm")) GTEST_SKIP() << "dosbox or nasm is not installed";
     const std::filesystem::path dir = freshDir("support-dosbox");
     writeFile(dir / "hang.asm", "org 100h\nagain: jmp again\n");
     writeFile(dir / "hello.asm", "org 100h\nmov dx, msg\nmov ah, 9\nint 21h\nret\n"
                                  "msg db 'hi', 13, 10, '$'\n");
-    ASSERT_EQ(runShell("nasm -f bin -o HANG.COM hang.asm && nasm -f bin -o HELLO.COM hello.asm",
-                       dir, true)
-                  .exitCode,
-              0);
-    EXPECT_EQ(runInDosbox(dir, {{"HELLO.COM", "", ""}})[0], "hi\r\n");
+    for (const char* folder : {"ends", "hangs"}) {
+        std::filesystem::create_directories(dir / folder);
+        ASSERT_EQ(runShell(std::string("nasm -f bin -o ") + folder + "/HANG.COM hang.asm && " +
+                               "nasm -f bin -o " + folder + "/HELLO.COM hello.asm",
+                           dir, true)
+                      .exitCode,
+                  0);
+    }
+    std::future<std::vector<std::string>> ended = std::async(std::launch::async, [&] {
+        return runInDosbox(dir / "ends", {{"HELLO.COM", "", ""}});
+    });
     const auto begin = std::chrono::steady_clock::now();
     const std::vector<std::string> outputs =
-        runInDosbox(dir, {{"HANG.COM", "", ""}, {"HELLO.COM", "", ""}}, 1);
+        runInDosbox(dir / "hangs", {{"HANG.COM", "", ""}, {"HELLO.COM", "", ""}}, 1);
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
     EXPECT_EQ(outputs, (std::vector<std::string>{"", ""})); // the run after it never came
+    EXPECT_EQ(ended.get(), (std::vector<std::string>{"hi\r\n"}));
 }
 
 } // namespace
