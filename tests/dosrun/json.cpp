@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 
 namespace quill::dosrun {
@@ -125,19 +126,41 @@ private:
             out.kind = JsonValue::Kind::String;
             return string(out.text);
         }
-        if (literal("true")) return out.kind = JsonValue::Kind::Bool, out.boolean = true, true;
-        if (literal("false")) return out.kind = JsonValue::Kind::Bool, true;
-        if (literal("null")) return out.kind = JsonValue::Kind::Null, true;
+        if (c == 't' && literal("true"))
+            return out.kind = JsonValue::Kind::Bool, out.boolean = true, true;
+        if (c == 'f' && literal("false")) return out.kind = JsonValue::Kind::Bool, true;
+        if (c == 'n' && literal("null")) return out.kind = JsonValue::Kind::Null, true;
+        return number(out);
+    }
+    bool number(JsonValue& out) {
+        // Whole numbers, nearly all the recorded data holds, are added up directly;
+        // anything with a fraction or an exponent goes through strtod.
+        size_t p = pos_;
+        bool negative = p < s_.size() && s_[p] == '-';
+        if (negative) ++p;
+        size_t digitsAt = p;
+        uint64_t whole = 0;
+        while (p < s_.size() && p - digitsAt < 18 && s_[p] >= '0' && s_[p] <= '9')
+            whole = whole * 10 + uint64_t(s_[p++] - '0');
+        bool plain =
+            p > digitsAt && (p == s_.size() || (s_[p] != '.' && s_[p] != 'e' && s_[p] != 'E' &&
+                                                !std::isdigit(static_cast<unsigned char>(s_[p]))));
+        if (plain) {
+            out.kind = JsonValue::Kind::Number;
+            out.number = negative ? -double(whole) : double(whole);
+            pos_ = p;
+            return true;
+        }
         size_t start = pos_;
         while (pos_ < s_.size() &&
                (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '-' ||
                 s_[pos_] == '+' || s_[pos_] == '.' || s_[pos_] == 'e' || s_[pos_] == 'E'))
             ++pos_;
         if (start == pos_) return false;
-        std::string number(s_.substr(start, pos_ - start));
+        std::string token(s_.substr(start, pos_ - start));
         char* end = nullptr;
         out.kind = JsonValue::Kind::Number;
-        out.number = std::strtod(number.c_str(), &end);
+        out.number = std::strtod(token.c_str(), &end);
         return end && *end == '\0';
     }
 
