@@ -158,9 +158,7 @@ std::string runCase(const JsonValue& test, const OpcodeInfo& info, Memory& mem, 
 
 } // namespace
 
-CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& out,
-                       const std::set<std::string>& leaveOut) {
-    CaseCounts counts;
+void runCpuCases(const std::string& path, std::vector<CaseRun>& runs) {
     std::vector<fs::path> files;
     fs::path folder;
     std::error_code ec;
@@ -175,10 +173,13 @@ CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& ou
         folder = fs::path(path).parent_path();
         files.push_back(path);
     }
+    for (CaseRun& run : runs) run.counts = CaseCounts{}, run.report.clear();
     if (files.empty()) {
-        out << "no test files in " << path << "\n";
-        counts.readable = false;
-        return counts;
+        for (CaseRun& run : runs) {
+            run.report = "no test files in " + path + "\n";
+            run.counts.readable = false;
+        }
+        return;
     }
 
     JsonValue metadata;
@@ -192,43 +193,63 @@ CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& ou
         std::string name = file.filename().string();
         std::string stem = name.substr(0, name.size() - 8);
         OpcodeInfo info = lookup(opcodes, stem);
-        if (!info.run || leaveOut.count(stem)) continue;
+        if (!info.run) continue;
+        bool wanted = false;
+        for (const CaseRun& run : runs) wanted = wanted || !run.leaveOut.count(stem);
+        if (!wanted) continue;
         text.clear();
         JsonValue cases;
-        if (!readGzip(file, text) || !parseJson(text, cases, error)) {
-            out << stem << ": unreadable test file\n";
-            ++counts.failed;
-            continue;
-        }
-        long fileFailed = 0;
-        std::string first;
-        for (const JsonValue& test : cases.items) {
-            // An exception the recording processor raised where none of the models
-            // here has one (a word at offset FFFFh, a stack wrap, a register operand
-            // of LES): that case describes the later processor alone.
-            const JsonValue* exception = test.find("exception");
-            if (exception && exception->kind != JsonValue::Kind::Null) {
-                ++counts.skipped;
+        bool readable = readGzip(file, text) && parseJson(text, cases, error);
+        for (CaseRun& run : runs) {
+            if (run.leaveOut.count(stem)) continue;
+            CaseCounts& counts = run.counts;
+            if (!readable) {
+                run.report += stem + ": unreadable test file\n";
+                ++counts.failed;
                 continue;
             }
-            std::string diff = runCase(test, info, mem, model);
-            if (diff.empty()) {
-                ++counts.passed;
-                continue;
+            long fileFailed = 0;
+            std::string first;
+            for (const JsonValue& test : cases.items) {
+                // An exception the recording processor raised where none of the models
+                // here has one (a word at offset FFFFh, a stack wrap, a register operand
+                // of LES): that case describes the later processor alone.
+                const JsonValue* exception = test.find("exception");
+                if (exception && exception->kind != JsonValue::Kind::Null) {
+                    ++counts.skipped;
+                    continue;
+                }
+                std::string diff = runCase(test, info, mem, run.model);
+                if (diff.empty()) {
+                    ++counts.passed;
+                    continue;
+                }
+                if (fileFailed++ == 0) {
+                    const JsonValue* n = test.find("name");
+                    first = (n ? n->text : std::string("?")) + ":" + diff;
+                }
             }
-            if (fileFailed++ == 0) {
-                const JsonValue* n = test.find("name");
-                first = (n ? n->text : std::string("?")) + ":" + diff;
-            }
+            counts.failed += fileFailed;
+            if (fileFailed)
+                run.report += stem + ": " + std::to_string(fileFailed) + " of " +
+                              std::to_string(cases.items.size()) + " failed; first: " + first +
+                              "\n";
         }
-        counts.failed += fileFailed;
-        if (fileFailed)
-            out << stem << ": " << fileFailed << " of " << cases.items.size()
-                << " failed; first: " << first << "\n";
     }
-    out << counts.passed << " passed, " << counts.failed << " failed, " << counts.skipped
-        << " skipped\n";
-    return counts;
+    for (CaseRun& run : runs)
+        run.report += std::to_string(run.counts.passed) + " passed, " +
+                      std::to_string(run.counts.failed) + " failed, " +
+                      std::to_string(run.counts.skipped) + " skipped\n";
+}
+
+CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& out,
+                       const std::set<std::string>& leaveOut) {
+    std::vector<CaseRun> runs(1);
+    runs[0].model = model;
+    runs[0].leaveOut = leaveOut;
+    runCpuCases(path, runs);
+    out << runs[0].report;
+    return runs[0].counts;
 }
 
 } // namespace quill::dosrun

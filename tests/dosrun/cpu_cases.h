@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quill::dosrun {
 
@@ -16,9 +17,21 @@ struct CaseCounts {
     bool readable = true; // false when `path` held no case file
 };
 
-// `path` is a folder of *.json.gz files or one such file. Prints a line for every file
-// with failures and a closing "N passed, M failed, K skipped". Files whose opcode is
-// in `leaveOut` ("54", "F6.7") are not run.
+// One model's run over a set of cases: what to run, and what came of it.
+struct CaseRun {
+    CpuModel model = CpuModel::I8086;
+    std::set<std::string> leaveOut; // opcodes ("54", "F6.7") whose files are not run
+    CaseCounts counts;
+    std::string report; // a line for every file with failures, and the closing line
+};
+
+// `path` is a folder of *.json.gz files or one such file. Reads each file once and
+// runs its cases on the model of every entry of `runs`, filling in its counts and its
+// report: a line for every file with failures and a closing "N passed, M failed,
+// K skipped".
+void runCpuCases(const std::string& path, std::vector<CaseRun>& runs);
+
+// The same for one model, with the report printed to `out`.
 CaseCounts runCpuCases(const std::string& path, CpuModel model, std::ostream& out,
                        const std::set<std::string>& leaveOut = {});
 

@@ -13,6 +13,9 @@
 #include <initializer_list>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,27 +44,89 @@ const RecordedSet kRecordedSets[] = {
     {"80286", CpuModel::I386, {"F4"}},
 };
 
+struct RecordedRun {
+    const RecordedSet* set;
+    CaseRun run;
+};
+
+// Every recorded set run once for the whole program, each folder read once for all the
+// models that follow it (the two folders side by side, each on a thread of its own);
+// the tests below look at different parts of the results.
+const std::vector<RecordedRun>& recordedRuns() {
+    static const std::vector<RecordedRun> results = [] {
+        const char* const folders[] = {"8086", "80286"};
+        std::vector<CaseRun> runs[2];
+        std::vector<const RecordedSet*> sets[2];
+        for (int f = 0; f < 2; ++f)
+            for (const RecordedSet& set : kRecordedSets)
+                if (std::string(set.folder) == folders[f]) {
+                    runs[f].push_back({set.model, set.leaveOut, {}, {}});
+                    sets[f].push_back(&set);
+                }
+        std::thread other([&] { runCpuCases(casesDir(folders[1]).string(), runs[1]); });
+        runCpuCases(casesDir(folders[0]).string(), runs[0]);
+        other.join();
+        std::vector<RecordedRun> all;
+        for (int f = 0; f < 2; ++f)
+            for (size_t i = 0; i < runs[f].size(); ++i) all.push_back({sets[f][i], runs[f][i]});
+        return all;
+    }();
+    return results;
+}
+
+const CaseRun& recordedRun(const char* folder, CpuModel model) {
+    for (const RecordedRun& r : recordedRuns())
+        if (std::string(r.set->folder) == folder && r.set->model == model) return r.run;
+    throw std::logic_error("no recorded set for that model");
+}
+
 TEST(CpuRecordedCases, EveryDocumentedOpcodePassesOnEachModel) {
     for (const RecordedSet& set : kRecordedSets) {
         fs::path dir = casesDir(set.folder);
         ASSERT_TRUE(fs::is_directory(dir)) << "the recorded cases are missing: " << dir;
-        std::ostringstream out;
-        CaseCounts counts = runCpuCases(dir.string(), set.model, out, set.leaveOut);
-        SCOPED_TRACE(std::string(set.folder) + " as model " + std::to_string(int(set.model)));
+    }
+    for (const RecordedRun& r : recordedRuns()) {
+        const CaseCounts& counts = r.run.counts;
+        SCOPED_TRACE(std::string(r.set->folder) + " as model " + std::to_string(int(r.set->model)));
         EXPECT_TRUE(counts.readable);
-        EXPECT_EQ(counts.failed, 0) << out.str();
-        EXPECT_GT(counts.passed, 10000) << out.str();
+        EXPECT_EQ(counts.failed, 0) << r.run.report;
+        EXPECT_GT(counts.passed, 10000) << r.run.report;
     }
 }
 
 TEST(CpuRecordedCases, ExceptionCasesAreLeftOutNotFailed) {
     // The 80286 set marks a word at offset FFFFh and the like, which raise an exception
-    // there and wrap on the models here.
-    std::ostringstream out;
-    CaseCounts counts = runCpuCases(casesDir("80286").string(), CpuModel::I386, out);
-    EXPECT_GT(counts.skipped, 0) << out.str();
-    counts = runCpuCases(casesDir("8086").string(), CpuModel::I8086, out);
-    EXPECT_EQ(counts.skipped, 0) << out.str();
+    // there and wrap on the models here (the HLT file left out of that run has none).
+    const CaseRun& later = recordedRun("80286", CpuModel::I386);
+    EXPECT_TRUE(later.counts.readable);
+    EXPECT_GT(later.counts.skipped, 0) << later.report;
+    EXPECT_EQ(later.counts.failed, 0) << later.report;
+    const CaseRun& first = recordedRun("8086", CpuModel::I8086);
+    EXPECT_TRUE(first.counts.readable);
+    EXPECT_EQ(first.counts.skipped, 0) << first.report;
+}
+
+// Reading a folder once for several models gives each model what a run of its own
+// gives: the same counts and the same report.
+TEST(CpuRecordedCases, ASharedReadingCountsAsSeparateRuns) {
+    std::vector<CaseRun> runs(2);
+    runs[0].model = CpuModel::I186;
+    runs[1].model = CpuModel::I386;
+    runs[1].leaveOut = {"54"};
+    fs::path file = casesDir("80286") / "54.json.gz";
+    ASSERT_TRUE(fs::exists(file)) << "the recorded cases are missing: " << file;
+    runCpuCases(file.string(), runs);
+    std::ostringstream alone186, alone386;
+    CaseCounts c186 = runCpuCases(file.string(), CpuModel::I186, alone186);
+    CaseCounts c386 = runCpuCases(file.string(), CpuModel::I386, alone386, {"54"});
+    EXPECT_EQ(runs[0].report, alone186.str());
+    EXPECT_EQ(runs[1].report, alone386.str());
+    EXPECT_EQ(runs[0].counts.failed, c186.failed);
+    EXPECT_EQ(runs[0].counts.passed, c186.passed);
+    // The 80186 pushes SP after its decrement, unlike the 80286 that recorded the set.
+    EXPECT_GT(c186.failed, 0);
+    EXPECT_EQ(runs[1].report, "0 passed, 0 failed, 0 skipped\n");
+    EXPECT_EQ(c386.passed, 0);
 }
 
 TEST(CpuRecordedCases, OneFileAndAFailureAreReported) {
