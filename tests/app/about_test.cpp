@@ -5,6 +5,7 @@
 #include "app/hyperlink.h"
 #include "platform/desktop_open.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -112,9 +113,10 @@ private slots:
         if (present) {
             QFile script(tools.filePath("xdg-open"));
             QVERIFY(script.open(QIODevice::WriteOnly));
-            // Shell built-ins only: the search path holds nothing else.
+            // Shell built-ins only: the search path holds nothing else. The last thing it
+            // makes is <marks>.ended: once that is there, it has written all it writes.
             script.write(QString("#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '%1'\necho noise\n"
-                                 "echo noise >&2\nexit 3\n")
+                                 "echo noise >&2\n: > '%1.ended'\nexit 3\n")
                              .arg(marks)
                              .toUtf8());
             script.close();
@@ -131,8 +133,9 @@ private slots:
         dup2(captured.handle(), 2);
         DesktopOpen(target);
         // No checks until the output is back: a failure's message would go to the file.
-        for (int i = 0; present && i < 100 && !QFile::exists(marks); ++i) QTest::qWait(50);
-        QTest::qWait(100);
+        // Without xdg-open the start fails at once, and nothing runs that could print.
+        const QDeadlineTimer limit(5000);
+        while (present && !limit.hasExpired() && !QFile::exists(marks + ".ended")) QTest::qWait(1);
         dup2(savedOut, 1);
         dup2(savedErr, 2);
         close(savedOut);
