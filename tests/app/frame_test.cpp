@@ -46,8 +46,17 @@ class FrameTest : public QObject {
         return nullptr;
     }
 
+    // One started shell for all the rows of menusMatchTheCommandTable, which only read
+    // its menus; it goes before any other test starts its own.
+    std::unique_ptr<ShellFixture> m_menuShell;
+
 private slots:
-    void init() { ShellFixture::ClearSettings(); }
+    void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "menusMatchTheCommandTable") != 0)
+            m_menuShell.reset();
+        ShellFixture::ClearSettings();
+    }
+    void cleanupTestCase() { m_menuShell.reset(); }
 
     // F1 in the editor, a real key press: the help window shows the page of what the
     // caret stands on, and the index elsewhere; it does not take the editor's place.
@@ -82,7 +91,7 @@ private slots:
         QTest::keyClick(edit.viewport(), Qt::Key_F1);
         CHelpWnd* help = frame->HelpWindow();
         QVERIFY(help);
-        QTRY_VERIFY(help->isVisible());
+        TRY_VERIFY(help->isVisible());
         QCOMPARE(help->CurrentKey(), page);
         QVERIFY(!help->isModal());
         QVERIFY(!help->Browser()->toPlainText().isEmpty());
@@ -216,8 +225,12 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, prompt);
         QFETCH(QString, tooltip);
-        ShellFixture shell;
-        CMainFrame* frame = StartWithFile(shell);
+        if (!m_menuShell) {
+            m_menuShell = std::make_unique<ShellFixture>();
+            StartWithFile(*m_menuShell);
+        }
+        QVERIFY(m_menuShell->started);
+        CMainFrame* frame = m_menuShell->app->GetMainFrame();
         QVERIFY(frame);
         QWidget* menu = popup.isEmpty() ? static_cast<QWidget*>(frame->m_wndToolBar)
                                         : ShellFixture::PopupOf(frame, popup);
@@ -322,12 +335,12 @@ private slots:
         QVERIFY(frame);
         QMenu* view = ShellFixture::PopupOf(frame, "查看(&V)");
         view->popup(frame->mapToGlobal(QPoint(10, 10)));
-        QTRY_VERIFY(view->isVisible());
+        TRY_VERIFY(view->isVisible());
         QAction* output = ItemOf(view, 32790, frame);
         view->setActiveAction(output);
-        QTRY_COMPARE(frame->GetPaneText(0), QString("显示或隐藏输出窗口"));
+        TRY_COMPARE(frame->GetPaneText(0), QString("显示或隐藏输出窗口"));
         view->hide();
-        QTRY_COMPARE(frame->GetPaneText(0), QString("就绪"));
+        TRY_COMPARE(frame->GetPaneText(0), QString("就绪"));
     }
 
     void ctrlIAndTheCloseButtonToggleTheOutputBar() {
@@ -516,7 +529,7 @@ private slots:
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QTest::keyClick(frame, Qt::Key_F, Qt::AltModifier);
-        QTRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(frame->FileMenu()));
+        TRY_COMPARE(QApplication::activePopupWidget(), static_cast<QWidget*>(frame->FileMenu()));
         QTest::keyClick(frame->FileMenu(), Qt::Key_Escape);
     }
 
@@ -538,24 +551,24 @@ private slots:
         QVERIFY(frame);
         CLogBar* bar = frame->m_wndLogBar;
         CLogEdit* edit = bar->m_wndEdit;
-        QTRY_VERIFY(edit->isVisible());
+        TRY_VERIFY(edit->isVisible());
         const QSize margin = bar->size() - edit->size();
         QVERIFY(edit->width() > frame->width() / 2);
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
-        QTRY_COMPARE(bar->width(), 260);
-        QTRY_COMPARE(bar->size() - edit->size(), margin);
+        TRY_COMPARE(bar->width(), 260);
+        TRY_COMPARE(bar->size() - edit->size(), margin);
         QVERIFY(edit->height() > edit->width());
 
         // Floating and resized.
         bar->setFloating(true);
         bar->resize(320, 180);
-        QTRY_COMPARE(bar->size(), QSize(320, 180));
+        TRY_COMPARE(bar->size(), QSize(320, 180));
         const QSize floatingMargin = bar->size() - edit->size();
         bar->resize(400, 250);
-        QTRY_COMPARE(bar->size() - edit->size(), floatingMargin);
+        TRY_COMPARE(bar->size() - edit->size(), floatingMargin);
         QCOMPARE(edit->size(), QSize(400, 250) - floatingMargin);
     }
 
@@ -613,7 +626,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), second);
+        TRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), second);
         QCOMPARE(shell.app->GetRecentFileList().mid(0, 2), (QStringList{second, first}));
         QCOMPARE(view->GetRichEditCtrl().text(), QString("two\r"));
     }
@@ -645,7 +658,7 @@ private slots:
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &drop);
         QVERIFY(drop.isAccepted());
-        QTRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), dropped);
+        TRY_COMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), dropped);
         QCOMPARE(log->GetWindowText(), QString("messages"));
     }
 
@@ -674,7 +687,7 @@ private slots:
         // The relay waits for its acknowledgement, which this thread's event loop gives.
         std::atomic<int> result{-1};
         std::thread relayThread([&] { result = static_cast<int>(quill::relay::SendBlock(raw)); });
-        QTRY_VERIFY(result.load() != -1);
+        TRY_VERIFY(result.load() != -1);
         relayThread.join();
         QCOMPARE(result.load(), static_cast<int>(quill::relay::SendResult::Delivered));
         QCOMPARE(frame->BuildCommands()->StoredOutput(), output);
@@ -777,19 +790,19 @@ private slots:
         CMainFrame* frame = StartWithFile(shell);
         QVERIFY(frame);
         CLogBar* bar = frame->m_wndLogBar;
-        QTRY_VERIFY(bar->isVisible());
+        TRY_VERIFY(bar->isVisible());
         bar->m_szFloat = QSize(350, 170);
         const int docked = bar->m_szHorz.height();
         QWidget* gripper = bar->titleBarWidget();
         QTest::mouseDClick(gripper, Qt::LeftButton, {}, QPoint(30, 8));
         QVERIFY(bar->isFloating());
-        QTRY_COMPARE(bar->size(), QSize(350, 170));
+        TRY_COMPARE(bar->size(), QSize(350, 170));
         QCOMPARE(bar->m_szHorz.height(), docked);
 
         QTest::mouseDClick(bar->titleBarWidget(), Qt::LeftButton, {}, QPoint(30, 8));
         QVERIFY(!bar->isFloating());
         QCOMPARE(frame->dockWidgetArea(bar), Qt::BottomDockWidgetArea);
-        QTRY_COMPARE(bar->height(), docked);
+        TRY_COMPARE(bar->height(), docked);
         QCOMPARE(bar->m_szFloat, QSize(350, 170));
     }
 
@@ -802,9 +815,9 @@ private slots:
             CLogBar* bar = frame->m_wndLogBar;
             bar->m_szFloat = QSize(360, 180);
             bar->setFloating(true);
-            QTRY_COMPARE(bar->size(), QSize(360, 180));
+            TRY_COMPARE(bar->size(), QSize(360, 180));
             bar->move(at);
-            QTRY_COMPARE(bar->pos(), at);
+            TRY_COMPARE(bar->pos(), at);
         }
         CQuillApp store;
         QCOMPARE(store.GetProfileInt("LogBarState-SCBar-123", "sizeFloatCX", 0), 360u);
@@ -815,7 +828,7 @@ private slots:
         CLogBar* bar = frame->m_wndLogBar;
         QVERIFY(bar->isFloating());
         QVERIFY(bar->isVisible());
-        QTRY_COMPARE(bar->size(), QSize(360, 180));
+        TRY_COMPARE(bar->size(), QSize(360, 180));
         QCOMPARE(bar->pos(), at);
         QAction* item = frame->CommandAction(32790);
         ShellFixture::OpenMenu(frame, ShellFixture::PopupOf(frame, "查看(&V)"));

@@ -60,7 +60,7 @@ QMenu* ShellFixture::PopupOf(CMainFrame* frame, const QString& title) {
 void ShellFixture::OpenMenu(CMainFrame* frame, QMenu* menu) {
     (void)frame;
     menu->popup(QPoint(0, 0));
-    QTRY_VERIFY(menu->isVisible());
+    TRY_VERIFY(menu->isVisible());
     menu->hide();
 }
 
