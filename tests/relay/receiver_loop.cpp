@@ -28,12 +28,16 @@ bool ReceiverLoop::RunUntil(const std::function<bool()>& done, std::chrono::mill
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        PollOnce(10);
+        // Often what is waited for is another thread's or process's doing, not a socket's:
+        // look again soon.
+        PollOnce(1);
     }
     return true;
 }
 
 void ReceiverLoop::RunFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
-    while (std::chrono::steady_clock::now() < end) PollOnce(5);
+    for (auto now = std::chrono::steady_clock::now(); now < end;
+         now = std::chrono::steady_clock::now())
+        PollOnce(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count()));
 }
