@@ -220,8 +220,9 @@ TEST(RelayChannel, SenderIsNotAcknowledgedBeforeTheHandlerHasRun) {
         quill::relay::SendBlock(quill::relay::MakeBlock("x", 1));
         done = true;
     });
-    // Nobody serves the receiver yet: the sender must still be waiting.
-    std::this_thread::sleep_for(200ms);
+    // Nobody serves the receiver yet: the sender must still be waiting (a sender that did
+    // not wait would be done within a millisecond or two).
+    std::this_thread::sleep_for(50ms);
     EXPECT_FALSE(done.load());
     EXPECT_TRUE(loop.RunUntil([&] { return done.load(); }));
     sender.join();
@@ -338,14 +339,14 @@ TEST(RelayChannel, AnIncompleteConnectionHasFiveSecondsUnlessSetOtherwise) {
 
 TEST(RelayChannel, IncompleteConnectionIsDroppedAfterItsTimeLimit) {
     ReceiverLoop loop;
-    const auto limit = 150ms;
+    const auto limit = 80ms;
     loop.Receiver().SetIncompleteLimit(limit);
     ASSERT_TRUE(loop.Register());
     RawClient slow(loop.EndpointPath());
     slow.SendHeader({0x004A, 1000, 1, 4096});
     loop.RunFor(20ms);
     EXPECT_EQ(loop.watched.size(), 2u);
-    std::this_thread::sleep_for(limit + 100ms);
+    std::this_thread::sleep_for(limit + 50ms);
     // Any later event gives the receiver the chance to drop it.
     RawClient other(loop.EndpointPath());
     EXPECT_TRUE(loop.RunUntil([&] { return slow.ClosedByPeer(); }, 2s));
@@ -374,7 +375,7 @@ TEST(RelayChannel, AcknowledgedOnlyAfterTheHandlerHasReturned) {
     std::atomic<bool> sent{false};
     std::vector<bool> sentWhileHandling;
     loop.whileHandling = [&] {
-        std::this_thread::sleep_for(200ms);
+        std::this_thread::sleep_for(50ms); // time for an early acknowledgement to arrive
         sentWhileHandling.push_back(sent.load());
     };
     std::thread sender([&] {

@@ -107,7 +107,7 @@ TEST_F(RelayProgram, CapturedOutputSizes) {
     };
     const Case cases[] = {
         {"true", ""},
-        {"printf ab; sleep 0.05; printf cde; sleep 0.05; printf f; printf 'ghij'", "abcdefghij"},
+        {"printf ab; sleep 0.01; printf cde; sleep 0.01; printf f; printf 'ghij'", "abcdefghij"},
         // 5000 bytes on one line: as many as leave room for the line that says how many
         // were dropped, in their order.
         {"i=0; while [ $i -lt 1000 ]; do printf '%04d|' $i; i=$((i+1)); done",
@@ -481,7 +481,7 @@ TEST_F(RelayProgram, OnATerminalItSetsTheTitleAndWaitsForOneKey) {
     // Raw input is on by the time the prompt shows.
     const termios during = terminal.Settings();
     EXPECT_EQ(during.c_lflag & (ICANON | ECHO | ISIG), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     terminal.Collect(0);
     EXPECT_EQ(terminal.screen.find("请按任意键继续. . .\r\n"), std::string::npos);
     terminal.Type("k");
