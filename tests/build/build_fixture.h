@@ -116,9 +116,10 @@ public:
     void WriteTool(const QString& name) const {
         const QString path = bin + "/" + name;
         WriteFile(path, "#!/bin/sh\n"
-                        "here=$(dirname \"$0\")\n"
-                        "name=$(basename \"$0\")\n"
-                        "echo \"$(pwd)|$*\" >> \"$here/$name.log\"\n"
+                        // Built-ins in place of dirname, basename and pwd: fewer processes per run.
+                        "here=${0%/*}\n"
+                        "name=${0##*/}\n"
+                        "echo \"$PWD|$*\" >> \"$here/$name.log\"\n"
                         "i=0\n"
                         "while [ -f \"$here/$name.hold\" ] && [ $i -lt 3000 ]; do\n"
                         "    sleep 0.01; i=$((i + 1))\n"
