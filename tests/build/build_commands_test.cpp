@@ -834,12 +834,14 @@ void BuildCommandsTest::closingTheProgramDuringABuildIsSafe() {
     timer.start();
     fixture->app.reset(); // the frame, the view and the document go away
     QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(BuildFixture::RunningRelays(), 2); // theirs, waiting for the held tools
     fixture->ReleaseTool("tasm.exe");
     fixture->ReleaseTool("tlink.exe");
     // The relays still deliver to an endpoint that is gone; nothing may touch the old view.
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tasm.exe"), 1, kOutputTimeout);
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), 1, kOutputTimeout);
-    QTest::qWait(100); // the relays' delivery attempts, just after their tools ended
+    // The relays' delivery attempts, just after their tools ended.
+    TRY_COMPARE_WITH_TIMEOUT(BuildFixture::RunningRelays(), 0, kOutputTimeout);
     QCOMPARE(fixture->ToolCalls("tasm.exe").size(), 1);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), 1);
     fixture.reset();
@@ -874,7 +876,7 @@ void BuildCommandsTest::closingTheProgramEndsTheSequenceWhereItIs() {
     // The sequence's thread has been joined, so no later step can start; a link already
     // started ends and delivers to an endpoint that is gone.
     TRY_COMPARE_WITH_TIMEOUT(fixture->FinishedRuns("tlink.exe"), linkCalls, kOutputTimeout);
-    QTest::qWait(100);
+    TRY_COMPARE_WITH_TIMEOUT(BuildFixture::RunningRelays(), 0, kOutputTimeout);
     QCOMPARE(fixture->ToolCalls("tlink.exe").size(), linkCalls);
     QVERIFY(fixture->Terminals().empty()); // nothing is run for a program that has closed
     fixture.reset();

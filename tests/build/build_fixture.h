@@ -22,6 +22,7 @@
 #include <QTest>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 // Runs the event loop until `done()` holds or `timeoutMs` have passed, looking every
 // millisecond or so. QTRY_* look only every 50 ms, which would be most of a case's time
@@ -140,6 +141,21 @@ public:
         QFile file(bin + "/" + tool + ".log");
         if (!file.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    }
+    // Relays this process started that are still running (an ended one that is not yet
+    // reaped has made all its delivery attempts).
+    static int RunningRelays() {
+        int running = 0;
+        const QString self = QString::number(getpid());
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            const QByteArray stat = ReadFile("/proc/" + entry + "/stat");
+            // "<pid> (<name>) <state> <parent pid> ..."; the name may hold blanks.
+            const qsizetype nameEnd = stat.lastIndexOf(')');
+            if (nameEnd < 0 || !stat.contains("(toolrelay)")) continue;
+            const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+            if (fields.size() > 1 && fields[0] != "Z" && fields[1] == self.toLatin1()) ++running;
+        }
+        return running;
     }
     // Runs of the tool that have ended.
     int FinishedRuns(const QString& tool) const {
