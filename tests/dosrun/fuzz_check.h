@@ -52,13 +52,33 @@ inline std::string runOneProgram(const std::vector<uint8_t>& image,
                                  const std::filesystem::path& outside) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::remove_all(folder, ec);
-    fs::create_directories(folder, ec);
-    fs::create_directories(outside, ec);
-    // A link out of the folder, as a program's folder might hold.
-    fs::create_symlink(outside / "escaped.txt", folder / "LOG.TXT", ec);
+    const fs::path link = folder / "LOG.TXT";
+    const fs::path linkTarget = outside / "escaped.txt";
     const bool exe = image.size() >= 2 && image[0] == 'M' && image[1] == 'Z';
     const fs::path program = folder / (exe ? "FUZZ.EXE" : "FUZZ.COM");
+    // The folder as every run starts: the link and the program alone. A folder the last
+    // run left with nothing else in it is kept (making a link costs more than a run);
+    // any other is made afresh.
+    bool clean = fs::is_directory(folder, ec);
+    for (auto it = fs::directory_iterator(folder, ec);
+         clean && !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& entry = it->path();
+        if (entry == link)
+            clean = fs::is_symlink(fs::symlink_status(entry, ec)) &&
+                    fs::read_symlink(entry, ec) == linkTarget;
+        else if (entry.filename() == "FUZZ.COM" || entry.filename() == "FUZZ.EXE")
+            clean = fs::is_regular_file(fs::symlink_status(entry, ec)) && fs::remove(entry, ec);
+        else
+            clean = false;
+    }
+    if (!clean || ec || !fs::is_symlink(fs::symlink_status(link, ec))) {
+        ec.clear();
+        fs::remove_all(folder, ec);
+        fs::create_directories(folder, ec);
+        // A link out of the folder, as a program's folder might hold.
+        fs::create_symlink(linkTarget, link, ec);
+    }
+    fs::create_directories(outside, ec);
     {
         std::ofstream out(program, std::ios::binary);
         out.write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
