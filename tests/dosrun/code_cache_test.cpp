@@ -98,6 +98,45 @@ TEST(CodeCache, SameBytesUnderAnotherSegmentKeepTheirOwnOffsets) {
     EXPECT_EQ(m.mem.read16At(kData, 0xFFEC), 0x0003);
 }
 
+// A cache's tables go to the next cache when it ends: they must come back empty, with
+// no block and no marked byte left from the code the last one decoded.
+TEST(CodeCache, ANewCacheStartsEmptyAfterOneThatHeldCode) {
+    auto marksAndBlocks = [](Memory& mem) {
+        size_t n = 0;
+        for (uint32_t a = 0; a < CodeCache::kSize + 16; ++a)
+            n += mem.codeCache().marks()[a] != CodeMark::None;
+        for (uint32_t a = 0; a < CodeCache::kSize; ++a) n += mem.codeCache().at(a) != nullptr;
+        return n;
+    };
+    // INC AX; JMP back to it -- and a loop that writes over its own code:
+    // MOV AL,1; MOV BYTE [0101h],5; INC AX; JMP 0100h
+    const std::vector<uint8_t> plain = {0x40, 0xEB, 0xFD};
+    const std::vector<uint8_t> changing = {0xB0, 0x01, 0xC6, 0x06, 0x01,
+                                           0x01, 0x05, 0x40, 0xEB, 0xF6};
+    for (int round = 0; round < 2; ++round) {
+        // At segments across memory, the last at the top, where the bytes wrap.
+        for (uint16_t seg : {0x0000, 0x1000, 0x7FF0, 0xFFFF}) {
+            Memory mem;
+            Cpu cpu(mem, CpuModel::I8086);
+            for (const auto* code : {&changing, &plain}) {
+                // Each in a page of its own: the changing loop's page ends up left to
+                // the interpreter.
+                const uint16_t at = code == &plain ? 0x800 : 0x100;
+                for (size_t i = 0; i < code->size(); ++i)
+                    mem.writeAt(seg, uint16_t(at + i), (*code)[i]);
+                for (int s : {CS, DS, ES, SS}) cpu.setSeg(s, seg);
+                cpu.reg16(SP) = 0x80;
+                cpu.setIp(at);
+                cpu.run(200);
+                ASSERT_EQ(cpu.stopReason(), Stop::Running);
+            }
+            ASSERT_GT(marksAndBlocks(mem), 0u) << "nothing decoded at " << seg;
+        }
+        Memory fresh;
+        EXPECT_EQ(marksAndBlocks(fresh), 0u) << "round " << round;
+    }
+}
+
 struct IrqCase {
     const char* what;
     std::vector<uint8_t> code;

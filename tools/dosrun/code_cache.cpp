@@ -2,31 +2,93 @@
 
 #include "cpu.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <cstdlib>
+#include <cstddef>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace quill::dosrun {
 
-CodeCache::CodeCache()
-    : marks_(static_cast<CodeMark*>(std::calloc(kSize + 16, sizeof(CodeMark)))),
-      table_(static_cast<CodeBlock**>(std::calloc(kSize, sizeof(CodeBlock*)))),
-      pageKeys_(kSize >> kPageBits), drops_(kSize >> kPageBits) {
+namespace {
+
+constexpr size_t kMarksBytes = (CodeCache::kSize + 16) * sizeof(CodeMark);
+constexpr size_t kTableBytes = CodeCache::kSize * sizeof(CodeBlock*);
+
+// Zeroed memory straight from the system: its pages are shared zero pages until
+// written, so a machine's nine megabytes of tables cost neither a clearing loop nor
+// memory for the parts no code touches. (calloc may hand back a reused heap block
+// that it must clear byte by byte first.)
+void* zeroPages(size_t bytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void freePages(void* p, size_t bytes) {
+    if (p) ::munmap(p, bytes);
+}
+
+// The tables of the last cache that ended, all zero again, for the next one: a program
+// that makes machine after machine (a fuzzer, a test) then maps and faults in no new
+// pages for each.
+struct SpareTables {
+    std::mutex lock;
+    CodeMark* marks = nullptr;
+    CodeBlock** table = nullptr;
+    ~SpareTables() {
+        freePages(marks, kMarksBytes);
+        freePages(table, kTableBytes);
+    }
+};
+
+SpareTables& spareTables() {
+    static SpareTables spare;
+    return spare;
+}
+
+} // namespace
+
+CodeCache::CodeCache() : pageKeys_(kSize >> kPageBits), drops_(kSize >> kPageBits) {
+    {
+        SpareTables& spare = spareTables();
+        std::lock_guard<std::mutex> hold(spare.lock);
+        std::swap(marks_, spare.marks);
+        std::swap(table_, spare.table);
+    }
+    if (!marks_) marks_ = static_cast<CodeMark*>(zeroPages(kMarksBytes));
+    if (!table_) table_ = static_cast<CodeBlock**>(zeroPages(kTableBytes));
     if (!marks_ || !table_) {
-        std::free(marks_);
-        std::free(table_);
+        freePages(marks_, kMarksBytes);
+        freePages(table_, kTableBytes);
         throw std::bad_alloc();
     }
 }
 
 CodeCache::~CodeCache() {
-    for (auto& keys : pageKeys_)
+    // Every block and every marked byte lies in a page that lists block starts, so
+    // clearing those pages leaves both tables all zero.
+    for (uint32_t page = 0; page < pageKeys_.size(); ++page) {
+        std::vector<uint32_t>& keys = pageKeys_[page];
+        if (keys.empty()) continue;
         for (uint32_t key : keys) {
             delete table_[key];
             table_[key] = nullptr;
         }
-    std::free(table_);
-    std::free(marks_);
+        std::fill_n(marks_ + (page << kPageBits), 1u << kPageBits, CodeMark::None);
+    }
+    SpareTables& spare = spareTables();
+    {
+        std::lock_guard<std::mutex> hold(spare.lock);
+        if (!spare.marks && !spare.table) {
+            spare.marks = marks_;
+            spare.table = table_;
+            return;
+        }
+    }
+    freePages(table_, kTableBytes);
+    freePages(marks_, kMarksBytes);
 }
 
 CodeBlock* CodeCache::add(uint32_t linear, std::unique_ptr<CodeBlock> block,

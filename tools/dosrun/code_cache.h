@@ -75,11 +75,12 @@ private:
     void dropPage(uint32_t page);
     void retire(uint32_t key);
 
-    // Both calloc'ed: zero pages that cost no memory until touched, and no loop to
-    // clear them.
-    CodeMark* marks_;
+    // Both mapped from the system as zero pages that cost no memory until touched, and
+    // no loop to clear them; handed on, all zero again, to the next cache when this one
+    // ends.
+    CodeMark* marks_ = nullptr;
     // One entry per linear address.
-    CodeBlock** table_;
+    CodeBlock** table_ = nullptr;
     std::vector<std::vector<uint32_t>> pageKeys_; // block starts with bytes in each page
     std::vector<std::unique_ptr<CodeBlock>> retired_;
     std::vector<uint8_t> drops_;
