@@ -81,6 +81,10 @@ void Machine::attachDevices() {
     ports_.attach(0xA0, 0xA1, &pic_);
     ports_.attach(0x40, 0x43, &pit_);
     ports_.attach(0x61, 0x61, &pit_);
+    // The run loop picks how often it looks at the timer by its rate: a new rate ends
+    // the slice, so that a faster timer's interrupts come at once, not after a slice
+    // sized for the old one.
+    pit_.onTimerRateChange([this] { cpu_.stop(Stop::Limit); });
     ports_.attach(0x60, 0x60, &kbc_);
     ports_.attach(0x64, 0x64, &kbc_);
     ports_.attach(0x70, 0x71, &cmos_);

@@ -89,7 +89,10 @@ void Pit::load(int index, uint32_t value) {
     if (value == 0) value = c.bcd ? 10000 : 0x10000;
     c.reload = value;
     c.loaded = now_();
-    if (index == 0) nextTick_ = c.loaded + timerPeriod();
+    if (index == 0) {
+        nextTick_ = c.loaded + timerPeriod();
+        if (rateChanged_) rateChanged_();
+    }
 }
 
 void Pit::speakerChanged(uint8_t old) {

@@ -30,6 +30,9 @@ public:
     // How many IRQ 0 periods have passed since the last call (at most a few, so that a
     // stalled host does not flood the program).
     int dueTimerInterrupts();
+    // `changed` is called when channel 0 gets a new divisor: the machine looks at the
+    // timer more or less often from then on.
+    void onTimerRateChange(std::function<void()> changed) { rateChanged_ = std::move(changed); }
 
 private:
     struct Channel {
@@ -51,6 +54,7 @@ private:
 
     Clock now_;
     std::function<void()> bell_;
+    std::function<void()> rateChanged_;
     Channel channels_[3];
     uint8_t port61_ = 0;
     std::chrono::steady_clock::time_point nextTick_;
