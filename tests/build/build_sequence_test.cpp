@@ -195,14 +195,20 @@ TEST(BuildEvent, OneSetReleasesOneWaiter) {
     EXPECT_TRUE(event.Wait(0ms));
     EXPECT_FALSE(event.Wait(10ms)); // reset by the first wait
 
+    // Two waiters, one Set: one of them goes, the other keeps waiting until the next Set
+    // (rather than until its time-out, which would make the test as long as that).
     std::atomic<int> released{0};
-    std::thread a([&] { released += event.Wait(2s) ? 1 : 0; });
-    std::thread b([&] { released += event.Wait(300ms) ? 1 : 0; });
-    std::this_thread::sleep_for(50ms);
+    std::thread a([&] { released += event.Wait(10s) ? 1 : 0; });
+    std::thread b([&] { released += event.Wait(10s) ? 1 : 0; });
+    std::this_thread::sleep_for(20ms);
+    event.Set();
+    for (int i = 0; i < 5000 && released == 0; ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms); // time for a second release, were there one
+    EXPECT_EQ(released, 1);
     event.Set();
     a.join();
     b.join();
-    EXPECT_EQ(released, 1);
+    EXPECT_EQ(released, 2);
 }
 
 TEST(BuildWorkers, StopCutsWaitsAndPausesShortAndJoinsEveryThread) {
