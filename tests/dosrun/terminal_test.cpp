@@ -653,9 +653,10 @@ TEST_F(Terminal, GraphicsModesAreDrawnWithHalfBlocksInTrueColour) {
 }
 
 TEST_F(Terminal, TypedKeysWaitInTheBiosBufferInMemory) {
-    // After three keys arrive: how many wait between the head (40:1Ah) and the tail
-    // (40:1Ch), the scan code at the head; then the program empties the buffer itself
-    // by setting the head to the tail, and INT 16h has nothing left.
+    // After three keys arrive (or, at the latest, forty frames of the display after
+    // the first): how many wait between the head (40:1Ah) and the tail (40:1Ch), the
+    // scan code at the head; then the program empties the buffer itself by setting the
+    // head to the tail, and INT 16h has nothing left.
     ASSERT_TRUE(assemble(R"(org 100h
         mov dl, '>'
         mov ah, 2
@@ -663,16 +664,24 @@ TEST_F(Terminal, TypedKeysWaitInTheBiosBufferInMemory) {
 until:  mov ah, 1
         int 16h
         jz until
-        mov cx, 10
+        mov cx, 40
         mov dx, 3DAh
-.f:     in al, dx
+.f:     push ds
+        mov ax, 40h
+        mov ds, ax
+        mov ax, [1Ch]
+        sub ax, [1Ah]
+        pop ds
+        cmp ax, 6
+        jae .got
+.r:     in al, dx
         test al, 8
-        jnz .f
+        jnz .r
 .b:     in al, dx
         test al, 8
         jz .b
         loop .f
-        push ds
+.got:   push ds
         mov ax, 40h
         mov ds, ax
         mov ax, [1Ch]
