@@ -219,7 +219,10 @@ TEST(BuildWorkers, StopCutsWaitsAndPausesShortAndJoinsEveryThread) {
     workers.StartWait();
     workers.StartWait();
     workers.StartSequence("/w/hello.asm", true); // will be in its 1000 ms pause
-    std::this_thread::sleep_for(100ms);
+    // Once the compile has started, the sequence is a step from its wait or pause.
+    for (int i = 0; i < 5000 && host.Starts().empty(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(host.Starts().size(), 1u);
+    std::this_thread::sleep_for(10ms);
     EXPECT_GE(workers.Running(), 2u); // waiting for output, or in the pause after the compile
     const auto begin = std::chrono::steady_clock::now();
     workers.StopAndJoin();
