@@ -46,17 +46,26 @@ class FrameTest : public QObject {
         return nullptr;
     }
 
-    // One started shell for all the rows of menusMatchTheCommandTable, which only read
-    // its menus; it goes before any other test starts its own.
-    std::unique_ptr<ShellFixture> m_menuShell;
+    // The frame of a shell started with prog.asm that all the rows of the current test
+    // share (each row leaves it as it found it, or puts it back); it goes before the
+    // next test starts.
+    CMainFrame* SharedFrame() {
+        if (!m_sharedShell) {
+            m_sharedShell = std::make_unique<ShellFixture>();
+            m_sharedBy = QTest::currentTestFunction();
+            StartWithFile(*m_sharedShell);
+        }
+        return m_sharedShell->started ? m_sharedShell->app->GetMainFrame() : nullptr;
+    }
+    std::unique_ptr<ShellFixture> m_sharedShell;
+    QByteArray m_sharedBy; // the test whose rows share it
 
 private slots:
     void init() {
-        if (qstrcmp(QTest::currentTestFunction(), "menusMatchTheCommandTable") != 0)
-            m_menuShell.reset();
+        if (m_sharedShell && m_sharedBy != QTest::currentTestFunction()) m_sharedShell.reset();
         ShellFixture::ClearSettings();
     }
-    void cleanupTestCase() { m_menuShell.reset(); }
+    void cleanupTestCase() { m_sharedShell.reset(); }
 
     // F1 in the editor, a real key press: the help window shows the page of what the
     // caret stands on, and the index elsewhere; it does not take the editor's place.
@@ -225,12 +234,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, prompt);
         QFETCH(QString, tooltip);
-        if (!m_menuShell) {
-            m_menuShell = std::make_unique<ShellFixture>();
-            StartWithFile(*m_menuShell);
-        }
-        QVERIFY(m_menuShell->started);
-        CMainFrame* frame = m_menuShell->app->GetMainFrame();
+        CMainFrame* frame = SharedFrame(); // the rows only read its menus
         QVERIFY(frame);
         QWidget* menu = popup.isEmpty() ? static_cast<QWidget*>(frame->m_wndToolBar)
                                         : ShellFixture::PopupOf(frame, popup);
@@ -432,13 +436,17 @@ private slots:
     void everyAcceleratorReachesItsCommand() {
         QFETCH(QKeySequence, key);
         QFETCH(unsigned, id);
-        ShellFixture shell;
-        CMainFrame* frame = StartWithFile(shell);
+        CMainFrame* frame = SharedFrame();
         QVERIFY(frame);
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame));
         auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         auto& edit = view->GetRichEditCtrl();
+        // The text as the file was opened, with nothing to undo: the keys are caught before
+        // their commands run, so only the typing below changes it.
+        edit.SetWindowText("mov ax, bx\r\n");
+        view->GetDocument()->SetModifiedFlag(false);
+        edit.SetSel(0, 0);
         edit.setFocus();
         // Something to undo, redo, cut, copy and paste, so that every command is enabled.
         QApplication::clipboard()->setText("db 1");
