@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <future>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -366,26 +369,82 @@ INSTANTIATE_TEST_SUITE_P(Ports, Devices, ::testing::ValuesIn(kDeviceCases),
                          });
 
 // DOSBox's devices answer the same programs the same way (the clock chip's memory
-// size bytes and unanswered ports aside, where machines differ).
-TEST(DevicesOracle, DosboxAgreesOnTheDeviceCases) {
-    if (!haveNasm() || !quill::test::haveDosbox()) GTEST_SKIP() << "nasm or dosbox is missing";
-    const fs::path root = quill::test::freshDir("devices-dosbox");
-    std::vector<quill::test::DosboxRun> runs;
-    std::vector<const DeviceCase*> compared;
-    for (const DeviceCase& c : kDeviceCases) {
-        if (std::string(c.name) == "UnknownPortReadsFF" ||
-            std::string(c.name) == "CmosStatusRegisters")
-            continue;
-        ASSERT_TRUE(
-            assemble("org 100h\n" + std::string(c.body) + kHelpers, root / c.name, "T.COM"));
-        runs.push_back({"T.COM", "", c.name});
-        compared.push_back(&c);
-    }
-    const std::vector<std::string> outputs = quill::test::runInDosbox(root, runs);
-    ASSERT_EQ(outputs.size(), compared.size());
-    for (size_t i = 0; i < compared.size(); ++i)
-        EXPECT_EQ(outputs[i], compared[i]->output) << compared[i]->name;
+// size bytes and unanswered ports aside, where machines differ). The programs run in
+// one DOSBox session that starts with the test program, in the background, while the
+// runner's own tests run; each case's test below waits for it and checks its part.
+std::vector<DeviceCase> casesForDosbox() {
+    std::vector<DeviceCase> cases;
+    for (const DeviceCase& c : kDeviceCases)
+        if (std::string(c.name) != "UnknownPortReadsFF" &&
+            std::string(c.name) != "CmosStatusRegisters")
+            cases.push_back(c);
+    return cases;
 }
+
+class DosboxSession : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (!oracleWillRun() || !haveNasm() || !quill::test::haveDosbox()) return;
+        const fs::path root = quill::test::freshDir("devices-dosbox");
+        std::vector<quill::test::DosboxRun> runs;
+        for (const DeviceCase& c : casesForDosbox()) {
+            if (!assemble("org 100h\n" + std::string(c.body) + kHelpers, root / c.name, "T.COM")) {
+                problem_ = std::string("the case does not assemble: ") + c.name;
+                return;
+            }
+            runs.push_back({"T.COM", "", c.name});
+            names_.push_back(c.name);
+        }
+        outputs_ = std::async(std::launch::async, [root, runs] {
+                       return quill::test::runInDosbox(root, runs);
+                   }).share();
+    }
+    void TearDown() override {
+        if (outputs_.valid()) outputs_.wait();
+    }
+
+    bool started() const { return outputs_.valid() || !problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+    // What the case's program wrote in DOSBox; waits for the session.
+    std::string outputOf(const std::string& name) const {
+        const std::vector<std::string>& all = outputs_.get();
+        for (size_t i = 0; i < names_.size() && i < all.size(); ++i)
+            if (names_[i] == name) return all[i];
+        return "(no output from the session)";
+    }
+
+private:
+    static bool oracleWillRun() {
+        const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < tests.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *tests.GetTestSuite(i);
+            if (!std::string(suite.name()).ends_with("DevicesOracle")) continue;
+            for (int j = 0; j < suite.total_test_count(); ++j)
+                if (suite.GetTestInfo(j)->should_run()) return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> names_;
+    std::string problem_;
+    std::shared_future<std::vector<std::string>> outputs_;
+};
+
+DosboxSession* const kDosbox =
+    static_cast<DosboxSession*>(::testing::AddGlobalTestEnvironment(new DosboxSession));
+
+class DevicesOracle : public ::testing::TestWithParam<DeviceCase> {};
+
+TEST_P(DevicesOracle, DosboxAgrees) {
+    if (!kDosbox->started()) GTEST_SKIP() << "nasm or dosbox is missing";
+    ASSERT_EQ(kDosbox->problem(), "");
+    EXPECT_EQ(kDosbox->outputOf(GetParam().name), GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dosbox, DevicesOracle, ::testing::ValuesIn(casesForDosbox()),
+                         [](const ::testing::TestParamInfo<DeviceCase>& p) {
+                             return std::string(p.param.name);
+                         });
 
 TEST(DevicesNotes, AnUnansweredPortIsReportedOnce) {
     if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
