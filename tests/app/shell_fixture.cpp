@@ -2,6 +2,7 @@
 
 #include "platform/document.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -66,6 +67,12 @@ void ShellFixture::OpenMenu(CMainFrame* frame, QMenu* menu) {
 
 void ShellFixture::RunEventLoopUntilIdle() {
     QEventLoop loop;
-    QTimer::singleShot(30, &loop, &QEventLoop::quit);
+    // Ends the moment the loop would block: its idle handlers have just run then. The timer
+    // only keeps a loop that never goes idle from holding the test forever.
+    const QMetaObject::Connection idle =
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     loop.exec();
+    QObject::disconnect(idle);
 }
