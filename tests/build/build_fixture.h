@@ -111,6 +111,29 @@ public:
         TheDocumentPrompts().messageBox = nullptr;
     }
 
+    // For cases that share one fixture: opens a fresh source in a folder of its own (which
+    // becomes `work`), as the IDE opens a file, and forgets the answers, message boxes and
+    // terminal starts of the case before.
+    void OpenFresh(const QByteArray& source,
+                   const QString& fileName = QStringLiteral("hello.asm")) {
+        work = m_root.path() + QStringLiteral("/work/") + QString::number(++m_freshOpens);
+        QVERIFY(QDir().mkpath(work));
+        sourcePath = work + QLatin1Char('/') + fileName;
+        WriteFile(sourcePath, source);
+        {
+            std::lock_guard lock(m_mutex);
+            answer = PromptAnswer::Yes;
+            messages.clear();
+            terminals.clear();
+        }
+        QVERIFY(app->OpenDocumentFile(sourcePath, false));
+        view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        QVERIFY(view);
+        doc = view->GetDocument();
+        QCOMPARE(doc->GetPathName(), sourcePath);
+        QVERIFY(!doc->IsModified());
+    }
+
     // A stand-in tool: logs "<folder>|<arguments>" to <name>.log beside itself and prints
     // <name>.out; while <name>.hold exists (for half a minute at most) it waits before
     // printing. A line in <name>.done marks each run that has ended.
@@ -208,4 +231,5 @@ private:
     QTemporaryDir m_root{qEnvironmentVariable("QUILL_TEST_SCRATCH", QDir::tempPath()) +
                          QStringLiteral("/build-XXXXXX")};
     std::mutex m_mutex;
+    int m_freshOpens = 0;
 };

@@ -72,7 +72,24 @@ void DeleteLines(CRichEditCtrl& edit, int from, int to) {
 
 class ErrorNavigationTest : public QObject {
     Q_OBJECT
+
+    // One IDE for all the rows of the current test, each of which opens a fresh source
+    // (BuildFixture::OpenFresh); it goes before the next test starts.
+    BuildFixture& SharedFixture() {
+        if (!m_shared) {
+            m_shared = std::make_unique<BuildFixture>();
+            m_sharedBy = QTest::currentTestFunction();
+        }
+        return *m_shared;
+    }
+    std::unique_ptr<BuildFixture> m_shared;
+    QByteArray m_sharedBy; // the test whose rows share it
+
 private slots:
+    void init() {
+        if (m_shared && m_sharedBy != QTest::currentTestFunction()) m_shared.reset();
+    }
+    void cleanupTestCase() { m_shared.reset(); }
     void messageLinesSelectTheirSourceLine_data();
     void messageLinesSelectTheirSourceLine();
     void otherLinesLeaveTheEditorAlone_data();
@@ -211,7 +228,8 @@ void ErrorNavigationTest::editsSinceTheCompileAreFollowed() {
     QFETCH(Edit, edit);
     QFETCH(int, padding);
     QFETCH(QByteArray, line);
-    BuildFixture fixture(NumberedSource(80, padding));
+    BuildFixture& fixture = SharedFixture();
+    fixture.OpenFresh(NumberedSource(80, padding));
     CRichEditCtrl& editor = fixture.view->GetRichEditCtrl();
     fixture.frame->resize(900, 700);
     fixture.frame->activateWindow();
@@ -348,7 +366,8 @@ void ErrorNavigationTest::messagesAboutOtherFilesOpenThem() {
     QFETCH(Then, then);
     QFETCH(QString, document);
     QFETCH(QByteArray, line);
-    BuildFixture fixture(NumberedSource(20));
+    BuildFixture& fixture = SharedFixture();
+    fixture.OpenFresh(NumberedSource(20));
     CRichEditCtrl& editor = fixture.view->GetRichEditCtrl();
     QVERIFY(QDir(fixture.work).mkpath("lib"));
     BuildFixture::WriteFile(fixture.work + "/io.inc", "inc 1\r\ninc 2\r\ninc 3\r\ninc 4\r\n");
