@@ -49,7 +49,17 @@ void Key(CRichEditCtrl& edit, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt:
 }
 
 struct Compiled {
-    explicit Compiled(const QByteArray& output = kMessages) {
+    // In an IDE of its own.
+    explicit Compiled(const QByteArray& output = kMessages)
+        : m_own(std::make_unique<BuildFixture>(NumberedSource(20))), fixture(*m_own) {
+        Start(output);
+    }
+    // In a shared IDE, on a fresh copy of the source.
+    explicit Compiled(BuildFixture& shared) : fixture(shared) {
+        fixture.OpenFresh(NumberedSource(20));
+        Start(kMessages);
+    }
+    void Start(const QByteArray& output) {
         fixture.frame->resize(800, 600);
         fixture.frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
@@ -67,13 +77,28 @@ struct Compiled {
                                 kOutputTimeout);
     }
     CRichEditCtrl& Edit() { return fixture.view->GetRichEditCtrl(); }
-    BuildFixture fixture{NumberedSource(20)};
+
+private:
+    std::unique_ptr<BuildFixture> m_own;
+
+public:
+    BuildFixture& fixture;
 };
 } // namespace
 
 class ErrorMarksTest : public QObject {
     Q_OBJECT
+
+    // One IDE for the rows of marksFollowEditsAsTheJumpDoes; it goes before the next test.
+    std::unique_ptr<BuildFixture> m_shared;
+
 private slots:
+    void init() {
+        if (qstrcmp(QTest::currentTestFunction(), "marksFollowEditsAsTheJumpDoes") != 0)
+            m_shared.reset();
+    }
+    void cleanupTestCase() { m_shared.reset(); }
+
     void aCompileMarksTheLinesItsMessagesName() {
         Compiled c;
         QCOMPARE(Marks(c.Edit()), (QList<QPair<int, int>>{{2, 2}, {6, 1}, {11, 2}}));
@@ -98,7 +123,8 @@ private slots:
     void marksFollowEditsAsTheJumpDoes() {
         QFETCH(int, edit);
         QFETCH(QList<int>, lines);
-        Compiled c;
+        if (!m_shared) m_shared = std::make_unique<BuildFixture>();
+        Compiled c(*m_shared);
         CRichEditCtrl& e = c.Edit();
         auto caretAt = [&](int line, int column = 0) {
             const int pos = e.LineIndex(line) + column;
