@@ -128,10 +128,12 @@ void ErrorNavigationTest::messageLinesSelectTheirSourceLine() {
     QFETCH(int, selected);
     QFETCH(int, firstVisible);
     QFETCH(int, padding);
-    BuildFixture fixture(NumberedSource(80, padding));
+    BuildFixture& fixture = SharedFixture();
+    fixture.OpenFresh(NumberedSource(80, padding));
     CRichEditCtrl& edit = fixture.view->GetRichEditCtrl();
     fixture.frame->resize(900, 700);
     QVERIFY(QTest::qWaitForWindowExposed(fixture.frame));
+    QCOMPARE(FirstVisibleLine(edit), 0); // as opened: the scroll below is this row's
     fixture.view->m_lineShift = lineShift;
     fixture.Output()->SetWindowText("Assembling file:   hello.asm\n" + message +
                                     "\nError messages:    1\n");
