@@ -226,7 +226,8 @@ other db 'other$'
     DeviceCase{"MaskedIrqIsNotDelivered",
                // INT 1Ch counts; with IRQ 0 masked at the controller nothing
                // arrives, and once it is unmasked the interrupts do. The timer runs
-               // at 1 kHz, so that three frames of the display are some 40 periods.
+               // at 1 kHz, so that three frames of the display are some 40 periods;
+               // it is sped up only once the mask is on, and the count starts there.
                R"(      mov ax, 351Ch
         int 21h
         mov [old], bx
@@ -234,11 +235,12 @@ other db 'other$'
         mov ax, 251Ch
         mov dx, tick
         int 21h
-        mov ax, 1193
-        call setpit
         in al, 21h
         or al, 1
         out 21h, al
+        mov byte [count], 0
+        mov ax, 1193
+        call setpit
         mov cx, 3
         call frames
         mov al, [count]
