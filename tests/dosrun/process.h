@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,17 +37,22 @@ inline std::string dosrunPath() {
     return std::string(QUILL_BIN_DIR) + "/dosrun";
 }
 
+// Asked once per test program: every test asks before it assembles.
 inline bool haveNasm() {
-    return std::system("nasm -v >/dev/null 2>&1") == 0;
+    static const bool have = std::system("nasm -v >/dev/null 2>&1") == 0;
+    return have;
 }
 
-// Assembles `source` (NASM syntax, flat binary) into `dir/name`; returns false on error.
+// Assembles `source` (NASM syntax, flat binary) into `dir/name`; returns false on error
+// (NASM's messages go to standard error). NASM is started directly, without a shell.
 inline bool assemble(const std::string& source, const fs::path& dir, const std::string& name) {
     fs::create_directories(dir);
     fs::path src = dir / (name + ".asm");
     writeFile(src, source);
-    std::string cmd = "nasm -f bin -o '" + (dir / name).string() + "' '" + src.string() + "'";
-    return std::system(cmd.c_str()) == 0;
+    Result r = quill::test::runProcess(
+        {"/usr/bin/env", "nasm", "-f", "bin", "-o", (dir / name).string(), src.string()}, "", dir);
+    if (!r.err.empty()) std::fprintf(stderr, "%s", r.err.c_str());
+    return r.exitCode == 0;
 }
 
 } // namespace dosrun_test
