@@ -130,7 +130,7 @@ void ChineseTextsTest::fileDialogs() {
                 }
                 return QModelIndex();
             };
-            QTRY_VERIFY(rowOf(longName).isValid() && rowOf(QStringLiteral("hello.asm")).isValid());
+            TRY_VERIFY(rowOf(longName).isValid() && rowOf(QStringLiteral("hello.asm")).isValid());
             const QModelIndex row = rowOf(longName);
             // Sizes and dates are written the Chinese way too.
             const QString smallSize =

@@ -2,6 +2,7 @@
 // LEDs (Xvfb here, a remote desktop for a student) Caps Lock and Num Lock still show.
 
 #include "platform/lock_keys.h"
+#include "support/qt_wait.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -63,16 +64,16 @@ void LockKeysX11Test::theServersIndicatorsAreShown() {
     QVERIFY(!initial->num);
     const auto state = [] { return ReadXServerLockKeys().value_or(LockKeyState{}); };
     PressKey("Caps_Lock");
-    QTRY_VERIFY(state().caps);
+    TRY_VERIFY(state().caps);
     QVERIFY(!state().num);
     QVERIFY(ReadShownLockKeys().caps);
     PressKey("Num_Lock");
-    QTRY_VERIFY(state().num);
+    TRY_VERIFY(state().num);
     PressKey("Caps_Lock");
-    QTRY_VERIFY(!state().caps);
+    TRY_VERIFY(!state().caps);
     QVERIFY(state().num);
     PressKey("Num_Lock");
-    QTRY_VERIFY(!state().num);
+    TRY_VERIFY(!state().num);
 }
 
 int main(int argc, char* argv[]) {

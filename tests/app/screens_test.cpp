@@ -27,7 +27,7 @@ private slots:
             CMainFrame* frame = shell.Start({shell.WriteSource("left.asm", "nop\r\n")});
             QVERIFY(frame);
             frame->setGeometry(normal);
-            QTRY_COMPARE(frame->screen()->geometry().x(), -1280);
+            TRY_COMPARE(frame->screen()->geometry().x(), -1280);
         }
         CQuillApp store;
         QCOMPARE(static_cast<int>(store.GetProfileInt("Frame", "Left", 0)), -1180);

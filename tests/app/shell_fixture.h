@@ -4,35 +4,12 @@
 
 #include "app/main_frame.h"
 #include "app/quill_app.h"
+#include "support/qt_wait.h"
 
-#include <QDeadlineTimer>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-// Runs the event loop until `done()` holds or `timeoutMs` have passed, looking every
-// millisecond or so: QTRY_* look only every 50 ms, longer than most of what they wait for.
-template <typename Done> bool WaitFor(Done done, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(1);
-    }
-    return true;
-}
-
-// As QTRY_VERIFY and QTRY_COMPARE (five seconds), with WaitFor's quicker look.
-#define TRY_VERIFY(expr)                                                                           \
-    do {                                                                                           \
-        WaitFor([&] { return bool(expr); }, 5000);                                                 \
-        QVERIFY(expr);                                                                             \
-    } while (false)
-#define TRY_COMPARE(actual, expected)                                                              \
-    do {                                                                                           \
-        WaitFor([&] { return (actual) == (expected); }, 5000);                                     \
-        QCOMPARE(actual, expected);                                                                \
-    } while (false)
 
 class ShellFixture {
 public:

@@ -14,8 +14,8 @@
 #include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
+#include "support/qt_wait.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -23,33 +23,6 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
-
-// Runs the event loop until `done()` holds or `timeoutMs` have passed, looking every
-// millisecond or so. QTRY_* look only every 50 ms, which would be most of a case's time
-// here: the stand-in tools answer within a few milliseconds.
-template <typename Done> bool WaitFor(Done done, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QTest::qWait(1);
-    }
-    return true;
-}
-
-// As QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT (and without the time-out:
-// five seconds), with WaitFor's quicker look.
-#define TRY_VERIFY_WITH_TIMEOUT(expr, timeout)                                                     \
-    do {                                                                                           \
-        WaitFor([&] { return bool(expr); }, timeout);                                              \
-        QVERIFY(expr);                                                                             \
-    } while (false)
-#define TRY_COMPARE_WITH_TIMEOUT(actual, expected, timeout)                                        \
-    do {                                                                                           \
-        WaitFor([&] { return (actual) == (expected); }, timeout);                                  \
-        QCOMPARE(actual, expected);                                                                \
-    } while (false)
-#define TRY_VERIFY(expr) TRY_VERIFY_WITH_TIMEOUT(expr, 5000)
-#define TRY_COMPARE(actual, expected) TRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
 
 struct TerminalStart {
     QString terminal;

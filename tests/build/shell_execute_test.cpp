@@ -2,6 +2,7 @@
 
 #include "platform/app_directory.h"
 #include "platform/shell_execute.h"
+#include "support/qt_wait.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -84,7 +85,7 @@ void ShellExecuteTest::hiddenStartRunsInTheFolderWithoutWaiting() {
     timer.start();
     QVERIFY(ShellExecute(program, "my prog.asm", m_dir.path() + "/work/", ShowCommand::Hide));
     QVERIFY(timer.elapsed() < 1000);
-    QTRY_VERIFY(!ReadFile(log).isEmpty());
+    TRY_VERIFY(!ReadFile(log).isEmpty());
     QCOMPARE(ReadFile(log), (m_dir.path() + "/work|1|my prog.asm|/dev/null|/dev/null\n").toUtf8());
 }
 
@@ -97,7 +98,7 @@ void ShellExecuteTest::startsPutTheProgramFolderFirstOnPath() {
     const QString log = m_dir.path() + "/path-probe.log";
     WriteScript(program, "echo \"$PATH\" > \"$(dirname \"$0\")/path-probe.log\"");
     QVERIFY(ShellExecute(program, "x", m_dir.path(), ShowCommand::Hide));
-    QTRY_VERIFY(!ReadFile(log).isEmpty());
+    TRY_VERIFY(!ReadFile(log).isEmpty());
     g_appDirectory = saved;
     const QString path = QString::fromUtf8(ReadFile(log)).trimmed();
     QVERIFY2(path.startsWith(m_dir.path() + "/bin:"), qPrintable(path));

@@ -2,6 +2,7 @@
 // paste and the context menu.
 
 #include "editor_fixture.h"
+#include "support/qt_wait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -244,13 +245,13 @@ void ViewTest::aLargeTextWrapsTheLinesItShows() {
                                       static_cast<unsigned long>(line));
     };
     f.SetText(text);
-    QTRY_VERIFY(rows(500) > 1); // on screen
+    TRY_VERIFY(rows(500) > 1); // on screen
     f.Edit().SetFirstVisibleLine(20495);
-    QTRY_VERIFY(rows(20500) > 1); // scrolled into view
+    TRY_VERIFY(rows(20500) > 1); // scrolled into view
     // A small text is wrapped whole, as before.
     f.SetText("nop\r" + longLine + "\r");
     f.Edit().SetFirstVisibleLine(0);
-    QTRY_VERIFY(rows(1) > 1);
+    TRY_VERIFY(rows(1) > 1);
 }
 
 void ViewTest::pasteInALongFileKeepsTheView_data() {

@@ -65,7 +65,7 @@ void SystemBuildTest::compileNavigateFixAndRun() {
     QVERIFY(QTest::qWaitForWindowExposed(fixture.frame));
 
     fixture.Command(ID_BUILD_COMPILE);
-    QTRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), 8000);
+    TRY_VERIFY_WITH_TIMEOUT(fixture.OutputText().contains("**Error**"), 8000);
 
     const int errorLine = OutputLineWith(fixture.Output(), "**Error**");
     QVERIFY(errorLine >= 0);
@@ -81,7 +81,7 @@ void SystemBuildTest::compileNavigateFixAndRun() {
     edit.ReplaceSel("        mov     dx, offset msg\r");
     fixture.answer = PromptAnswer::Yes;
     QTest::keyClick(edit.viewport(), Qt::Key_F7);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), 10000);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), 10000);
     QVERIFY(QFileInfo::exists(fixture.work + "/hello.obj"));
     QVERIFY(QFileInfo::exists(fixture.work + "/hello.exe"));
     QVERIFY2(!fixture.OutputText().contains("**Error**"), qPrintable(fixture.OutputText()));
@@ -123,7 +123,7 @@ void SystemBuildTest::sourcesNamedInAnyCaseBuildAndRun() {
     fixture.frame->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(fixture.frame));
     QTest::keyClick(fixture.view->GetRichEditCtrl().viewport(), Qt::Key_F7);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), 10000);
+    TRY_COMPARE_WITH_TIMEOUT(fixture.Terminals().size(), std::size_t(1), 10000);
     QVERIFY2(!fixture.OutputText().contains("**Error**"), qPrintable(fixture.OutputText()));
     QVERIFY(QFileInfo::exists(fixture.work + "/" + object));
     QVERIFY(QFileInfo::exists(fixture.work + "/" + program));
