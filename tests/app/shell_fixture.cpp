@@ -2,15 +2,12 @@
 
 #include "platform/document.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QEventLoop>
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTest>
-#include <QTimer>
 
 ShellFixture::ShellFixture() {
     TheDocumentPrompts().messageBox = [this](const QString& text, PromptButtons) {
@@ -66,13 +63,5 @@ void ShellFixture::OpenMenu(CMainFrame* frame, QMenu* menu) {
 }
 
 void ShellFixture::RunEventLoopUntilIdle() {
-    QEventLoop loop;
-    // Ends the moment the loop would block: its idle handlers have just run then. The timer
-    // only keeps a loop that never goes idle from holding the test forever.
-    const QMetaObject::Connection idle =
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(idle);
+    ::RunEventLoopUntilIdle();
 }

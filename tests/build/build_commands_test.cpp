@@ -12,10 +12,8 @@
 #include "support/process.h"
 
 #include <QAbstractButton>
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QMessageBox>
 
 #include <QSignalSpy>
@@ -39,19 +37,6 @@ constexpr int kOutputTimeout = 8000;
 constexpr int kNothingStarts = 50;
 const QString kStartFailed = QString::fromUtf8(CBuildCommands::kStartFailed);
 const QString kRebuild = QString::fromUtf8(CBuildCommands::kRebuildQuestion);
-
-// Runs a real event loop for a moment, so that it blocks (is idle) at least once.
-void RunEventLoopUntilIdle() {
-    QEventLoop loop;
-    // Ends the moment the loop would block: its idle handlers have just run then. The timer
-    // only keeps a loop that never goes idle from holding the test forever.
-    const QMetaObject::Connection idle =
-        QObject::connect(QAbstractEventDispatcher::instance(),
-                         &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(idle);
-}
 } // namespace
 
 class BuildCommandsTest : public QObject {

@@ -3,8 +3,11 @@
 // every 50 ms, longer than most of what the tests wait for (stand-in tools answer within a
 // few milliseconds). Header only, so the support library itself stays free of Qt.
 
+#include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 // Runs the event loop until `done()` holds or `timeoutMs` have passed, looking every
 // millisecond or so; whether it came to hold.
@@ -15,6 +18,19 @@ template <typename Done> bool WaitFor(Done done, int timeoutMs) {
         QTest::qWait(1);
     }
     return true;
+}
+
+// Runs a real event loop until it is about to block: its idle handlers (the commands'
+// states) have just run then. The timer only keeps a loop that never goes idle from holding
+// the test forever.
+inline void RunEventLoopUntilIdle() {
+    QEventLoop loop;
+    const QMetaObject::Connection idle =
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(idle);
 }
 
 // As QTRY_VERIFY_WITH_TIMEOUT and QTRY_COMPARE_WITH_TIMEOUT (and without the time-out:
