@@ -462,8 +462,15 @@ TEST(DevicesNotes, AnUnansweredPortIsReportedOnce) {
 // century, year, month, day, hours, minutes, seconds.
 TEST(DevicesClock, CmosClockGivesTheHostTimeInBcd) {
     if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    // The runner reads CLOCK_REALTIME; time() reads the kernel's coarse clock, which may still
+    // show the last second for a few milliseconds after it has ended.
+    auto now = [] {
+        struct timespec t {};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return t.tv_sec;
+    };
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::time_t before = std::time(nullptr);
+        std::time_t before = now();
         Result r = runCase("CmosClock", R"(      mov si, regs
 .n:     lodsb
         cmp al, 0FFh
@@ -475,7 +482,7 @@ TEST(DevicesClock, CmosClockGivesTheHostTimeInBcd) {
 .e:     int 20h
 regs db 32h, 9, 8, 7, 4, 2, 0, 0FFh
 )");
-        std::time_t after = std::time(nullptr);
+        std::time_t after = now();
         ASSERT_EQ(r.exitCode, 0) << r.err;
         if (before != after) continue; // the second changed while it ran
         std::tm tm{};
