@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assembler.h"
+#include "support/dosbox.h"
 #include "support/files.h"
 #include "support/process.h"
 #include "support/scratch.h"
@@ -34,25 +35,13 @@ inline std::string run(const std::string& cmd, int* status = nullptr) {
     return result.output;
 }
 
-inline bool haveTool(const std::string& name) {
-    return quill::test::onPath(name);
-}
-
-inline void writeFile(const std::string& path, const std::string& text) {
-    quill::test::writeFile(path, text);
-}
-
-inline void writeBytes(const std::string& path, const std::vector<uint8_t>& b) {
-    quill::test::writeBytes(path, b);
-}
-
-inline std::string readFile(const std::string& path) {
-    return quill::test::readFile(path);
-}
-
-inline bool exists(const std::string& path) {
-    return quill::test::fileExists(path);
-}
+using quill::test::fileExists;
+using quill::test::haveDosbox;
+using quill::test::haveNasm;
+using quill::test::onPath;
+using quill::test::readFile;
+using quill::test::writeBytes;
+using quill::test::writeFile;
 
 // Assembles `body` inside one code segment that CS and DS both assume.
 inline quill::asm86::AsmResult assembleInCode(const std::string& body,

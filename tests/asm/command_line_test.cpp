@@ -41,7 +41,7 @@ TEST(CommandLine, CleanRunPrintsTheSummaryAndLeavesTheObject) {
         r.out.find("Error messages:    None\nWarning messages:  None\nPasses:            1\n"),
         std::string::npos)
         << r.out;
-    EXPECT_TRUE(exists(d + "/hello.obj"));
+    EXPECT_TRUE(fileExists(d + "/hello.obj"));
     EXPECT_LT(r.out.size(), 4095u);
 }
 
@@ -55,7 +55,7 @@ TEST(CommandLine, ErrorsUseTheMarkedFormAndLeaveNoObject) {
         << r.out;
     EXPECT_NE(r.out.find("**Error** bad.asm(4) Illegal instruction: bogus\n"), std::string::npos);
     EXPECT_NE(r.out.find("Error messages:    2\n"), std::string::npos);
-    EXPECT_FALSE(exists(d + "/bad.obj"));
+    EXPECT_FALSE(fileExists(d + "/bad.obj"));
 }
 
 TEST(CommandLine, MissingSourceIsFatal) {
@@ -64,7 +64,7 @@ TEST(CommandLine, MissingSourceIsFatal) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.out.find("**Fatal** Cannot open source file: nothere.asm"), std::string::npos)
         << r.out;
-    EXPECT_FALSE(exists(d + "/nothere.obj"));
+    EXPECT_FALSE(fileExists(d + "/nothere.obj"));
 }
 
 struct FatalCase {
@@ -111,7 +111,7 @@ TEST_P(Fatals, StopTheBuildAndLeaveNoObject) {
     ToolRun r = tasm(d, "f.asm");
     EXPECT_EQ(r.status, 2) << r.out;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
-    EXPECT_FALSE(exists(d + "/f.obj"));
+    EXPECT_FALSE(fileExists(d + "/f.obj"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Fatals, ::testing::ValuesIn(kFatals),
@@ -121,9 +121,9 @@ TEST(CommandLine, ExtensionIsOptionalAndObjectCanBeNamed) {
     std::string d = freshDir("names");
     writeFile(d + "/prog.asm", kGood);
     EXPECT_EQ(tasm(d, "prog").status, 0);
-    EXPECT_TRUE(exists(d + "/prog.obj"));
+    EXPECT_TRUE(fileExists(d + "/prog.obj"));
     EXPECT_EQ(tasm(d, "prog.asm, other").status, 0);
-    EXPECT_TRUE(exists(d + "/other.obj"));
+    EXPECT_TRUE(fileExists(d + "/other.obj"));
 }
 
 TEST(CommandLine, ObjectGoesToTheWorkingFolder) {
@@ -131,7 +131,7 @@ TEST(CommandLine, ObjectGoesToTheWorkingFolder) {
     run("mkdir -p '" + d + "/src'");
     writeFile(d + "/src/p.asm", kGood);
     EXPECT_EQ(tasm(d, "src/p.asm").status, 0);
-    EXPECT_TRUE(exists(d + "/p.obj"));
+    EXPECT_TRUE(fileExists(d + "/p.obj"));
 }
 
 TEST(CommandLine, UnknownOptionWarnsAndCaseOptionWorks) {

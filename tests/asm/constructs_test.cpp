@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Constructs, Bytes, ::testing::ValuesIn(kBytes),
 
 // NASM writes the same bytes for the same real numbers.
 TEST(Constructs, RealNumbersAgreeWithNasm) {
-    if (!haveTool("nasm")) GTEST_SKIP() << "nasm is not installed";
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
     const char* const data[] = {"dd 1.5",         "dd -2.25",    "dd 3.14159", "dq 0.1",
                                 "dq 2.718281828", "dq -1.0E10",  "dt 1.0",     "dt 3.14159",
                                 "dt 0.1",         "dt -123.456", "dd 1.0E-3",  "dq 6.02E23"};

@@ -26,7 +26,7 @@ struct DosOutcome {
 };
 
 inline bool canRunDos() {
-    return exists(kTlinkExe) && quill::test::haveDosbox();
+    return fileExists(kTlinkExe) && haveDosbox();
 }
 
 inline std::string withoutCarriageReturns(const std::string& s) {
@@ -50,16 +50,16 @@ inline std::vector<DosOutcome> buildAndRun(const std::string& tag,
         writeFile(dir + "/" + n + ".asm", programs[i].source);
         int st = -1;
         out[i].tasm = asmtest::run("cd '" + dir + "' && '" + kTasmExe + "' " + n + ".asm", &st);
-        if (st != 0 || !exists(kTlinkExe)) continue;
+        if (st != 0 || !fileExists(kTlinkExe)) continue;
         asmtest::run("cd '" + dir + "' && '" + kTlinkExe + "' /m " + n + ".obj", &st);
         out[i].map = readFile(dir + "/" + n + ".map");
-        out[i].built = st == 0 && exists(dir + "/" + n + ".exe");
+        out[i].built = st == 0 && fileExists(dir + "/" + n + ".exe");
         if (out[i].built) {
             runs.push_back({n + ".exe", "", ""});
             ran.push_back(i);
         }
     }
-    if (!run || runs.empty() || !quill::test::haveDosbox()) return out;
+    if (!run || runs.empty() || !haveDosbox()) return out;
     const std::vector<std::string> outputs = quill::test::runInDosbox(dir, runs);
     for (size_t r = 0; r < runs.size(); ++r)
         out[ran[r]].output = withoutCarriageReturns(outputs[r]);

@@ -293,7 +293,7 @@ std::vector<std::string> disassemble(const std::string& path) {
 } // namespace
 
 TEST(EncodingTable, AgreesWithNdisasmOnEveryForm) {
-    if (!haveTool("nasm") || !haveTool("ndisasm")) GTEST_SKIP() << "nasm/ndisasm not installed";
+    if (!haveNasm() || !onPath("ndisasm")) GTEST_SKIP() << "nasm/ndisasm not installed";
     std::vector<Case> cases = generate();
     std::vector<uint8_t> ours;
     std::string nasmSource = "bits 16\n";

@@ -96,7 +96,7 @@ TEST_P(Listing, HoldsTheExpectedLines) {
     int st = -1;
     std::string out = run("cd '" + dir + "' && '" + kTasm + "' " + c.command, &st);
     ASSERT_EQ(st, 0) << out;
-    ASSERT_TRUE(exists(dir + "/" + c.listFile)) << out;
+    ASSERT_TRUE(fileExists(dir + "/" + c.listFile)) << out;
     std::vector<std::string> lines = linesOf(readFile(dir + "/" + c.listFile));
     size_t at = 0;
     for (const char* want : c.lines) {
@@ -118,13 +118,13 @@ TEST(Listing, OnlyWhenAskedAndWithMessagesAfterTheirLines) {
     run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
     writeFile(dir + "/p.asm", kProgram);
     run("cd '" + dir + "' && '" + kTasm + "' p.asm");
-    EXPECT_FALSE(exists(dir + "/p.lst"));
+    EXPECT_FALSE(fileExists(dir + "/p.lst"));
     writeFile(dir + "/e.asm", "code segment\nassume cs:code\nmov al,300\nmov al,[5]\nnop\n"
                               "code ends\nend\n");
     int st = -1;
     run("cd '" + dir + "' && '" + kTasm + "' /l e.asm", &st);
     EXPECT_EQ(st, 1);
-    EXPECT_FALSE(exists(dir + "/e.obj"));
+    EXPECT_FALSE(fileExists(dir + "/e.obj"));
     std::vector<std::string> lines = linesOf(readFile(dir + "/e.lst"));
     auto find = [&](const std::string& prefix) {
         for (size_t i = 0; i < lines.size(); ++i)

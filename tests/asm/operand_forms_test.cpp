@@ -77,7 +77,7 @@ TEST_P(Forms, EncodeAsTheLanguageDefines) {
     for (const auto& m : r.messages)
         if (m.severity == Severity::Warning) warning = m.text;
     EXPECT_EQ(warning, c.warning) << c.ours;
-    if (haveTool("nasm")) {
+    if (haveNasm()) {
         EXPECT_EQ(nasmBytes(c.cpu, c.theirs), c.bytes) << c.theirs;
     }
 }

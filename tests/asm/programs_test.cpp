@@ -51,7 +51,7 @@ std::string assembleAll(const std::vector<std::string>& names) {
     for (const auto& n : names) {
         std::string up = upperName(n);
         writeFile(dir + "/" + up + ".ASM", readFile(kPrograms + "/" + n + ".asm"));
-        if (exists(kPrograms + "/" + n + ".in"))
+        if (fileExists(kPrograms + "/" + n + ".in"))
             writeFile(dir + "/" + up + ".IN", readFile(kPrograms + "/" + n + ".in"));
         int st = -1;
         std::string out = run("cd '" + dir + "' && '" + kTasm + "' " + up + ".ASM", &st);
@@ -66,7 +66,7 @@ TEST(Programs, EverySourceHasItsExpectedOutput) {
     ASSERT_FALSE(names.empty());
     for (const auto& n : names) {
         EXPECT_LE(n.size(), 8u) << n;
-        EXPECT_TRUE(exists(kPrograms + "/" + n + ".out")) << n;
+        EXPECT_TRUE(fileExists(kPrograms + "/" + n + ".out")) << n;
     }
 }
 
@@ -89,8 +89,8 @@ TEST(Programs, AssembleIntoSoundObjects) {
 }
 
 TEST(Programs, RunInDosboxWithTheExpectedOutput) {
-    if (!exists(kTlink)) GTEST_SKIP() << "tlink.exe is not built in " << QUILL_BIN_DIR;
-    if (!haveTool("dosbox")) GTEST_SKIP() << "dosbox is not installed";
+    if (!fileExists(kTlink)) GTEST_SKIP() << "tlink.exe is not built in " << QUILL_BIN_DIR;
+    if (!haveDosbox()) GTEST_SKIP() << "dosbox is not installed";
     std::vector<std::string> names = programNames();
     std::string dir = assembleAll(names);
     std::string batch;
@@ -99,11 +99,11 @@ TEST(Programs, RunInDosboxWithTheExpectedOutput) {
         int st = -1;
         std::string out = run("cd '" + dir + "' && '" + kTlink + "' /x " + up + ".OBJ", &st);
         ASSERT_EQ(st, 0) << n << ":\n" << out;
-        if (exists(dir + "/" + up + ".exe")) // the linker may keep its own extension case
+        if (fileExists(dir + "/" + up + ".exe")) // the linker may keep its own extension case
             run("mv '" + dir + "/" + up + ".exe' '" + dir + "/" + up + ".EXE'");
-        ASSERT_TRUE(exists(dir + "/" + up + ".EXE")) << n << ":\n" << out;
-        batch += up + ".EXE" + (exists(dir + "/" + up + ".IN") ? " < " + up + ".IN" : "") + " > " +
-                 up + ".TXT\r\n";
+        ASSERT_TRUE(fileExists(dir + "/" + up + ".EXE")) << n << ":\n" << out;
+        batch += up + ".EXE" + (fileExists(dir + "/" + up + ".IN") ? " < " + up + ".IN" : "") +
+                 " > " + up + ".TXT\r\n";
     }
     writeFile(dir + "/RUNALL.BAT", batch);
     run("HOME='" + scratch() + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 dosbox " +

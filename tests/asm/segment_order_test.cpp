@@ -109,7 +109,7 @@ TEST(SimplifiedSegments, TinyKeepsCodeFirstInItsGroup) {
 // Linked and run: the map shows STACK last, and the program prints the first
 // variable's offset (0) and the variables themselves.
 TEST(SimplifiedSegments, LinkedProgramsHaveDataAtZeroAndStackLast) {
-    if (!exists(kTlinkExe)) GTEST_SKIP() << "tlink.exe is not built";
+    if (!fileExists(kTlinkExe)) GTEST_SKIP() << "tlink.exe is not built";
     std::vector<DosProgram> programs;
     for (size_t i = 0; i < std::size(kOrders); ++i)
         programs.push_back({"ORD" + std::to_string(i), source(kOrders[i])});
@@ -122,7 +122,7 @@ TEST(SimplifiedSegments, LinkedProgramsHaveDataAtZeroAndStackLast) {
         std::vector<std::string> segs = mapSegments(out[i].map);
         ASSERT_FALSE(segs.empty()) << out[i].map;
         EXPECT_EQ(segs.back(), "STACK") << programs[i].name << "\n" << out[i].map;
-        if (!haveTool("dosbox")) continue;
+        if (!haveDosbox()) continue;
         EXPECT_EQ(out[i].output, i < std::size(kOrders) ? "0DK" : "Hello, world!\n")
             << programs[i].name;
     }

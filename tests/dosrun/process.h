@@ -37,11 +37,7 @@ inline std::string dosrunPath() {
     return std::string(QUILL_BIN_DIR) + "/dosrun";
 }
 
-// Asked once per test program: every test asks before it assembles.
-inline bool haveNasm() {
-    static const bool have = std::system("nasm -v >/dev/null 2>&1") == 0;
-    return have;
-}
+using quill::test::haveNasm;
 
 // Assembles `source` (NASM syntax, flat binary) into `dir/name`; returns false on error
 // (NASM's messages go to standard error). NASM is started directly, without a shell.

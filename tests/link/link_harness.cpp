@@ -10,22 +10,6 @@ namespace quill::link::test {
 
 namespace fs = std::filesystem;
 
-fs::path freshDir(const std::string& name) {
-    return quill::test::freshDir(name);
-}
-
-void writeBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    quill::test::writeBytes(path, bytes);
-}
-
-void writeText(const fs::path& path, const std::string& text) {
-    quill::test::writeFile(path, text);
-}
-
-std::vector<uint8_t> readBytes(const fs::path& path) {
-    return quill::test::readBytes(path);
-}
-
 ToolRun runIn(const fs::path& dir, const std::string& command) {
     const quill::test::ShellResult result = quill::test::runShell(command, dir, true);
     return {result.exitCode, result.output};
@@ -35,17 +19,8 @@ ToolRun runLinker(const fs::path& dir, const std::string& args) {
     return runIn(dir, "'" QUILL_BIN_DIR "/tlink.exe' " + args);
 }
 
-bool haveNasm() {
-    static const bool present = quill::test::onPath("nasm");
-    return present;
-}
-
-bool haveDosbox() {
-    return quill::test::haveDosbox();
-}
-
 ToolRun runNasm(const fs::path& dir, const std::string& name, const std::string& source) {
-    writeText(dir / (name + ".asm"), source);
+    writeFile(dir / (name + ".asm"), source);
     return runIn(dir, "nasm -f obj " + name + ".asm -o " + name + ".obj");
 }
 
@@ -66,7 +41,7 @@ void SessionFolder::nasm(const std::string& name, const std::string& source) {
 
 void SessionFolder::tasm(const std::string& name, const std::string& source,
                          const std::string& label) {
-    writeText(dir / (name + ".asm"), source);
+    writeFile(dir / (name + ".asm"), source);
     ToolRun run = runIn(dir, "'" QUILL_BIN_DIR "/tasm.exe' " + name + ".asm");
     if (!fs::exists(dir / (name + ".obj")))
         assemblyErrors += (label.empty() ? name : label) + ":\n" + run.output;

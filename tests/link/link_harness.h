@@ -4,6 +4,9 @@
 #pragma once
 
 #include "support/dosbox.h"
+#include "support/files.h"
+#include "support/process.h"
+#include "support/scratch.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -14,10 +17,10 @@
 
 namespace quill::link::test {
 
-std::filesystem::path freshDir(const std::string& name);
-void writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-void writeText(const std::filesystem::path& path, const std::string& text);
-std::vector<uint8_t> readBytes(const std::filesystem::path& path);
+using quill::test::freshDir;
+using quill::test::readBytes;
+using quill::test::writeBytes;
+using quill::test::writeFile;
 
 struct ToolRun {
     int exitCode = -1;
@@ -29,8 +32,8 @@ ToolRun runIn(const std::filesystem::path& dir, const std::string& command);
 // Runs bin/tlink.exe with args in dir.
 ToolRun runLinker(const std::filesystem::path& dir, const std::string& args);
 
-bool haveNasm();
-bool haveDosbox();
+using quill::test::haveDosbox;
+using quill::test::haveNasm;
 // Assembles dir/name.asm (text given) with nasm into dir/name.obj.
 ToolRun runNasm(const std::filesystem::path& dir, const std::string& name,
                 const std::string& source);

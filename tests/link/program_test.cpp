@@ -406,7 +406,7 @@ TEST_P(LinkFailureTest, ReportsOnStandardOutputAndLeavesNoProgram) {
     fs::path dir = freshDir("fail");
     for (const char* name : {"main", "lib", "dup1", "dup2", "bad", "trunc"})
         fs::copy_file(objects_ / (std::string(name) + ".obj"), dir / (std::string(name) + ".obj"));
-    writeText(dir / (std::string(c.program)), "stale program from an earlier link");
+    writeFile(dir / (std::string(c.program)), "stale program from an earlier link");
     ToolRun run = runLinker(dir, c.args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;

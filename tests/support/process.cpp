@@ -67,4 +67,9 @@ bool onPath(const std::string& program) {
     return runShell("command -v '" + program + "' >/dev/null 2>&1").exitCode == 0;
 }
 
+bool haveNasm() {
+    static const bool present = onPath("nasm");
+    return present;
+}
+
 } // namespace quill::test

@@ -28,5 +28,8 @@ ShellResult runShell(const std::string& command, const std::filesystem::path& di
                      bool withErrors = false);
 
 bool onPath(const std::string& program);
+// Whether NASM, the outside oracle for what an instruction encodes to, is installed (asked
+// once per test program).
+bool haveNasm();
 
 } // namespace quill::test
