@@ -687,7 +687,7 @@ void Assembler::processLine(const std::string& line) {
     if (t[0].kind == Tok::End) return;
     char first = t[0].kind == Tok::Ident ? char(t[0].text[0] & ~0x20) : '\0';
     if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
-        std::string keyword = upper(t[0].text);
+        std::string keyword = asciiUpper(t[0].text);
         if (conditionalDirective(keyword, line, t, 0)) return;
     }
     if (!condActive()) return;
@@ -723,7 +723,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             return;
         }
     }
-    std::string keyword = upper(t[p].text);
+    std::string keyword = asciiUpper(t[p].text);
     // name DIRECTIVE ...  (a register in second place means an instruction's operand)
     InsClass cls = classifyInstruction(keyword);
     if (t[p + 1].is('=') || (t[p + 1].kind == Tok::Ident && !t[p + 2].is(','))) {
@@ -733,7 +733,8 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             bool typePtr = t[p + 2].kind == Tok::Ident && t[p + 2].text.size() == 3 &&
                            equalsNoCase(t[p + 2].text, "PTR");
             if (!typePtr && isDirectiveWord(second) && textMacroLine(line, t, p, second)) return;
-            if (!typePtr && isDirectiveWord(second) && namedDirective(upper(second), line, t, p))
+            if (!typePtr && isDirectiveWord(second) &&
+                namedDirective(asciiUpper(second), line, t, p))
                 return;
             // name STRUCTYPE <...>
             Symbol* st = (t[p + 1].kind == Tok::Ident && (!structs_.empty() || !records_.empty()))

@@ -337,7 +337,7 @@ void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
             error("Bad SEGMENT attribute: " + std::string(t[p].text));
             return;
         }
-        std::string a = upper(t[p].text);
+        std::string a = asciiUpper(t[p].text);
         ++p;
         if (a == "BYTE")
             align = Align::Byte;
@@ -377,7 +377,7 @@ void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
         s.data.combine = combine;
         s.data.atFrame = atFrame;
         s.data.className = cls;
-        s.isCode = upper(cls).find("CODE") != std::string::npos;
+        s.isCode = asciiUpper(cls).find("CODE") != std::string::npos;
     }
     openSegment(idx);
 }
@@ -454,7 +454,7 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
             error("Segment register expected in ASSUME");
             return;
         }
-        std::string r = upper(t[p].text);
+        std::string r = asciiUpper(t[p].text);
         if (r == "NOTHING") {
             assume_ = {};
             ++p;
@@ -508,7 +508,7 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
             bad = true;
             break;
         }
-        std::string a = upper(t[p].text);
+        std::string a = asciiUpper(t[p].text);
         ++p;
         if (a == "NEAR")
             type = kTypeNear;
@@ -538,7 +538,7 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
                     break;
                 }
                 if (ri.kind == RegKind::Gp32 || (ri.kind == RegKind::Seg && ri.number >= kSegFS)) {
-                    if (!requireCpu(Cpu::I386, "USES " + upper(t[p].text))) {
+                    if (!requireCpu(Cpu::I386, "USES " + asciiUpper(t[p].text))) {
                         bad = true;
                         break;
                     }
@@ -681,7 +681,7 @@ void Assembler::dirLabel(const Token& name, std::vector<Token>& t, size_t p) {
         error("Type expected after LABEL");
         return;
     }
-    int code = typeKeyword(upper(t[p].text));
+    int code = typeKeyword(asciiUpper(t[p].text));
     int structType = -1;
     if (!code) {
         Symbol* st = symbols_.find(t[p].text);
@@ -734,7 +734,7 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
                 error("Type expected in EXTRN");
                 return;
             }
-            std::string ty = upper(t[p].text);
+            std::string ty = asciiUpper(t[p].text);
             type = ty == "ABS" ? 0 : typeKeyword(ty);
             if (!type && ty != "ABS") {
                 error("Bad type in EXTRN: " + std::string(t[p].text));

@@ -257,12 +257,12 @@ void Assembler::instruction(const std::string& given, InsClass cls, std::vector<
         emitByte(uint8_t(cls.code));
         if (t[p].kind == Tok::End) return;
         InsClass next =
-            t[p].kind == Tok::Ident ? classifyInstruction(upper(t[p].text)) : InsClass{};
+            t[p].kind == Tok::Ident ? classifyInstruction(asciiUpper(t[p].text)) : InsClass{};
         if (next.kind == InsKind::None) {
             error("Instruction expected after " + mnemonic);
             return;
         }
-        mnemonic = upper(t[p].text);
+        mnemonic = asciiUpper(t[p].text);
         cls = next;
         ++p;
     }

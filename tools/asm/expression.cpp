@@ -391,7 +391,7 @@ private:
             }
             if (is("THIS")) {
                 ++pos_;
-                int code = peek().kind == Tok::Ident ? typeKeyword(upper(peek().text)) : 0;
+                int code = peek().kind == Tok::Ident ? typeKeyword(asciiUpper(peek().text)) : 0;
                 if (!code) return fail("Type expected after THIS");
                 ++pos_;
                 Value r;
@@ -802,7 +802,7 @@ private:
         if ((prefixOperator(tk.text) && !equalsNoCase(tk.text, "MASK") &&
              !equalsNoCase(tk.text, "WIDTH")) ||
             equalsNoCase(tk.text, "PTR"))
-            return fail("Operand missing after " + upper(tk.text));
+            return fail("Operand missing after " + asciiUpper(tk.text));
         bool forward = false, unknown = false;
         Symbol* s = ctx_.reference(tk.text, forward, unknown);
         Value v;

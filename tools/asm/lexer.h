@@ -2,6 +2,8 @@
 // outlive them. A ';' outside a string ends the line.
 #pragma once
 
+#include "text/ascii.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +34,6 @@ std::string tokenSpan(const std::vector<Token>& t, size_t first, size_t end);
 // The contents of a String token with doubled quotes undone.
 std::string unquote(const Token& t);
 
-std::string upper(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
 } // namespace quill::asm86

@@ -1,4 +1,5 @@
 #include "line_assembler.h"
+#include "text/ascii.h"
 
 #include "assembler.h"
 
@@ -9,11 +10,6 @@
 namespace quill::asm86 {
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string hexNumber(uint32_t v) {
     char b[16];
@@ -120,7 +116,7 @@ std::string trim(const std::string& s) {
 LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, LineCpu cpu) {
     LineResult r;
     std::string text = trim(line);
-    std::string upperLine = upper(text);
+    std::string upperLine = asciiUpper(text);
     // Prefixes typed on a line of their own.
     static const std::pair<const char*, uint8_t> kPrefixes[] = {
         {"ES:", 0x26},  {"CS:", 0x2E},  {"SS:", 0x36},   {"DS:", 0x3E},   {"FS:", 0x64},

@@ -145,9 +145,9 @@ void Assembler::beginListedLine(const std::string& line) {
 void Assembler::listingControl(ListedLine& l, const std::vector<Token>& words) {
     std::string word;
     if (words[0].kind == Tok::Ident && words[0].text[0] == '.')
-        word = upper(words[0].text);
+        word = asciiUpper(words[0].text);
     else if (words[0].is('%') && words[1].kind == Tok::Ident)
-        word = "%" + upper(words[1].text);
+        word = "%" + asciiUpper(words[1].text);
     else
         return;
     if (word == ".XLIST" || word == "%NOLIST") {
@@ -328,7 +328,8 @@ std::string Assembler::formatListing(const AsmResult& result) const {
         rows.push_back(r);
     }
     std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-        return upper(a.name) < upper(b.name) || (upper(a.name) == upper(b.name) && a.name < b.name);
+        return asciiUpper(a.name) < asciiUpper(b.name) ||
+               (asciiUpper(a.name) == asciiUpper(b.name) && a.name < b.name);
     });
     out += "\nSymbol Name                      Type       Value";
     out += options_.crossReference ? "                Cref (defined at #)\n\n" : "\n\n";

@@ -9,7 +9,7 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
         error("Memory model expected after .MODEL");
         return;
     }
-    std::string m = upper(t[p].text);
+    std::string m = asciiUpper(t[p].text);
     if (m == "TINY")
         model_ = Model::Tiny;
     else if (m == "SMALL")

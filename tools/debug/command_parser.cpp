@@ -1,4 +1,5 @@
 #include "command_parser.h"
+#include "text/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +21,6 @@ int hexValue(char c) {
 bool isNameChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@' || c == '$' ||
            c == '?' || c == '.';
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -73,7 +69,7 @@ std::string Cursor::word() {
     skipBlanks();
     size_t start = pos_;
     while (pos_ < line_.size() && std::isalpha(static_cast<unsigned char>(line_[pos_]))) ++pos_;
-    return upper(line_.substr(start, pos_ - start));
+    return asciiUpper(line_.substr(start, pos_ - start));
 }
 
 Address Cursor::address(uint16_t defaultSegment) {
@@ -81,7 +77,7 @@ Address Cursor::address(uint16_t defaultSegment) {
     size_t start = pos_;
     size_t end = start;
     while (end < line_.size() && isNameChar(line_[end])) ++end;
-    std::string name = upper(line_.substr(start, end - start));
+    std::string name = asciiUpper(line_.substr(start, end - start));
     if (name.empty()) fail();
     Address a{defaultSegment, 0};
     uint16_t seg = 0;

@@ -1,6 +1,6 @@
 #include "map_labels.h"
+#include "text/ascii.h"
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -9,11 +9,6 @@ namespace quill::debug {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Labels are found by linear address, whatever segment the caller counts from.
 uint32_t key(Address a) {
@@ -25,11 +20,11 @@ uint32_t key(Address a) {
 void MapLabels::load(const fs::path& program, uint16_t imageSegment) {
     clear();
     fs::path dir = program.parent_path().empty() ? fs::path(".") : program.parent_path();
-    std::string wanted = upper(program.stem().string() + ".MAP");
+    std::string wanted = asciiUpper(program.stem().string() + ".MAP");
     std::error_code ec;
     fs::path map;
     for (const auto& e : fs::directory_iterator(dir, ec))
-        if (upper(e.path().filename().string()) == wanted) map = e.path();
+        if (asciiUpper(e.path().filename().string()) == wanted) map = e.path();
     if (map.empty()) return;
     std::ifstream in(map);
     std::string line;
@@ -46,7 +41,7 @@ void MapLabels::load(const fs::path& program, uint16_t imageSegment) {
         char name[128];
         if (std::sscanf(line.c_str(), " %4X:%4X %127s", &frame, &offset, name) != 3) continue;
         Address a{uint16_t(imageSegment + frame), uint16_t(offset)};
-        byName_[upper(name)] = a;
+        byName_[asciiUpper(name)] = a;
         byAddress_.emplace(key(a), name);
     }
 }

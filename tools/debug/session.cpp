@@ -1,4 +1,5 @@
 #include "session.h"
+#include "text/ascii.h"
 
 #include "display.h"
 #include "program_file.h"
@@ -14,11 +15,6 @@ namespace fs = std::filesystem;
 using namespace quill::dosrun;
 
 namespace {
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 const char kHelp[] = "assemble     A [address]\n"
                      "compare      C range address\n"
@@ -94,7 +90,7 @@ bool Session::load() {
         program_ = found;
         loaded_ = true;
         const LoadedProgram& p = machine_.loadedProgram();
-        bool exe = upper(found.extension().string()) == ".EXE" || p.cs != p.psp;
+        bool exe = asciiUpper(found.extension().string()) == ".EXE" || p.cs != p.psp;
         labels_.load(found, uint16_t(p.psp + (exe ? 0x10 : 0)));
     } else {
         if (!program_.empty()) print(error.empty() ? "File not found\n" : error + "\n");
@@ -251,7 +247,7 @@ void Session::write() {
         print("(W)rite error, no destination defined\n");
         return;
     }
-    std::string ext = upper(program_.extension().string());
+    std::string ext = asciiUpper(program_.extension().string());
     if (ext == ".EXE" || ext == ".HEX") {
         print("EXE and HEX files cannot be written\n");
         return;

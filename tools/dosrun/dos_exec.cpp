@@ -4,6 +4,7 @@
 // after its INT 21h with the child's return code waiting for AH=4Dh.
 
 #include "dos.h"
+#include "text/ascii.h"
 
 #include "cpu.h"
 #include "loader.h"
@@ -42,9 +43,7 @@ void Dos::exec(Cpu& cpu) {
     const uint8_t tailLength = std::min<uint8_t>(m.readAt(tailSeg, tailOff), 126);
     for (uint8_t i = 0; i < tailLength; ++i)
         rq.commandTail += char(m.readAt(tailSeg, uint16_t(tailOff + 1 + i)));
-    std::string dosPath = "C:\\" + host.filename().string();
-    for (char& c : dosPath) c = char(std::toupper(static_cast<unsigned char>(c)));
-    rq.dosPath = dosPath;
+    rq.dosPath = asciiUpper("C:\\" + host.filename().string());
 
     // The child lives in the memory after the parent's last block.
     const uint16_t freeStart = uint16_t(blocks_.back().segment + blocks_.back().paragraphs + 1);

@@ -1,4 +1,5 @@
 #include "files.h"
+#include "text/ascii.h"
 
 #include "confined_open.h"
 
@@ -18,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A name cut short as DOS cuts the names it is given: the part before the first dot to
 // eight characters, what follows it (up to a further dot) to three.
 std::string truncated83(const std::string& name) {
@@ -37,8 +33,8 @@ std::string truncated83(const std::string& name) {
 // The 8.3 form of a host name: the name itself when it has that form, else the name
 // cut short; empty when not even that makes a DOS name.
 std::string dosNameOf(const std::string& host) {
-    if (host == "." || host == "..") return upper(host);
-    std::string name = upper(host);
+    if (host == "." || host == "..") return asciiUpper(host);
+    std::string name = asciiUpper(host);
     for (char c : name)
         if (c == ' ' || c == '\\' || c == '/' || c == '*' || c == '?' || c == ':') return "";
     size_t dot = name.find('.');
@@ -102,7 +98,7 @@ bool matchPart(const std::string& s, const std::string& p) {
 
 Device deviceNamed(const std::string& dosPath) {
     size_t cut = dosPath.find_last_of("\\/:");
-    std::string name = upper(cut == std::string::npos ? dosPath : dosPath.substr(cut + 1));
+    std::string name = asciiUpper(cut == std::string::npos ? dosPath : dosPath.substr(cut + 1));
     name = name.substr(0, name.find('.'));
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name == "CON") return Device::Console;
@@ -172,10 +168,10 @@ uint16_t DosFiles::resolveParts(const std::string& dosPath, bool mustExist,
         std::vector<std::string> listing;
         if (!listBelow(rootFd_, parts, listing)) return doserr::PathNotFound;
         std::sort(listing.begin(), listing.end()); // the order the searches list them in
-        std::string wanted = upper(truncated83(name));
+        std::string wanted = asciiUpper(truncated83(name));
         std::string match, shortened;
         for (const std::string& host : listing) {
-            if (upper(host) == wanted) {
+            if (asciiUpper(host) == wanted) {
                 match = host;
                 break;
             }
@@ -495,7 +491,7 @@ std::string DosFiles::currentDirectory() const {
     std::string s;
     for (const std::string& p : cwd_) {
         if (!s.empty()) s += '\\';
-        s += upper(p);
+        s += asciiUpper(p);
     }
     return s;
 }
@@ -507,8 +503,8 @@ bool DosFiles::matchesPattern(const std::string& name, const std::string& patter
         ext = dot == std::string::npos ? "" : s.substr(dot + 1);
     };
     std::string nb, ne, pb, pe;
-    split(upper(name), nb, ne);
-    split(upper(pattern), pb, pe);
+    split(asciiUpper(name), nb, ne);
+    split(asciiUpper(pattern), pb, pe);
     if (pattern.find('.') == std::string::npos) pe = "";
     if (name == "." || name == "..") return pattern == "*.*" || pattern == "*";
     return matchPart(nb, pb) && matchPart(ne, pe);

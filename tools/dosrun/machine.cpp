@@ -1,9 +1,9 @@
 #include "machine.h"
+#include "text/ascii.h"
 
 #include "loader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -21,11 +21,6 @@ constexpr uint16_t kStubSize = 8;
 
 uint8_t bcd(int v) {
     return uint8_t(((v / 10) << 4) | (v % 10));
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
 }
 
 } // namespace
@@ -164,12 +159,12 @@ bool Machine::load(const fs::path& program, const std::vector<std::string>& argu
         return false;
     }
     rq.isExe = hasMzSignature(rq.file);
-    std::string ext = upper(program.extension().string());
+    std::string ext = asciiUpper(program.extension().string());
     if (ext == ".EXE" && !rq.isExe && rq.file.size() < 2) {
         error = "the program's header is truncated";
         return false;
     }
-    rq.dosPath = "C:\\" + upper(program.filename().string());
+    rq.dosPath = "C:\\" + asciiUpper(program.filename().string());
     for (const std::string& a : arguments) rq.commandTail += " " + a;
     rq.environment = kEnvironmentSegment;
     rq.psp = kPspSegment;

@@ -1,7 +1,7 @@
 #include "layout.h"
+#include "text/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 #include <unordered_map>
 
 namespace quill::link {
@@ -10,12 +10,6 @@ namespace {
 
 constexpr uint32_t kSegmentLimit = 0x10000;
 constexpr uint32_t kImageLimit = 0x100000;
-
-std::string upper(const std::string& s) {
-    std::string u = s;
-    for (char& ch : u) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-    return u;
-}
 
 uint32_t alignmentBytes(Align a) {
     switch (a) {
@@ -46,9 +40,9 @@ bool endsWith(const std::string& s, const std::string& tail) {
 // The DOSSEG order: code, other segments outside DGROUP, then DGROUP's
 // BEGDATA, its other data, BSS and STACK.
 int dossegRank(const LinkedSegment& s, const std::vector<LinkedGroup>& groups) {
-    std::string cls = upper(s.className);
+    std::string cls = asciiUpper(s.className);
     if (endsWith(cls, "CODE")) return 0;
-    bool inDgroup = s.group >= 0 && upper(groups[size_t(s.group)].name) == "DGROUP";
+    bool inDgroup = s.group >= 0 && asciiUpper(groups[size_t(s.group)].name) == "DGROUP";
     if (!inDgroup) return 1;
     if (cls == "BEGDATA") return 2;
     if (cls == "BSS") return 4;
@@ -78,10 +72,10 @@ Layout layOut(const std::vector<ObjectModule>& modules, Messages& messages) {
         dosseg = dosseg || mod.dosseg;
         for (size_t i = 0; i < mod.segments.size(); ++i) {
             const SegmentDef& def = mod.segments[i];
-            classOrder.emplace(upper(def.className), int(classOrder.size()));
+            classOrder.emplace(asciiUpper(def.className), int(classOrder.size()));
             int index = -1;
             bool combinable = def.combine != Combine::Private && def.align != Align::Absolute;
-            std::string key = upper(def.name) + '\0' + upper(def.className);
+            std::string key = asciiUpper(def.name) + '\0' + asciiUpper(def.className);
             if (combinable) {
                 auto it = byKey.find(key);
                 if (it != byKey.end()) index = it->second;
@@ -119,7 +113,7 @@ Layout layOut(const std::vector<ObjectModule>& modules, Messages& messages) {
     layout.groupOf.resize(modules.size());
     for (size_t m = 0; m < modules.size(); ++m) {
         for (const GroupDef& g : modules[m].groups) {
-            auto [it, inserted] = groupByName.emplace(upper(g.name), int(groups.size()));
+            auto [it, inserted] = groupByName.emplace(asciiUpper(g.name), int(groups.size()));
             if (inserted) groups.push_back(LinkedGroup{g.name, {}, 0});
             layout.groupOf[m].push_back(it->second);
             for (int seg : g.segments) {
@@ -139,7 +133,7 @@ Layout layOut(const std::vector<ObjectModule>& modules, Messages& messages) {
     auto rank = [&](int i) {
         const LinkedSegment& s = segments[size_t(i)];
         int dos = dosseg ? dossegRank(s, groups) : 0;
-        return std::make_tuple(s.absolute, dos, classOrder[upper(s.className)]);
+        return std::make_tuple(s.absolute, dos, classOrder[asciiUpper(s.className)]);
     };
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank(a) < rank(b); });
     std::vector<int> newIndex(segments.size());
