@@ -49,6 +49,23 @@ void Cmos::updateChecksum() {
     ram_[0x2F] = uint8_t(sum);
 }
 
+// Seconds, minutes, hours, weekday, day, month, year and century: read from the host clock.
+bool Cmos::isClockRegister(uint8_t index) {
+    switch (index) {
+    case 0x00:
+    case 0x02:
+    case 0x04:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x32:
+        return true;
+    default:
+        return false;
+    }
+}
+
 uint8_t Cmos::clockRegister(uint8_t index, const struct timespec& now) const {
     std::tm tm{};
     localtime_r(&now.tv_sec, &tm);
@@ -82,16 +99,8 @@ uint8_t Cmos::clockRegister(uint8_t index, const struct timespec& now) const {
 uint8_t Cmos::read(uint8_t index) {
     index &= 0x7F;
     const struct timespec now = now_();
+    if (isClockRegister(index)) return clockRegister(index, now);
     switch (index) {
-    case 0x00:
-    case 0x02:
-    case 0x04:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x32:
-        return clockRegister(index, now);
     case 0x0A: {
         bool updating = now.tv_nsec >= 1'000'000'000L - kUpdateWindowNs;
         return uint8_t((ram_[0x0A] & 0x7F) | (updating ? 0x80 : 0));
@@ -118,18 +127,11 @@ void Cmos::out(uint16_t port, uint8_t value) {
         index_ = value & 0x7F; // bit 7 masks the NMI, which nothing raises here
         return;
     }
+    if (isClockRegister(index_)) return; // the clock follows the host
     switch (index_) {
-    case 0x00:
-    case 0x02:
-    case 0x04:
-    case 0x06:
-    case 0x07:
-    case 0x08:
-    case 0x09:
-    case 0x32:
     case 0x0C:
     case 0x0D:
-        return; // the clock follows the host; the flags are read-only
+        return; // the flags are read-only
     case 0x0A:
         ram_[0x0A] = value & 0x7F;
         return;

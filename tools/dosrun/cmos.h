@@ -23,6 +23,7 @@ public:
     uint8_t read(uint8_t index);
 
 private:
+    static bool isClockRegister(uint8_t index);
     uint8_t clockRegister(uint8_t index, const struct timespec& now) const;
     void updateChecksum();
 
