@@ -18,6 +18,7 @@
 namespace quill::dosrun {
 
 class Cpu;
+struct LoadedProgram;
 
 class Dos {
 public:
@@ -39,9 +40,9 @@ public:
     void int21(Cpu& cpu);
     void int20(Cpu& cpu) { terminate(cpu, 0); }
 
-    // AX at the program's start: FFh in AL (AH) when the first (second) command-line
-    // word names a drive that does not exist.
-    uint16_t startAx() const { return startAx_; }
+    // Points the processor at a loaded program's entry with the registers DOS leaves at a
+    // program's start (a program that uses CX or BP before setting them behaves the same).
+    void enterProgram(Cpu& cpu, const LoadedProgram& loaded) const;
 
     bool exited() const { return exited_; }
     int exitCode() const { return exitCode_; }
@@ -97,7 +98,7 @@ private:
     std::vector<Block> blocks_; // allocated memory, sorted by segment
     std::set<uint8_t> noted_;   // unsupported functions already reported
     std::set<uint16_t> closedDevices_;
-    uint16_t startAx_ = 0;
+    uint16_t startAx_ = 0; // FFh in AL (AH) when the first (second) word names no drive
     // A parent's state while its child runs.
     struct Parent {
         uint16_t psp, memoryTop, dtaSeg, dtaOff;

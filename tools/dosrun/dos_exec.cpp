@@ -74,6 +74,10 @@ void Dos::exec(Cpu& cpu) {
         for (uint16_t i = 0; i < (k == 0 ? 16 : 12); ++i)
             m.writeAt(loaded.psp, uint16_t(0x5C + 0x10 * k + i), m.readAt(seg, uint16_t(off + i)));
     }
+    enterProgram(cpu, loaded);
+}
+
+void Dos::enterProgram(Cpu& cpu, const LoadedProgram& loaded) const {
     for (int s : {ES, DS}) cpu.setSeg(s, loaded.psp);
     cpu.setSeg(SS, loaded.ss);
     cpu.reg16(SP) = loaded.sp;
@@ -86,7 +90,7 @@ void Dos::exec(Cpu& cpu) {
     cpu.reg16(BP) = 0x091C;
     cpu.reg16(SI) = loaded.ip;
     cpu.reg16(DI) = loaded.sp;
-    cpu.setFlags(0x7202);
+    cpu.setFlags(0x7202); // IF; on the 386 also the bits 12-14 that DOS leaves set
 }
 
 bool Dos::returnToParent(Cpu& cpu, int code, int type) {

@@ -198,21 +198,7 @@ bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& 
                                                   [this](const std::string& t) { note(t); },
                                                   &codepage_});
     dos_->startProgram(loaded_.psp, kMemoryTop);
-    for (int s : {ES, DS}) cpu_.setSeg(s, loaded_.psp);
-    cpu_.setSeg(SS, loaded_.ss);
-    cpu_.setSeg(CS, loaded_.cs);
-    cpu_.reg16(SP) = loaded_.sp;
-    cpu_.setIp(loaded_.ip);
-    // The registers as DOS leaves them at a program's start (a program that uses CX
-    // or BP before setting them behaves the same here).
-    cpu_.reg16(AX) = dos_->startAx();
-    cpu_.reg16(BX) = 0;
-    cpu_.reg16(CX) = 0x00FF;
-    cpu_.reg16(DX) = loaded_.psp;
-    cpu_.reg16(BP) = 0x091C;
-    cpu_.reg16(SI) = loaded_.ip;
-    cpu_.reg16(DI) = loaded_.sp;
-    cpu_.setFlags(0x7202); // IF; on the 386 also the bits 12-14 that DOS leaves set
+    dos_->enterProgram(cpu_, loaded_);
     cpu_.resume();
     return true;
 }
