@@ -243,29 +243,26 @@ bool Dos::ioctl(Cpu& cpu) {
     const uint8_t al = cpu.al();
     const uint16_t h = cpu.reg16(BX);
     DosFiles& files = env_.files;
+    // The subfunctions that take a handle refuse one that is not open; the standard
+    // handles below the first file handle are the console's even when closed.
+    const bool takesHandle = al == 0x06 || al == 0x07 || al == 0x0A;
+    if (takesHandle && h >= DosFiles::kFirstFileHandle && !files.isOpen(h)) {
+        cpu.reg16(AX) = doserr::InvalidHandle;
+        cpu.setCarry(true);
+        return true;
+    }
     switch (al) {
     case 0x06: { // input status: FFh when a read would give something
         bool ready = false;
         if (files.isOpen(h) && files.deviceOf(h) == Device::None)
             ready = !files.atEnd(h);
-        else if (files.isOpen(h) ? files.deviceOf(h) == Device::Console
-                                 : h < DosFiles::kFirstFileHandle)
+        else if (!files.isOpen(h) || files.deviceOf(h) == Device::Console)
             ready = env_.keyboard.available();
-        else if (!files.isOpen(h)) {
-            cpu.reg16(AX) = doserr::InvalidHandle;
-            cpu.setCarry(true);
-            return true;
-        }
         cpu.reg8(AL) = ready ? 0xFF : 0x00;
         cpu.setCarry(false);
         return true;
     }
     case 0x07: // output status: always ready
-        if (h >= DosFiles::kFirstFileHandle && !files.isOpen(h)) {
-            cpu.reg16(AX) = doserr::InvalidHandle;
-            cpu.setCarry(true);
-            return true;
-        }
         cpu.reg8(AL) = 0xFF;
         cpu.setCarry(false);
         return true;
@@ -285,11 +282,6 @@ bool Dos::ioctl(Cpu& cpu) {
         return true;
     }
     case 0x0A: // remote handle: none is
-        if (h >= DosFiles::kFirstFileHandle && !files.isOpen(h)) {
-            cpu.reg16(AX) = doserr::InvalidHandle;
-            cpu.setCarry(true);
-            return true;
-        }
         cpu.reg16(DX) = 0x0000;
         cpu.setCarry(false);
         return true;
