@@ -14,15 +14,6 @@
 #include <QTimer>
 
 namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
 // Answers the New dialog with a real click: the button of `type`, then OK; -1 cancels.
 void AnswerNewDialog(int type) {
     QTimer::singleShot(0, [type] {

@@ -5,6 +5,7 @@
 #include "editor/quill_view.h"
 #include "platform/status_panes.h"
 #include "platform/win_app.h"
+#include "support/qt_files.h"
 
 #include <QMainWindow>
 #include <QTest>

@@ -10,19 +10,13 @@
 #include "editor/quill_view.h"
 #include "platform/doc_template.h"
 #include "platform/document.h"
+#include "support/qt_files.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-namespace {
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-} // namespace
 
 class FrameworkFlowsTest : public QObject {
     Q_OBJECT
