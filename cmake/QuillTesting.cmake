@@ -76,3 +76,25 @@ function(quill_add_qtest)
                              QUILL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   quill_register_test(${T_NAME} qtest "${T_SHARDS}" "${T_TIMEOUT}" "${T_COST}")
 endfunction()
+
+# quill_add_fuzzer(NAME name LIBS ... [OPTIONS ...] [SEEDS folder ...]): with clang, the
+# coverage-guided fuzzer name_fuzzer from the folder's fuzz_target.cpp, its corpus folder
+# name-fuzz-corpus in the build tree (first, so new inputs land there and never in the
+# sources), and name_fuzzer_bounded, a 15-second run with the given libFuzzer options.
+function(quill_add_fuzzer)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    return()
+  endif()
+  cmake_parse_arguments(F "" "NAME" "LIBS;OPTIONS;SEEDS" ${ARGN})
+  set(fuzzer ${F_NAME}_fuzzer)
+  set(corpus ${CMAKE_BINARY_DIR}/${F_NAME}-fuzz-corpus)
+  file(MAKE_DIRECTORY ${corpus})
+  add_executable(${fuzzer} fuzz_target.cpp)
+  set_target_properties(${fuzzer} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests-bin)
+  target_compile_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${fuzzer} PRIVATE ${F_LIBS})
+  add_test(NAME ${fuzzer}_bounded COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${fuzzer}>
+           -max_total_time=15 ${F_OPTIONS} ${corpus} ${F_SEEDS})
+  set_tests_properties(${fuzzer}_bounded PROPERTIES TIMEOUT 60)
+endfunction()
