@@ -11,7 +11,8 @@ endif()
 
 # The layers, the more specific folder first, and what each may include besides itself.
 # Every folder under tools/ is a program of its own; tools may share with each other.
-set(layers platform/core platform syntax relay build/core build help/core help editor app tools)
+set(layers platform/core platform syntax relay build/core build help/core help debugger/core debugger
+           editor app tools)
 set(may_use_platform/core "")
 set(may_use_platform platform/core)
 set(may_use_syntax platform/core)
@@ -20,11 +21,14 @@ set(may_use_build/core "")
 set(may_use_build platform platform/core build/core relay syntax)
 set(may_use_help/core "")
 set(may_use_help platform platform/core help/core)
+set(may_use_debugger/core "")
+set(may_use_debugger platform platform/core debugger/core build/core)
 set(may_use_editor platform platform/core syntax)
-set(may_use_app editor build build/core help help/core platform platform/core syntax relay)
+set(may_use_app editor build build/core help help/core debugger debugger/core platform platform/core
+    syntax relay)
 set(may_use_tools "")
 # Plain C++: no Qt, no QScintilla.
-set(toolkit_free platform/core syntax relay build/core help/core tools)
+set(toolkit_free platform/core syntax relay build/core help/core debugger/core tools)
 
 function(layer_of path out)
   foreach(layer IN LISTS layers)
@@ -45,6 +49,7 @@ file(GLOB_RECURSE sources RELATIVE ${QUILL_SOURCE_DIR}
      ${QUILL_SOURCE_DIR}/build/*.h ${QUILL_SOURCE_DIR}/build/*.cpp
      ${QUILL_SOURCE_DIR}/editor/*.h ${QUILL_SOURCE_DIR}/editor/*.cpp
      ${QUILL_SOURCE_DIR}/help/*.h ${QUILL_SOURCE_DIR}/help/*.cpp
+     ${QUILL_SOURCE_DIR}/debugger/*.h ${QUILL_SOURCE_DIR}/debugger/*.cpp
      ${QUILL_SOURCE_DIR}/app/*.h ${QUILL_SOURCE_DIR}/app/*.cpp
      ${QUILL_SOURCE_DIR}/tools/*.h ${QUILL_SOURCE_DIR}/tools/*.cpp)
 list(SORT sources)
@@ -68,7 +73,7 @@ foreach(source IN LISTS sources)
     endif()
     set(included ${CMAKE_MATCH_1})
     # A path from the top of the sources, or one relative to the including file.
-    if(included MATCHES "^(platform|syntax|relay|build|help|editor|app|tools)/")
+    if(included MATCHES "^(platform|syntax|relay|build|help|debugger|editor|app|tools)/")
       set(target_path ${included})
     else()
       get_filename_component(target_path ${folder}/${included} ABSOLUTE BASE_DIR /)
