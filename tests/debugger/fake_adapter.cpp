@@ -7,7 +7,7 @@
 // call depth and what changes there (registers, memory, screen rows, an error, a wait for a
 // key); stepping moves through them as a processor would (next stays at the depth, stepIn
 // goes one state on, stepOut leaves the depth). Every request received is appended to the
-// log file, one JSON line each.
+// log file, one JSON line each. With "animate" the screen changes at every look.
 
 #include "debugger/core/base64.h"
 #include "debugger/core/dap_framing.h"
@@ -460,6 +460,11 @@ void Handle(const Json& request) {
             Stopped("pause");
         }
     } else if (command == "quill/screen") {
+        if (g_script["animate"].Bool()) {
+            // A screen that changes at every look: a counter in the first row.
+            if (g_screenRows.empty()) g_screenRows.emplace_back();
+            g_screenRows.front() = "frame " + std::to_string(++g_screenCounter);
+        }
         Respond(request, true, ScreenBody(args["since"].Int(-1)));
     } else if (command == "quill/keys") {
         g_typed += args["text"].String();
