@@ -5,6 +5,8 @@
 #include "editor/quill_doc.h"
 #include "editor/quill_view.h"
 
+#include <QScrollBar>
+
 CQuillView* CFrameDebugContext::View() const {
     return dynamic_cast<CQuillView*>(m_frame.GetActiveView());
 }
@@ -54,8 +56,11 @@ void CFrameDebugContext::SetHoverReports(bool on) {
 }
 
 void CFrameDebugContext::AppendOutputLine(const QString& line) {
-    if (CLogEdit* edit = m_frame.m_wndLogBar ? m_frame.m_wndLogBar->m_wndEdit : nullptr)
+    if (CLogEdit* edit = m_frame.m_wndLogBar ? m_frame.m_wndLogBar->m_wndEdit : nullptr) {
         edit->appendPlainText(line);
+        // The news of the session is the last line, and is shown.
+        edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    }
 }
 
 void CFrameDebugContext::SetDebugState(const QString& state) {

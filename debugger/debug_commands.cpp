@@ -113,6 +113,7 @@ bool CDebugCommands::CreatePanes(CFrameWnd& frame) {
         if (!pane->Create(QString::fromUtf8(kPaneInfo[i].title), &frame, kPaneInfo[i].id))
             return false;
         pane->SetRequests(this);
+        pane->SetTitleInGripper(true);
         frame.RegisterControlBar(kPaneInfo[i].id, pane);
     }
     screen->m_szVert = QSize(660, 440);
@@ -297,6 +298,13 @@ void CDebugCommands::Launch(const QString& program, const QString& source) {
         m_bShownPanes = true;
         for (CDebugPane* pane : Panes()) pane->show();
         if (m_pMemory) m_pMemory->raise();
+        // The first time: the screen wide enough for 80 columns beside the source, the
+        // registers below it, memory and the rest beside the output bar.
+        if (m_pFrame && m_pScreen && m_pRegisters && m_pMemory) {
+            m_pFrame->resizeDocks({m_pScreen}, {600}, Qt::Horizontal);
+            m_pFrame->resizeDocks({m_pScreen, m_pRegisters}, {360, 300}, Qt::Vertical);
+            m_pFrame->resizeDocks({m_pMemory}, {m_pFrame->width() * 11 / 20}, Qt::Horizontal);
+        }
     }
     m_changesAtStart = m_editor.ChangeCount();
     m_editor.SetHoverReports(true);

@@ -206,6 +206,7 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     QTreeWidgetItem* zf = fixture.Debug()->Flags()->ItemOf("ZF");
     QVERIFY(zf);
     QCOMPARE(zf->text(1), QString("NZ"));
+    flags->scrollToItem(zf); // the pane may be short in a layout kept from before
     QTest::mouseClick(flags->viewport(), Qt::LeftButton, Qt::NoModifier,
                       flags->visualItemRect(zf).center());
     TRY_COMPARE(fixture.LastRequest("setVariable")["arguments"]["value"].String(),
@@ -215,6 +216,7 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     // A double-click edits a register.
     QTreeWidget* registers = fixture.Debug()->Registers()->Tree();
     QTreeWidgetItem* bx = fixture.Debug()->Registers()->ItemOf("BX");
+    registers->scrollToItem(bx);
     QRect cell = registers->visualItemRect(bx);
     cell.setLeft(registers->header()->sectionPosition(1));
     QTest::mouseClick(registers->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
