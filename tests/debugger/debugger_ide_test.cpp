@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QTreeWidget>
 
 using namespace debug_ids;
@@ -62,6 +63,9 @@ private slots:
     void closingTheIdeAsksAndLeavesNoAdapter();
     void buildCommandsAskWhileASessionRuns();
     void editingDuringASessionIsSaidInTheStatusBar();
+    void f5AsksAsF7DoesAfterASave();
+    void the32BitRegistersComeOnRequest();
+    void hoveringARegisterShowsItsValue();
 };
 
 void DebuggerIdeTest::aMarginClickAndF9SetAndClearABreakpoint() {
@@ -391,6 +395,77 @@ void DebuggerIdeTest::editingDuringASessionIsSaidInTheStatusBar() {
     fixture.Key(Qt::Key_A);
     RunEventLoopUntilIdle();
     QVERIFY(fixture.frame->GetPaneText(0).contains(QString::fromUtf8(CDebugCommands::kEditedNote)));
+}
+
+void DebuggerIdeTest::f5AsksAsF7DoesAfterASave() {
+    DebugFixture fixture;
+    fixture.ClickMargin(9);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    // Saved since the build: F5 asks as F7 would; No debugs the program as it is.
+    fixture.CaretToLine(1);
+    fixture.Key(Qt::Key_A);
+    fixture.Key(Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!fixture.doc->IsModified());
+    BuildFixture::WriteFile(fixture.work + "/hello.exe", "MZ"); // the stand-in linker writes none
+    fixture.answer = PromptAnswer::No;
+    fixture.Key(Qt::Key_F5);
+    QCOMPARE(fixture.Messages(), QStringList{QString::fromUtf8(CBuildCommands::kRebuildQuestion)});
+    QVERIFY(fixture.StopsAt(9));
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 1);
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    // Yes builds again, for the debugger.
+    fixture.answer = PromptAnswer::Yes;
+    fixture.Key(Qt::Key_A);
+    fixture.Key(Qt::Key_S, Qt::ControlModifier);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 2);
+    QCOMPARE(fixture.ToolCalls("tasm.exe").last(), fixture.work + "|/zi hello.asm");
+    // Without a program there is nothing to debug: F5 builds, whatever All would do.
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    QFile::remove(fixture.work + "/hello.exe");
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    QCOMPARE(fixture.ToolCalls("tasm.exe").size(), 3);
+}
+
+void DebuggerIdeTest::the32BitRegistersComeOnRequest() {
+    DebugFixture fixture;
+    fixture.ClickMargin(9);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    QTreeWidget* registers = fixture.Debug()->Registers()->Tree();
+    QTreeWidgetItem* ax = fixture.Debug()->Registers()->ItemOf("AX");
+    QVERIFY(ax);
+    QCOMPARE(ax->childCount(), 0);
+    registers->setFocus();
+    registers->setCurrentItem(ax);
+    QTest::keyClick(registers, Qt::Key_Right); // opens the item, as a click on its arrow
+    TRY_VERIFY(fixture.Debug()->Registers()->ItemOf("EAX"));
+    QCOMPARE(fixture.Debug()->Registers()->ValueOf("EAX"), QString("00000B3C"));
+}
+
+void DebuggerIdeTest::hoveringARegisterShowsItsValue() {
+    DebugFixture fixture;
+    fixture.ClickMargin(9);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    // The mouse rests on "ax" of "mov ax, data" (line 7).
+    CRichEditCtrl& edit = fixture.Edit();
+    const long pos = edit.LineIndex(6) + 8;
+    const QPoint at(
+        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
+        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
+    QTest::mouseMove(edit.viewport(), at);
+    TRY_COMPARE(fixture.LastRequest("evaluate")["arguments"]["context"].String(), std::string("hover"));
+    QCOMPARE(fixture.LastRequest("evaluate")["arguments"]["expression"].String(), std::string("ax"));
+    TRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString("ax = 0B3C"));
 }
 
 QTEST_MAIN(DebuggerIdeTest)

@@ -15,6 +15,7 @@
 #include "debugger/core/machine_text.h"
 #include "debugger/core/screen_image.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,11 @@ long long g_screenCounter = 0;
 std::vector<std::string> g_screenRows;
 std::string g_typed;
 int g_seq = 0;
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
 
 void Send(Json message) {
     message.Set("seq", ++g_seq);
@@ -390,8 +396,10 @@ void Handle(const Json& request) {
         std::string result;
         if (context == "repl")
             result = "transcript of " + expression;
-        else if (expression.size() == 2 && std::isupper(static_cast<unsigned char>(expression[0])))
-            result = RegisterValue(expression);
+        else if (std::string upper = Upper(expression);
+                 std::find(dbg::RegisterOrder().begin(), dbg::RegisterOrder().end(), upper) !=
+                 dbg::RegisterOrder().end())
+            result = RegisterValue(upper);
         else
             result = Resolve(expression);
         for (const Json& data : g_script["data"].Items())
