@@ -366,19 +366,19 @@ void CDebugCommands::OnStopped(const dbg::StopInfo& stop) {
             Q(dbg::ErrorStopSentence(dbg::BaseName(m_sourcePath.toStdString()), line,
                                      stop.description.empty() ? stop.text : stop.description)));
     ShowState();
-    RefreshPanes();
+    RefreshPanes(true);
     emit ProgramStopped();
 }
 
-void CDebugCommands::RefreshPanes() {
+void CDebugCommands::RefreshPanes(bool newStop) {
     if (!m_session || !m_session->IsStopped()) return;
     Request("scopes", dbg::Json::Object().Set("frameId", m_session->TopFrameId()),
-            [this](const dbg::DapResponse& response) {
+            [this, newStop](const dbg::DapResponse& response) {
                 bool data = false;
                 for (const dbg::Json& scope : response.body["scopes"].Items()) {
                     const std::string& name = scope["name"].String();
                     const int reference = static_cast<int>(scope["variablesReference"].Int());
-                    if (name == "Registers" && m_pRegisters) m_pRegisters->Load(reference);
+                    if (name == "Registers" && m_pRegisters) m_pRegisters->Load(reference, newStop);
                     if (name == "Flags" && m_pFlags) m_pFlags->Load(reference);
                     if (name == "Data" && m_pVariables) {
                         m_pVariables->Load(reference);
@@ -395,7 +395,11 @@ void CDebugCommands::RefreshPanes() {
 }
 
 void CDebugCommands::RefreshAfterEdit() {
-    RefreshPanes();
+    RefreshPanes(false);
+}
+
+void CDebugCommands::OnInvalidated() {
+    RefreshPanes(false);
 }
 
 void CDebugCommands::OnOutput(const std::string& category, const std::string& text) {

@@ -114,6 +114,7 @@ private:
                                const std::vector<dbg::BreakpointAnswer>& answers) override;
     void OnStartFailed(const std::string& message) override;
     void OnCloseAdapter() override;
+    void OnInvalidated() override;
 
     // IDebugRequests
     bool Request(const char* command, dbg::Json arguments,
@@ -122,7 +123,8 @@ private:
     int FrameId() const override;
     void RefreshAfterEdit() override;
 
-    void RefreshPanes();
+    // Every pane reads its data; `newStop` after the program moved.
+    void RefreshPanes(bool newStop);
     void AdapterEnded();
     void ShowState();
     bool SameFile(const std::string& a, const QString& b) const;

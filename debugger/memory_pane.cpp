@@ -81,12 +81,10 @@ void CMemoryPane::Fill(const std::string& address, const std::string& bytes) {
     m_bFilling = true;
     m_bytes = bytes;
     m_address = address;
-    const auto start = dbg::ParseSegOff(address);
     for (int row = 0; row < kRows; ++row) {
-        QString label;
-        if (start)
-            label = QString::fromStdString(dbg::FormatSegOff(dbg::Advance(*start, row * kColumns)));
-        else if (!address.empty())
+        QString label = QString::fromStdString(
+            dbg::AddressLabel(address, static_cast<unsigned>(row * kColumns)));
+        if (label.isEmpty() && !address.empty())
             label = QStringLiteral("%1+%2")
                         .arg(QString::fromStdString(address))
                         .arg(row * kColumns, 2, 16, QLatin1Char('0'));

@@ -49,8 +49,9 @@ QString CRegisterPane::ValueOf(const QString& name) const {
     return item ? item->text(kValueColumn) : QString();
 }
 
-void CRegisterPane::Load(int variablesReference) {
+void CRegisterPane::Load(int variablesReference, bool newStop) {
     m_reference = variablesReference;
+    if (newStop) m_before = m_now;
     Request("variables", dbg::Json::Object().Set("variablesReference", variablesReference),
             [this](const dbg::DapResponse& response) {
                 if (!response.success) return;
@@ -74,7 +75,7 @@ void CRegisterPane::Load(int variablesReference) {
                         item->setForeground(kValueColumn, kChanged);
                     now[name] = value;
                 }
-                m_before = std::move(now);
+                m_now = std::move(now);
                 m_bFilling = false;
                 for (const QString& name : expanded)
                     if (QTreeWidgetItem* item = ItemOf(name)) item->setExpanded(true);
@@ -115,4 +116,5 @@ void CRegisterPane::OnItemChanged(QTreeWidgetItem* item, int column) {
 
 void CRegisterPane::SessionEnded() {
     m_before.clear();
+    m_now.clear();
 }

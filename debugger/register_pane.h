@@ -15,8 +15,9 @@ class CRegisterPane : public CDebugPane {
 public:
     explicit CRegisterPane(QWidget* parent = nullptr);
     int OnCreate() override;
-    // Reads the "Registers" scope.
-    void Load(int variablesReference);
+    // Reads the "Registers" scope; `newStop` when the program has moved since the last read
+    // (a reread after an edit keeps comparing with the stop before).
+    void Load(int variablesReference, bool newStop);
     void SessionEnded() override;
 
     QTreeWidget* Tree() const { return m_pTree; }
@@ -31,5 +32,6 @@ private:
     QTreeWidget* m_pTree = nullptr;
     int m_reference = 0;
     std::map<QString, QString> m_before; // the values at the stop before
+    std::map<QString, QString> m_now;    // the values at this stop
     bool m_bFilling = false;
 };

@@ -67,9 +67,10 @@ void CStackPane::Name(int row, unsigned word) {
                 const QString symbol = QString::fromStdString(instruction["symbol"].String());
                 const long long line = instruction["line"].Int(0);
                 if (symbol.isEmpty() && line <= 0) return;
-                QString note = QStringLiteral("返回到 ");
-                note += symbol.isEmpty() ? QStringLiteral("?") : symbol;
-                if (line > 0) note += QStringLiteral("（第 %1 行）").arg(line);
+                QString note = QStringLiteral("返回到 ") + symbol;
+                if (line > 0)
+                    note += symbol.isEmpty() ? QStringLiteral("第 %1 行").arg(line)
+                                             : QStringLiteral("（第 %1 行）").arg(line);
                 item->setText(2, note);
             });
 }

@@ -128,6 +128,10 @@ void DebugSession::OnEvent(const std::string& event, const Json& body) {
         });
         return;
     }
+    if (event == "invalidated") {
+        if (m_state == SessionState::Stopped) m_listener.OnInvalidated();
+        return;
+    }
     if (event == "continued") {
         if (m_state == SessionState::Stopped) SetState(SessionState::Running);
         return;

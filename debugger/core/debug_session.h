@@ -65,6 +65,8 @@ public:
     virtual void OnStartFailed(const std::string& message) = 0;
     // The session wants the adapter gone (after its goodbye, or at once when it broke).
     virtual void OnCloseAdapter() = 0;
+    // What the panes show has changed without a stop (a console command, say).
+    virtual void OnInvalidated() {}
 };
 
 class DebugSession {

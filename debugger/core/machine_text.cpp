@@ -43,6 +43,24 @@ SegOff Advance(SegOff address, unsigned delta) {
     return {address.segment, (address.offset + delta) & 0xFFFF};
 }
 
+std::string AddressLabel(std::string_view address, unsigned delta) {
+    if (const auto segOff = ParseSegOff(address)) return FormatSegOff(Advance(*segOff, delta));
+    if (address.size() > 2 && address[0] == '0' && (address[1] == 'x' || address[1] == 'X')) {
+        const std::string_view digits = address.substr(2);
+        if (digits.empty() || digits.size() > 8) return {};
+        unsigned long value = 0;
+        for (const char c : digits) {
+            const auto digit = ParseHex(std::string_view(&c, 1), 1);
+            if (!digit) return {};
+            value = value << 4 | *digit;
+        }
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%05lX", value + delta);
+        return buffer;
+    }
+    return {};
+}
+
 std::string HexByte(std::uint8_t byte) {
     char buffer[4];
     std::snprintf(buffer, sizeof buffer, "%02X", byte);

@@ -20,6 +20,9 @@ std::optional<SegOff> ParseSegOff(std::string_view text);
 std::string FormatSegOff(SegOff address);
 // The address `delta` bytes further, the offset wrapping within its segment.
 SegOff Advance(SegOff address, unsigned delta);
+// How a row of memory is labelled: an address as the adapter gives it ("0B3C:0010" or the
+// linear "0x01900"), `delta` bytes on, as "0B3C:0020" or "01910"; empty for other text.
+std::string AddressLabel(std::string_view address, unsigned delta);
 
 // Two hex digits per byte, upper case.
 std::string HexByte(std::uint8_t byte);

@@ -358,6 +358,9 @@ TEST(MachineText, AddressesFlagsAndSentences) {
     EXPECT_FALSE(dbg::ParseSegOff("ds:0"));
     EXPECT_FALSE(dbg::ParseSegOff("12345:0"));
     EXPECT_EQ(dbg::FormatSegOff(dbg::Advance({1, 0xFFF8}, 0x10)), "0001:0008");
+    EXPECT_EQ(dbg::AddressLabel("0B3C:0000", 0x20), "0B3C:0020");
+    EXPECT_EQ(dbg::AddressLabel("0x01900", 0x10), "01910");
+    EXPECT_EQ(dbg::AddressLabel("msg", 0), "");
     EXPECT_EQ(dbg::HexRow("\x48\x65\x6C\x6C\x6F\x2C\x20\x77\x6F"), "48 65 6C 6C 6F 2C 20 77-6F");
     EXPECT_EQ(dbg::PrintableChar(0x07), '.');
     EXPECT_EQ(dbg::ToggledFlagCode("ZF", "ZR"), "NZ");

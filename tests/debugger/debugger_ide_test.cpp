@@ -459,11 +459,15 @@ void DebuggerIdeTest::hoveringARegisterShowsItsValue() {
     CRichEditCtrl& edit = fixture.Edit();
     const long pos = edit.LineIndex(6) + 8;
     const QPoint at(
-        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) + 2,
-        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) + 4);
+        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, pos)) +
+            2,
+        static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
+            4);
     QTest::mouseMove(edit.viewport(), at);
-    TRY_COMPARE(fixture.LastRequest("evaluate")["arguments"]["context"].String(), std::string("hover"));
-    QCOMPARE(fixture.LastRequest("evaluate")["arguments"]["expression"].String(), std::string("ax"));
+    TRY_COMPARE(fixture.LastRequest("evaluate")["arguments"]["context"].String(),
+                std::string("hover"));
+    QCOMPARE(fixture.LastRequest("evaluate")["arguments"]["expression"].String(),
+             std::string("ax"));
     TRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QString("ax = 0B3C"));
 }
