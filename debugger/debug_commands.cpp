@@ -198,6 +198,7 @@ void CDebugCommands::OnDebugRestart() {
         registers->SessionEnded(); // no step's changes across a restart
     m_editor.ShowCurrentLine(0);
     m_currentLine = 0;
+    if (CScreenPane* screen = m_pScreen) screen->Reset();
     m_session->Restart();
 }
 
@@ -308,6 +309,7 @@ void CDebugCommands::Launch(const QString& program, const QString& source) {
     }
     m_changesAtStart = m_editor.ChangeCount();
     m_editor.SetHoverReports(true);
+    if (m_pScreen) m_pScreen->Reset();
     m_output.AppendOutputLine(QStringLiteral("开始调试 %1").arg(QFileInfo(program).fileName()));
     dbg::LaunchConfig config;
     config.program = QFileInfo(program).absoluteFilePath().toStdString();
@@ -403,8 +405,11 @@ void CDebugCommands::OnInvalidated() {
 }
 
 void CDebugCommands::OnOutput(const std::string& category, const std::string& text) {
-    (void)category;
-    if (m_pConsole) m_pConsole->Append(Q(text));
+    // The program's console text belongs on its screen; the adapter's notes in the console.
+    if (category == "stdout" && m_pScreen)
+        m_pScreen->AppendOutput(Q(text));
+    else if (m_pConsole)
+        m_pConsole->Append(Q(text));
 }
 
 void CDebugCommands::OnExited(int exitCode) {

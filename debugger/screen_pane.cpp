@@ -203,11 +203,20 @@ void CScreenPane::SetRunning(bool running) {
 }
 
 void CScreenPane::Refresh() {
-    // One question at a time: a slow answer is not overtaken by the next tick's.
-    if (m_bWaiting) return;
+    // One question at a time: a slow answer is not overtaken by the next tick's. A look
+    // asked for meanwhile (a stop) follows that answer, which may be older than the stop.
+    if (m_bWaiting) {
+        m_bAgain = true;
+        return;
+    }
     const bool sent = Request("quill/screen", dbg::Json::Object().Set("since", m_image.counter),
                               [this](const dbg::DapResponse& response) {
                                   m_bWaiting = false;
+                                  if (m_bAgain) {
+                                      m_bAgain = false;
+                                      QMetaObject::invokeMethod(this, &CScreenPane::Refresh,
+                                                                Qt::QueuedConnection);
+                                  }
                                   if (!response.success) return;
                                   auto image = dbg::ParseScreen(response.body);
                                   if (!image) return;
@@ -217,14 +226,39 @@ void CScreenPane::Refresh() {
                                   }
                                   m_image = std::move(*image);
                                   ++m_frames;
-                                  m_pView->Show(m_image);
+                                  ShowComposed();
                               });
     m_bWaiting = sent;
+}
+
+void CScreenPane::ShowComposed() {
+    m_shown = m_teletype.Overlay(m_image);
+    m_pView->Show(m_shown);
+}
+
+void CScreenPane::AppendOutput(const QString& text) {
+    const QList<uint> codes = text.toUcs4();
+    m_teletype.Write(std::u32string(codes.begin(), codes.end()));
+    if (m_image.columns == 0) {
+        // No page seen yet: a blank one to lay the text into.
+        m_image.changed = true;
+        m_image.columns = 80;
+        m_image.rows = 25;
+        m_image.text.assign(25, std::u32string(80, U' '));
+        m_image.attributes.assign(80 * 25, 0x07);
+    }
+    ShowComposed();
+}
+
+void CScreenPane::Reset() {
+    m_teletype.Clear();
+    m_image.counter = 0;
 }
 
 void CScreenPane::SessionEnded() {
     m_poll.stop();
     m_bWaiting = false;
+    m_bAgain = false;
     m_image.counter = 0;
 }
 

@@ -5,6 +5,7 @@
 // focus, keys go to the program.
 
 #include "debugger/core/screen_image.h"
+#include "debugger/core/teletype.h"
 #include "debugger/debug_pane.h"
 
 #include <QImage>
@@ -54,7 +55,12 @@ public:
     void SetRunning(bool running);
 
     CScreenView* View() const { return m_pView; }
-    const dbg::ScreenImage& Image() const { return m_image; }
+    // What the pane shows: the video page with the program's console text in its blanks.
+    const dbg::ScreenImage& Image() const { return m_shown; }
+    // The program's console text (the adapter's stdout output).
+    void AppendOutput(const QString& text);
+    // A new run: no console text, and the first look gets a whole page.
+    void Reset();
     // Screens drawn so far (a changed answer each).
     int Frames() const { return m_frames; }
 
@@ -64,8 +70,13 @@ public:
 
 private:
     CScreenView* m_pView = nullptr;
-    dbg::ScreenImage m_image;
+    void ShowComposed();
+
+    dbg::ScreenImage m_image; // the video page as the adapter gave it
+    dbg::ScreenImage m_shown;
+    dbg::Teletype m_teletype;
     QTimer m_poll;
     bool m_bWaiting = false;
+    bool m_bAgain = false; // a look was asked for while one was under way
     int m_frames = 0;
 };

@@ -44,9 +44,11 @@ void DebugSession::Start(const LaunchConfig& config,
             return;
         }
         m_capabilities = response.body;
+        Json args = Json::Array();
+        for (const std::string& word : m_config.args) args.Push(word);
         Json launch = Json::Object();
         launch.Set("program", m_config.program)
-            .Set("args", m_config.args)
+            .Set("args", std::move(args))
             .Set("cwd", m_config.cwd)
             .Set("cpu", m_config.cpu)
             .Set("codepage", m_config.codepage)

@@ -21,8 +21,8 @@ enum class SessionState {
 };
 
 struct LaunchConfig {
-    std::string program; // the .exe
-    std::string args;
+    std::string program;           // the .exe
+    std::vector<std::string> args; // the program's command line, word by word
     std::string cwd;
     std::string cpu = "386";
     std::string codepage = "437";

@@ -10,6 +10,7 @@
 #include "debugger/core/json.h"
 #include "debugger/core/machine_text.h"
 #include "debugger/core/screen_image.h"
+#include "debugger/core/teletype.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -193,6 +194,7 @@ TEST_F(SessionFixture, TheHandshakeGoesInTheProtocolsOrder) {
     EXPECT_EQ(launch["codepage"].String(), "936");
     EXPECT_EQ(launch["cpu"].String(), "386");
     EXPECT_EQ(launch["console"].String(), "internalConsole");
+    EXPECT_TRUE(launch["args"].IsArray());
     EXPECT_FALSE(launch["stopOnEntry"].Bool(true));
     ASSERT_EQ(listener.answers.size(), 1u);
     EXPECT_EQ(listener.answers[0][0].requestedLine, 12);
@@ -373,4 +375,38 @@ TEST(MachineText, AddressesFlagsAndSentences) {
     EXPECT_EQ(dbg::ErrorStopSentence("hello.asm", 0, "x"), "程序因运行错误停止：x");
     EXPECT_EQ(dbg::ChangedNames({{"AX", "0001"}, {"BX", "0002"}}, {{"AX", "0001"}, {"BX", "0003"}}),
               std::vector<std::string>{"BX"});
+}
+
+TEST(Teletype, LaysTextOutAsDosDoes) {
+    dbg::Teletype tty(10, 3);
+    tty.Write(U"Hello\r\nab\tc");
+    EXPECT_EQ(tty.Rows()[0], U"Hello     ");
+    EXPECT_EQ(tty.Rows()[1], U"ab      c ");
+    tty.Write(U"\b\bX");
+    EXPECT_EQ(tty.Rows()[1], U"ab     Xc ");
+    tty.Write(U"\n\n");
+    // The third line feed scrolls the first line away.
+    EXPECT_EQ(tty.Rows()[0], U"ab     Xc ");
+    EXPECT_EQ(tty.CursorRow(), 2);
+    tty.Write(U"\r0123456789A"); // wraps
+    EXPECT_EQ(tty.Rows()[1], U"0123456789");
+    EXPECT_EQ(tty.Rows()[2], U"A         ");
+}
+
+TEST(Teletype, FillsOnlyThePagesBlanks) {
+    dbg::ScreenImage page;
+    page.changed = true;
+    page.columns = 4;
+    page.rows = 2;
+    page.text = {U"  Z ", U"    "};
+    page.attributes = {0x00, 0x07, 0x1E, 0x07, 0x07, 0x07, 0x07, 0x07};
+    dbg::Teletype tty(4, 2);
+    EXPECT_EQ(tty.Overlay(page).text, page.text); // nothing typed: the page as it is
+    tty.Write(U"abcd");
+    const dbg::ScreenImage shown = tty.Overlay(page);
+    EXPECT_EQ(shown.text[0], U"abZd");
+    EXPECT_EQ(shown.attributes[0], 0x07); // black on black would hide it
+    EXPECT_EQ(shown.cursorRow, 0);        // the page's own cursor: it shows something
+    page.graphics = true;
+    EXPECT_EQ(tty.Overlay(page).text, page.text);
 }
