@@ -2,7 +2,8 @@
 // first breakpoint, build included (the real relay, assembler and linker); one F10 with
 // every pane open until all of them show the new stop; and the IDE's own processor time
 // while the screen pane follows a program whose screen changes at every look (20 times a
-// second). The adapter is "debug --dap" when it answers, the tests' stand-in otherwise.
+// second). The adapter is "debug --dap" when it answers (QUILL_BENCH_DEBUG_ADAPTER names
+// another), the tests' stand-in otherwise.
 // Prints medians.
 
 #include "app/main_frame.h"
@@ -90,9 +91,15 @@ bool WaitFor(const std::function<bool()>& done, int limitMs) {
     return true;
 }
 
-// Whether "debug --dap" answers an initialize request.
+// The adapter: the one beside the IDE, or another named by QUILL_BENCH_DEBUG_ADAPTER.
+QString Adapter() {
+    const QString named = qEnvironmentVariable("QUILL_BENCH_DEBUG_ADAPTER");
+    return named.isEmpty() ? QStringLiteral(QUILL_BIN_DIR "/debug") : named;
+}
+
+// Whether the adapter answers an initialize request.
 bool RealAdapterAnswers() {
-    const QString debug = QStringLiteral(QUILL_BIN_DIR "/debug");
+    const QString debug = Adapter();
     if (!QFileInfo(debug).isExecutable()) return false;
     QProcess process;
     process.start(debug, {QStringLiteral("--dap")});
@@ -176,6 +183,8 @@ int main(int argc, char** argv) {
 #endif
     };
     if (!real) useFake(script);
+    if (real && !qEnvironmentVariableIsEmpty("QUILL_BENCH_DEBUG_ADAPTER"))
+        debug->SetAdapterCommand(Adapter(), {QStringLiteral("--dap")});
     std::printf("adapter: %s\n",
                 real ? "debug --dap" : "the tests' stand-in (debug --dap does not answer)");
     auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
