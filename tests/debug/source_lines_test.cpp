@@ -1,8 +1,8 @@
 // The debugger with the program's debug-info file beside it: U shows the source
 // lines before their code, and labels and variables serve as addresses. The
-// programs are built by our assembler and linker; their debug-info files are
-// written here by hand from the linker's map, so that these tests pin down the
-// debugger alone.
+// programs are built by our assembler and linker; the first tests write their
+// debug-info files by hand from the linker's map, so that they pin down the
+// debugger alone; the last ones make them with tasm.exe /zi and tlink.exe /v.
 
 #include "../dosrun/process.h"
 
@@ -195,6 +195,105 @@ tiny.asm(5):  mov     ah, 9
 0180:0103 B409          MOV     AH,09
 -d text l 3
 0180:0100                          6F 6B 24                          ok$
+-q
+)");
+}
+
+// Built with the tools: two modules, one of them with an include file, linked with
+// /v. The files are numbered across the modules, the code segments are one, and the
+// program is the one linked without /v.
+TEST(SourceLinesFromTheTools, TwoModulesAndAnIncludeFile) {
+    fs::path dir = scratch() / "source_tools";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    writeFile(dir / "main.asm", "; Two modules and an include file, built for the debugger.\n"
+                                "        public  msg\n"
+                                "        extrn   greet:far\n"
+                                "dseg    segment public\n"
+                                "msg     db      'Hi', 0Dh, 0Ah, '$'\n"
+                                "dseg    ends\n"
+                                "sseg    segment stack\n"
+                                "        db      256 dup (0)\n"
+                                "sseg    ends\n"
+                                "cseg    segment public\n"
+                                "        assume  cs:cseg, ds:dseg, ss:sseg\n"
+                                "start:  mov     ax, dseg\n"
+                                "        mov     ds, ax\n"
+                                "        call    greet\n"
+                                "        include exit.inc\n"
+                                "cseg    ends\n"
+                                "        end     start\n");
+    writeFile(dir / "exit.inc", "        mov     ax, 4C00h\n        int     21h\n");
+    writeFile(dir / "sub.asm", "; The second module: prints the first one's message.\n"
+                               "        public  greet\n"
+                               "        extrn   msg:byte\n"
+                               "cseg    segment public\n"
+                               "        assume  cs:cseg\n"
+                               "greet   proc    far\n"
+                               "        mov     dx, offset msg\n"
+                               "        mov     ah, 9\n"
+                               "        int     21h\n"
+                               "        ret\n"
+                               "greet   endp\n"
+                               "cseg    ends\n"
+                               "        end\n");
+    std::string bin = QUILL_BIN_DIR;
+    for (const char* source : {"main.asm", "sub.asm"}) {
+        Result a = runProgram({bin + "/tasm.exe", "/zi", source}, "", dir);
+        ASSERT_EQ(a.exitCode, 0) << a.out;
+    }
+    Result plain = runProgram({bin + "/tlink.exe", "main", "sub,", "plain"}, "", dir);
+    ASSERT_EQ(plain.exitCode, 0) << plain.out;
+    Result linked = runProgram({bin + "/tlink.exe", "/v", "main", "sub,", "two"}, "", dir);
+    ASSERT_EQ(linked.exitCode, 0) << linked.out;
+    EXPECT_EQ(readFile(dir / "two.exe"), readFile(dir / "plain.exe"));
+    EXPECT_EQ(readFile(dir / "two.dbg"), "QUILL-DEBUG 1\n"
+                                         "program two.exe\n"
+                                         "file 1 main.asm\n"
+                                         "file 2 exit.inc\n"
+                                         "file 3 sub.asm\n"
+                                         "segment DSEG 0000 0005\n"
+                                         "segment SSEG 0001 0100\n"
+                                         "segment CSEG 0011 0018\n"
+                                         "line 1 5 0000:0000\n"
+                                         "line 1 8 0001:0000\n"
+                                         "line 1 12 0011:0000\n"
+                                         "line 1 13 0011:0003\n"
+                                         "line 1 14 0011:0005\n"
+                                         "line 2 1 0011:000A\n"
+                                         "line 2 2 0011:000D\n"
+                                         "line 3 7 0011:0010\n"
+                                         "line 3 8 0011:0013\n"
+                                         "line 3 9 0011:0015\n"
+                                         "line 3 10 0011:0017\n"
+                                         "symbol MSG 0000:0000 byte 1 5\n"
+                                         "symbol START 0011:0000 near 0 0\n"
+                                         "symbol GREET 0011:0010 far 0 0\n");
+    Result r = runProgram({debugPath(), "two.exe"},
+                          "u 1a1:5 l 0A\ng greet\nu greet l 8\nd msg l 5\nq\n", dir);
+    EXPECT_EQ(r.out, R"(-u 1a1:5 l 0A
+main.asm(14):  call    greet
+01A1:0005 9A1000A101    CALL    01A1:0010
+exit.inc(1):  mov     ax, 4C00h
+01A1:000A B8004C        MOV     AX,4C00
+exit.inc(2):  int     21h
+01A1:000D CD21          INT     21
+-g greet
+AX=0190  BX=0000  CX=0128  DX=0000  SP=00FC  BP=0000  SI=0000  DI=0000
+DS=0190  ES=0180  SS=0191  CS=01A1  IP=0010   NV UP EI PL NZ NA PO NC
+01A1:0010 BA0000        MOV     DX,0000
+-u greet l 8
+GREET:
+sub.asm(7):  mov     dx, offset msg
+01A1:0010 BA0000        MOV     DX,0000
+sub.asm(8):  mov     ah, 9
+01A1:0013 B409          MOV     AH,09
+sub.asm(9):  int     21h
+01A1:0015 CD21          INT     21
+sub.asm(10):  ret
+01A1:0017 CB            RETF
+-d msg l 5
+0190:0000  48 69 0D 0A 24                                    Hi..$
 -q
 )");
 }
