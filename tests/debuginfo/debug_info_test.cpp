@@ -150,6 +150,30 @@ TEST(DebugInfoWrite, WritingAndReadingGiveTheSameTable) {
     EXPECT_NE(text.find("line 2 1 0000:0100\n"), std::string::npos) << text;
 }
 
+// Whatever names an object file gave, the text written is one the reader takes.
+TEST(DebugInfoWrite, OddNamesStillGiveAReadableFile) {
+    DebugInfo built;
+    built.setProgram("  ");
+    built.addFile(" lead and trail ");
+    built.addFile("new\nline");
+    built.addFile("");
+    built.addSegment({"", 0, 0, 1});
+    built.addSegment({"TWO WORDS", 0, 0, 1});
+    built.addLine({3, 1, 0, 0});
+    built.addSymbol({"a b", 0, 0, "byte", 1, 1, ""});
+    built.addSymbol({"", 0, 0, "struct", 1, 1, ""});
+    built.addSymbol({"x\x7F", 0, 0, "odd", 1, 1, ""});
+    built.finish();
+    std::string error;
+    std::optional<DebugInfo> read = DebugInfo::parse(built.toText(), "t", error);
+    ASSERT_TRUE(read) << error << "\n" << built.toText();
+    EXPECT_EQ(read->files(), (std::vector<std::string>{"lead and trail", "new?line", "?"}));
+    EXPECT_EQ(read->segments()[1].name, "TWO?WORDS");
+    EXPECT_EQ(read->symbols()[0].name, "a?b");
+    EXPECT_EQ(read->symbols()[1].structName, "?");
+    EXPECT_EQ(read->symbols()[2].kind, "byte");
+}
+
 TEST(DebugInfoRead, CarriageReturnsAndBlankLinesAreAccepted) {
     std::string error;
     std::optional<DebugInfo> info = DebugInfo::parse(

@@ -78,7 +78,9 @@ public:
     const DebugSegment* segmentAt(uint16_t seg, uint32_t off) const;
 
     // Building a table (the linker): add the parts, then call finish() once, which
-    // sorts the lines and indexes the symbols. toText() gives the file's contents.
+    // sorts the lines and indexes the symbols. toText() gives the file's contents,
+    // which parse() always reads: a blank or control character in a name, or an
+    // empty name, is written as '?'.
     void setProgram(std::string name) { program_ = std::move(name); }
     int addFile(std::string name); // returns its index
     void addSegment(DebugSegment segment) { segments_.push_back(std::move(segment)); }
