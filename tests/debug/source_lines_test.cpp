@@ -156,6 +156,18 @@ TEST(SourceLines, AMissingSourceLeavesTheLineNumbers) {
     EXPECT_EQ(r.out, "-u 1a1:3 l 2\nprog.asm(14):\n01A1:0003 8ED8          MOV     DS,AX\n-q\n");
 }
 
+// The table may name the source as DOS would: another case, backslashes.
+TEST(SourceLines, DosStyleNamesFindTheSource) {
+    std::string info = kDebugInfo;
+    info.replace(info.find("file 1 prog.asm"), 15, "file 1 SRC\\PROG.ASM");
+    fs::path dir = buildProgram("source_dos_names", info);
+    fs::create_directories(dir / "src");
+    fs::rename(dir / "prog.asm", dir / "src" / "prog.asm");
+    Result r = runProgram({debugPath(), "prog.exe"}, "u 1a1:3 l 2\nq\n", dir);
+    EXPECT_EQ(r.out, "-u 1a1:3 l 2\nSRC\\PROG.ASM(14):  mov     ds, ax\n"
+                     "01A1:0003 8ED8          MOV     DS,AX\n-q\n");
+}
+
 TEST(SourceLines, ADamagedFileIsReportedAndTheSessionGoesOn) {
     std::string damaged = kDebugInfo;
     damaged.replace(damaged.find("0011:000A"), 9, "0011:zz");

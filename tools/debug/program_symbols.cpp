@@ -10,15 +10,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DOS names are not case-sensitive: HELLO.ASM finds hello.asm when only that exists.
+// DOS names are not case-sensitive: LIB\MACROS.INC finds lib/macros.inc when only
+// that exists, folder by folder.
 fs::path findIgnoringCase(const fs::path& path) {
     std::error_code ec;
     if (fs::exists(path, ec)) return path;
-    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string wanted = asciiUpper(path.filename().string());
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (asciiUpper(it->path().filename().string()) == wanted) return it->path();
-    return path;
+    fs::path found = path.has_root_path() ? path.root_path() : fs::path();
+    for (const fs::path& part : path.relative_path()) {
+        fs::path next = found / part;
+        if (!fs::exists(next, ec) && part != "." && part != "..") {
+            std::string wanted = asciiUpper(part.string());
+            fs::path dir = found.empty() ? fs::path(".") : found;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+                if (asciiUpper(it->path().filename().string()) == wanted) {
+                    next = found / it->path().filename();
+                    break;
+                }
+        }
+        found = next;
+    }
+    return found;
 }
 
 std::vector<std::string> readLines(const fs::path& path) {
@@ -81,7 +92,10 @@ std::optional<std::string> ProgramSymbols::at(Address a) const {
 std::string ProgramSymbols::sourceText(int file, int line) const {
     auto it = sources_.find(file);
     if (it == sources_.end()) {
-        const std::string& name = info_->files()[size_t(file - 1)];
+        // A DOS-style name (INCLUDE lib\macros.inc) names the same file here.
+        std::string name = info_->files()[size_t(file - 1)];
+        for (char& c : name)
+            if (c == '\\') c = '/';
         fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder_ / name;
         it = sources_.emplace(file, readLines(findIgnoringCase(path))).first;
     }
