@@ -275,5 +275,25 @@ TEST(DebugInfoFile, LoadAndFindBesideTheProgram) {
     EXPECT_FALSE(DebugInfo::load(dir.string(), error)); // a folder
 }
 
+TEST(DebugInfoFile, SourcePathsAsDosWouldFindThem) {
+    std::filesystem::path dir = test::freshDir("debuginfo_sources");
+    std::filesystem::create_directories(dir / "lib");
+    test::writeFile(dir / "lib" / "Macros.inc", "x\n");
+    test::writeFile(dir / "main.asm", "x\n");
+    std::string error;
+    std::optional<DebugInfo> info = DebugInfo::parse(
+        "QUILL-DEBUG 1\nfile 1 MAIN.ASM\nfile 2 LIB\\MACROS.INC\nfile 3 lib/none.inc\n"
+        "file 4 /abs/x.asm\n",
+        "t", error);
+    ASSERT_TRUE(info) << error;
+    std::string program = (dir / "prog.exe").string();
+    EXPECT_EQ(info->sourcePath(1, program), (dir / "main.asm").string());
+    EXPECT_EQ(info->sourcePath(2, program), (dir / "lib" / "Macros.inc").string());
+    EXPECT_EQ(info->sourcePath(3, program), (dir / "lib" / "none.inc").string());
+    EXPECT_EQ(info->sourcePath(4, program), "/abs/x.asm");
+    EXPECT_EQ(info->sourcePath(5, program), "");
+    EXPECT_EQ(info->sourcePath(0, program), "");
+}
+
 } // namespace
 } // namespace quill

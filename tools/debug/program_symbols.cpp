@@ -10,28 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DOS names are not case-sensitive: LIB\MACROS.INC finds lib/macros.inc when only
-// that exists, folder by folder.
-fs::path findIgnoringCase(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    fs::path found = path.has_root_path() ? path.root_path() : fs::path();
-    for (const fs::path& part : path.relative_path()) {
-        fs::path next = found / part;
-        if (!fs::exists(next, ec) && part != "." && part != "..") {
-            std::string wanted = asciiUpper(part.string());
-            fs::path dir = found.empty() ? fs::path(".") : found;
-            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-                if (asciiUpper(it->path().filename().string()) == wanted) {
-                    next = found / it->path().filename();
-                    break;
-                }
-        }
-        found = next;
-    }
-    return found;
-}
-
 std::vector<std::string> readLines(const fs::path& path) {
     std::vector<std::string> lines;
     std::ifstream in(path, std::ios::binary);
@@ -57,7 +35,7 @@ void ProgramSymbols::clear() {
 void ProgramSymbols::load(const fs::path& program, uint16_t loadSegment, std::string& warning) {
     clear();
     loadSegment_ = loadSegment;
-    folder_ = program.parent_path();
+    program_ = program;
     map_.load(program, loadSegment);
     std::string path = DebugInfo::findForProgram(program.string());
     if (path.empty()) return;
@@ -92,12 +70,7 @@ std::optional<std::string> ProgramSymbols::at(Address a) const {
 std::string ProgramSymbols::sourceText(int file, int line) const {
     auto it = sources_.find(file);
     if (it == sources_.end()) {
-        // A DOS-style name (INCLUDE lib\macros.inc) names the same file here.
-        std::string name = info_->files()[size_t(file - 1)];
-        for (char& c : name)
-            if (c == '\\') c = '/';
-        fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder_ / name;
-        it = sources_.emplace(file, readLines(findIgnoringCase(path))).first;
+        it = sources_.emplace(file, readLines(info_->sourcePath(file, program_.string()))).first;
     }
     if (line < 1 || size_t(line) > it->second.size()) return {};
     return trimmed(it->second[size_t(line - 1)]);

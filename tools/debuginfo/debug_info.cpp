@@ -26,7 +26,41 @@ size_t extensionDot(const std::string& path) {
     return dot;
 }
 
+// DOS names are not case-sensitive: LIB\MACROS.INC finds lib/macros.inc when only
+// that exists, folder by folder.
+std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path found = path.has_root_path() ? path.root_path() : fs::path();
+    for (const fs::path& part : path.relative_path()) {
+        fs::path next = found / part;
+        if (!fs::exists(next, ec) && part != "." && part != "..") {
+            std::string wanted = asciiUpper(part.string());
+            fs::path dir = found.empty() ? fs::path(".") : found;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+                if (asciiUpper(it->path().filename().string()) == wanted) {
+                    next = found / it->path().filename();
+                    break;
+                }
+        }
+        found = next;
+    }
+    return found;
+}
+
 } // namespace
+
+std::string DebugInfo::sourcePath(int file, const std::string& programPath) const {
+    namespace fs = std::filesystem;
+    if (file < 1 || size_t(file) > files_.size()) return {};
+    std::string name = files_[size_t(file - 1)];
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    fs::path source(name);
+    if (source.is_relative()) source = fs::path(programPath).parent_path() / source;
+    return findIgnoringCase(source).string();
+}
 
 bool DebugInfo::isKnownKind(std::string_view kind) {
     for (std::string_view k :

@@ -74,6 +74,11 @@ public:
     const DebugSymbol* findSymbol(std::string_view name) const;
     // The symbol at exactly that address (the first written there).
     const DebugSymbol* symbolAt(uint16_t seg, uint32_t off) const;
+    // Where source file `file` lies on this system for the program at `programPath`:
+    // a relative name counts from the program's folder, a backslash separates
+    // folders, and each part of the name matches without regard to case, as on DOS.
+    // The name as it would be when nothing matches; empty for an unknown file.
+    std::string sourcePath(int file, const std::string& programPath) const;
     // The segment holding that address, if any.
     const DebugSegment* segmentAt(uint16_t seg, uint32_t off) const;
 
