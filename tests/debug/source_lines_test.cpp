@@ -5,9 +5,11 @@
 // debugger alone; the last ones make them with tasm.exe /zi and tlink.exe /v.
 
 #include "../dosrun/process.h"
+#include "debug_info.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -259,28 +261,34 @@ TEST(SourceLinesFromTheTools, TwoModulesAndAnIncludeFile) {
     Result linked = runProgram({bin + "/tlink.exe", "/v", "main", "sub,", "two"}, "", dir);
     ASSERT_EQ(linked.exitCode, 0) << linked.out;
     EXPECT_EQ(readFile(dir / "two.exe"), readFile(dir / "plain.exe"));
+    std::string program = readFile(dir / "two.exe");
+    char crc[32];
+    std::snprintf(crc, sizeof crc, "crc %08X\n",
+                  unsigned(quill::DebugInfo::crc32(reinterpret_cast<const uint8_t*>(program.data()),
+                                                   program.size())));
     EXPECT_EQ(readFile(dir / "two.dbg"), "QUILL-DEBUG 1\n"
-                                         "program two.exe\n"
-                                         "file 1 main.asm\n"
-                                         "file 2 exit.inc\n"
-                                         "file 3 sub.asm\n"
-                                         "segment DSEG 0000 0005\n"
-                                         "segment SSEG 0001 0100\n"
-                                         "segment CSEG 0011 0018\n"
-                                         "line 1 5 0000:0000\n"
-                                         "line 1 8 0001:0000\n"
-                                         "line 1 12 0011:0000\n"
-                                         "line 1 13 0011:0003\n"
-                                         "line 1 14 0011:0005\n"
-                                         "line 2 1 0011:000A\n"
-                                         "line 2 2 0011:000D\n"
-                                         "line 3 7 0011:0010\n"
-                                         "line 3 8 0011:0013\n"
-                                         "line 3 9 0011:0015\n"
-                                         "line 3 10 0011:0017\n"
-                                         "symbol MSG 0000:0000 byte 1 5\n"
-                                         "symbol START 0011:0000 near 0 0\n"
-                                         "symbol GREET 0011:0010 far 0 0\n");
+                                         "program two.exe\n" +
+                                             std::string(crc) +
+                                             "file 1 main.asm\n"
+                                             "file 2 exit.inc\n"
+                                             "file 3 sub.asm\n"
+                                             "segment DSEG 0000 0005\n"
+                                             "segment SSEG 0001 0100\n"
+                                             "segment CSEG 0011 0018\n"
+                                             "line 1 5 0000:0000\n"
+                                             "line 1 8 0001:0000\n"
+                                             "line 1 12 0011:0000\n"
+                                             "line 1 13 0011:0003\n"
+                                             "line 1 14 0011:0005\n"
+                                             "line 2 1 0011:000A\n"
+                                             "line 2 2 0011:000D\n"
+                                             "line 3 7 0011:0010\n"
+                                             "line 3 8 0011:0013\n"
+                                             "line 3 9 0011:0015\n"
+                                             "line 3 10 0011:0017\n"
+                                             "symbol MSG 0000:0000 byte 1 5\n"
+                                             "symbol START 0011:0000 near 0 0\n"
+                                             "symbol GREET 0011:0010 far 0 0\n");
     Result r = runProgram({debugPath(), "two.exe"},
                           "u 1a1:5 l 0A\ng greet\nu greet l 8\nd msg l 5\nq\n", dir);
     EXPECT_EQ(r.out, R"(-u 1a1:5 l 0A
@@ -308,6 +316,14 @@ sub.asm(10):  ret
 0190:0000  48 69 0D 0A 24                                    Hi..$
 -q
 )");
+
+    // Built again without /v after a change: the old table is not used.
+    writeFile(dir / "exit.inc", "        mov     ax, 4C01h\n        int     21h\n");
+    ASSERT_EQ(runProgram({bin + "/tasm.exe", "main.asm"}, "", dir).exitCode, 0);
+    ASSERT_EQ(runProgram({bin + "/tlink.exe", "main", "sub,", "two"}, "", dir).exitCode, 0);
+    Result stale = runProgram({debugPath(), "two.exe"}, "u 1a1:a l 1\nq\n", dir);
+    EXPECT_EQ(stale.out, "two.dbg was written for another build of the program: not used\n"
+                         "-u 1a1:a l 1\n01A1:000A B8014C        MOV     AX,4C01\n-q\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Line numbers and symbols from the objects to the debug-info file (/v) and the
 // map (/l): the object records read, addresses placed in the linked program, files
 // numbered across modules, and the program itself unchanged by /v.
+#include "debug_info.h"
 #include "link_harness.h"
 #include "linker.h"
 #include "omf_builder.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -186,12 +188,21 @@ const char kTwoModules[] = "QUILL-DEBUG 1\n"
                            "symbol farproc 0000:0014 far 0 1\n"
                            "symbol pt 0002:0010 struct 4 1 POINT\n";
 
+// The expected table with the CRC line of the program it was written for.
+std::string withCrc(const std::string& table, const Bytes& program) {
+    char line[32];
+    std::snprintf(line, sizeof line, "crc %08X\n",
+                  unsigned(quill::DebugInfo::crc32(program.data(), program.size())));
+    size_t at = table.find('\n', table.find("program ")) + 1;
+    return table.substr(0, at) + line + table.substr(at);
+}
+
 TEST(DebugInfoFile, TwoModulesShareSegmentsAndNumberTheirFilesAcross) {
     LinkOptions options;
     options.wantDebugInfo = true;
     options.programFile = "TWO.EXE";
     LinkOutput out = linkInMemory({moduleA(), moduleB()}, options);
-    EXPECT_EQ(out.debugInfo, kTwoModules);
+    EXPECT_EQ(out.debugInfo, withCrc(kTwoModules, out.program));
 }
 
 TEST(DebugInfoFile, AddressesInAGroupAreCountedFromTheGroup) {
@@ -274,7 +285,8 @@ TEST(DebugInfoFile, TheOptionLeavesTheProgramByteForByte) {
     ASSERT_EQ(withInfo.exitCode, 0) << withInfo.output;
     EXPECT_EQ(readBytes(dir / "TWO.EXE"), readBytes(dir / "PLAIN.EXE"));
     EXPECT_FALSE(quill::test::fileExists(dir / "PLAIN.DBG"));
-    EXPECT_EQ(quill::test::readFile(dir / "TWO.DBG"), kTwoModules);
+    EXPECT_EQ(quill::test::readFile(dir / "TWO.DBG"),
+              withCrc(kTwoModules, readBytes(dir / "TWO.EXE")));
 
     // A .com: tiny model, the code at 100h.
     OmfBuilder c;
@@ -286,12 +298,13 @@ TEST(DebugInfoFile, TheOptionLeavesTheProgramByteForByte) {
     ToolRun com = runLinker(dir, "/t /v c.obj");
     ASSERT_EQ(com.exitCode, 0) << com.output;
     EXPECT_EQ(readBytes(dir / "c.com"), readBytes(dir / "plain.com"));
-    EXPECT_EQ(quill::test::readFile(dir / "c.dbg"), "QUILL-DEBUG 1\n"
-                                                    "program c.com\n"
-                                                    "file 1 c.asm\n"
-                                                    "segment _TEXT 0000 0104\n"
-                                                    "line 1 4 0000:0100\n"
-                                                    "line 1 5 0000:0102\n");
+    EXPECT_EQ(quill::test::readFile(dir / "c.dbg"), withCrc("QUILL-DEBUG 1\n"
+                                                            "program c.com\n"
+                                                            "file 1 c.asm\n"
+                                                            "segment _TEXT 0000 0104\n"
+                                                            "line 1 4 0000:0100\n"
+                                                            "line 1 5 0000:0102\n",
+                                                            readBytes(dir / "c.com")));
 }
 
 // A source named relative to an object in another folder is named from the

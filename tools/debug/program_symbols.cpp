@@ -41,7 +41,13 @@ void ProgramSymbols::load(const fs::path& program, uint16_t loadSegment, std::st
     if (path.empty()) return;
     std::string error;
     info_ = DebugInfo::load(path, error);
-    if (!info_) warning = error;
+    if (!info_) {
+        warning = error;
+    } else if (!info_->matchesProgram(program.string())) {
+        warning = fs::path(path).filename().string() +
+                  " was written for another build of the program: not used";
+        info_.reset();
+    }
 }
 
 bool ProgramSymbols::relative(Address a, uint16_t& seg) const {

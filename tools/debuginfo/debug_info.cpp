@@ -3,7 +3,10 @@
 #include "text/ascii.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 namespace quill {
@@ -50,6 +53,29 @@ std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
 }
 
 } // namespace
+
+uint32_t DebugInfo::crc32(const uint8_t* bytes, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool DebugInfo::matchesProgram(const std::string& programPath) const {
+    if (!programCrc_) return true;
+    std::ifstream in(programPath, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    return crc32(bytes.data(), bytes.size()) == *programCrc_;
+}
 
 std::string DebugInfo::sourcePath(int file, const std::string& programPath) const {
     namespace fs = std::filesystem;
