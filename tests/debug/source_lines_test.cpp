@@ -116,7 +116,8 @@ prog.asm(16):  mov     ah, 09h
 TEST(SourceLines, NamesServeWhereverAnAddressGoes) {
     fs::path dir = buildProgram("source_names", kDebugInfo);
     Result r = runProgram({debugPath(), "prog.exe"},
-                          "d msg l 7\ng SHOW\ng show\nd Count l 2\nu show+3 l 1\nu start-0 l 1\n"
+                          "d msg l 7\ng SHOW\ng show\nd Count l 2\nd ds:count l 2\nd es:msg l 1\n"
+                          "u show+3 l 1\nu start-0 l 1\n"
                           "d add l 1\nd #add\nd nosuch\nq\n",
                           dir);
     EXPECT_EQ(r.out, R"(-d msg l 7
@@ -134,6 +135,10 @@ DS=0190  ES=0180  SS=0191  CS=01A1  IP=0005   NV UP EI PL NZ NA PO NC
 01A1:0005 BA0000        MOV     DX,0000
 -d Count l 2
 0190:0000                 01 00                                   ..
+-d ds:count l 2
+0190:0000                 01 00                                   ..
+-d es:msg l 1
+0180:0000  CD                                                .
 -u show+3 l 1
 prog.asm(16):  mov     ah, 09h
 01A1:0008 B409          MOV     AH,09
