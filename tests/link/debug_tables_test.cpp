@@ -35,6 +35,7 @@ Bytes moduleA(bool dataInGroup = false) {
     b.linesOfFile(2).linnum(1, {{7, 0xA}});
     b.linesOfFile(1).linnum(1, {{6, 0xD}});
     b.debugSymbol(2, 0, 1, 1, 6, "msg").debugSymbol(1, 0, 0x81, 0, 1, "start");
+    b.pubdef(0, 1, {{"START", 0}});
     return b.modendStart(1, 0).bytes();
 }
 
@@ -49,6 +50,7 @@ Bytes moduleB() {
     b.linnum(1, {{2, 0x0}, {3, 0x4}});
     b.linesOfFile(2).linnum(1, {{9, 0x2}});
     b.debugSymbol(1, 4, 0x82, 0, 1, "farproc").debugSymbol(2, 0, 0x90, 4, 1, "pt", "POINT");
+    b.pubdef(0, 1, {{"FARPROC", 4}});
     return b.modend().bytes();
 }
 
@@ -256,6 +258,18 @@ TEST(MapLineNumbers, BlocksPerModuleFileAndSegmentBeforeTheEntryPoint) {
     LinkOutput plain = linkInMemory({moduleA(), moduleB()}, options);
     EXPECT_EQ(plain.map.find("Line numbers"), std::string::npos);
     EXPECT_EQ(plain.map, out.map.substr(0, at) + "\nProgram entry point at 0000:0000\n");
+}
+
+// The whole map of the real tlink.exe /m /l, against a file checked by hand.
+TEST(MapLineNumbers, TheWholeMapOfTwoModules) {
+    fs::path dir = freshDir("link_map_lines");
+    writeBytes(dir / "a.obj", moduleA());
+    writeBytes(dir / "b.obj", moduleB());
+    ToolRun run = runLinker(dir, "/m /l a.obj b.obj, two");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(
+        quill::test::readFile(dir / "two.map"),
+        quill::test::readFile(fs::path(QUILL_SOURCE_DIR) / "tests/link/expected/two-modules.map"));
 }
 
 TEST(MapLineNumbers, FiveLinesMakeTwoRows) {
