@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "  objfiles are separated by blanks or '+'\n"
     "  /x  no map file        /m  publics in the map file\n"
     "  /t  make a .com file   /c  case-sensitive names\n"
-    "  /3  /v  accepted\n";
+    "  /3  /v  accepted\n"
+    "  --help  show this text   --version  show the version\n";
 
 std::string lowered(std::string s) {
     for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -135,8 +136,12 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
 }
 
 int runLinker(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "tlink.exe (Quill) " QUILL_VERSION "\n";
+        return kExitSuccess;
+    }
     out << kBanner;
-    if (args.empty()) {
+    if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
         out << kUsage;
         return kExitSuccess;
     }
