@@ -44,7 +44,7 @@ endif()
 # The first rule, run before any file is installed: notes beside the manifest, as
 # install_folders[_component].txt, which of the folders that the rules fill (written to
 # quill_install_folders.cmake at the end of this file) are not there yet, added to what an
-# earlier install noted. `uninstall` removes those once they are empty.
+# earlier install into the same place noted. `uninstall` removes those once they are empty.
 install(CODE "
   include(\"${CMAKE_BINARY_DIR}/quill_install_folders.cmake\")
   set(quill_root \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
@@ -54,7 +54,13 @@ install(CODE "
   endif()
   set(quill_made \"\")
   if(EXISTS \"\${quill_record}\")
-    file(STRINGS \"\${quill_record}\" quill_made)
+    file(STRINGS \"\${quill_record}\" quill_noted)
+    foreach(quill_folder IN LISTS quill_noted)
+      string(FIND \"\${quill_folder}/\" \"\${quill_root}/\" quill_at)
+      if(quill_at EQUAL 0)
+        list(APPEND quill_made \"\${quill_folder}\")
+      endif()
+    endforeach()
   endif()
   foreach(quill_folder \"\" \${QUILL_INSTALL_FOLDERS})
     set(quill_path \"\${quill_root}\")
