@@ -1,19 +1,19 @@
-# The two commands of the README. Both set up the machine (packages, configure, build).
+# The two commands of the README. Each sets up the machine (packages, configure, build):
+# run only what building and running the IDE needs, test the tests' tools as well.
 .PHONY: run test build deb
 
 build:
 	bash scripts/setup out
 
-run: build
+run:
+	bash scripts/setup --run out
 	./out/bin/quill
 
-# The tests check the Debian package too, so they set up its tools as well.
-test: export QUILL_SETUP = deb
 test: build
 	ctest --test-dir out --output-on-failure -j "$$(nproc)"
 
 # The Debian package out/quill_<version>_amd64.deb, checked by lintian.
 deb:
-	QUILL_SETUP=deb bash scripts/setup out
+	bash scripts/setup --deb out
 	cmake --build out --target deb
 	lintian --fail-on error out/quill_*_amd64.deb
