@@ -80,6 +80,21 @@ install(CODE "
 quill_install_folder(${QUILL_INSTALL_APPDIR})
 # install(TARGETS) so that `cmake --install --strip` and CPack strip them.
 install(TARGETS ${quill_programs} RUNTIME DESTINATION ${QUILL_INSTALL_APPDIR})
+# A plain strip keeps the compiler's .comment and the .note sections, which no one reads
+# at run time; stripped programs lose them as well (the build id, .note.gnu.build-id, stays).
+set(quill_program_files "")
+foreach(program IN LISTS quill_programs)
+  list(APPEND quill_program_files "$<TARGET_FILE_NAME:${program}>")
+endforeach()
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(quill_program ${quill_program_files})
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${QUILL_INSTALL_APPDIR}/\${quill_program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
 
 # The short and DOS names are links in out/bin; install(FILES) copies a link as a link and
 # lists it in install_manifest.txt.
