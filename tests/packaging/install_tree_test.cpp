@@ -44,6 +44,7 @@ std::vector<std::string> manifestUnder(const fs::path& prefix) {
 }
 
 TEST(InstallTree, ManifestListsEveryFileAndUninstallRemovesThemAndTheMadeFolders) {
+    keepTemporaryFilesInScratch();
     const fs::path prefix = freshDir("install") / "prefix"; // not there yet
     const ShellResult installed = install(prefix);
     ASSERT_EQ(installed.exitCode, 0) << installed.output;

@@ -27,6 +27,7 @@ protected:
     static inline fs::path s_deb, s_root;
 
     static void SetUpTestSuite() {
+        keepTemporaryFilesInScratch();
         s_skip =
             missingTool({"cpack", "dpkg-deb", "dpkg-shlibdeps", "fakeroot", "file", "lintian",
                          "appstreamcli", "desktop-file-validate", "update-mime-database", "scdoc"});

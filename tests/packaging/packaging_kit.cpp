@@ -1,11 +1,18 @@
 #include "packaging_kit.h"
 
 #include "support/process.h"
+#include "support/scratch.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 namespace quill::test {
+
+void keepTemporaryFilesInScratch() {
+    const std::filesystem::path dir = freshDir("tmp");
+    ::setenv("TMPDIR", dir.c_str(), 1);
+}
 
 std::string missingTool(const std::vector<std::string>& tools) {
     for (const std::string& tool : tools)

@@ -11,6 +11,10 @@ namespace quill::test {
 
 inline const std::filesystem::path kBuildDir = QUILL_BUILD_DIR;
 
+// Points TMPDIR at a folder in the scratch folder, for the tools that leave files in the
+// temporary folder (lintian does).
+void keepTemporaryFilesInScratch();
+
 // The first of `tools` that is not on PATH; empty when all are.
 std::string missingTool(const std::vector<std::string>& tools);
 
