@@ -232,6 +232,23 @@ TEST_F(PackageTest, ProgramsAreStrippedAndAnswerHelpAndVersion) {
     }
 }
 
+// The package's own folder is enough: its short names assemble and link a template, and the
+// runner on PATH runs the program.
+TEST_F(PackageTest, PackagedToolsBuildAndRunATemplate) {
+    const fs::path work = freshDir("package-work");
+    fs::copy_file(s_root / "usr/lib/quill/simple.tpl", work / "hello.asm");
+    const fs::path tools = s_root / "usr/lib/quill";
+    const ProcessResult assembled = runProcess({(tools / "tasm").string(), "hello.asm"}, "", work);
+    ASSERT_EQ(assembled.exitCode, 0) << assembled.out;
+    const ProcessResult linked =
+        runProcess({(tools / "tlink").string(), "/x", "hello.obj"}, "", work);
+    ASSERT_EQ(linked.exitCode, 0) << linked.out;
+    const ProcessResult ran =
+        runProcess({(s_root / "usr/bin/dosrun").string(), "hello.exe"}, "", work);
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_NE(ran.out.find("Hello, world!"), std::string::npos) << ran.out;
+}
+
 TEST_F(PackageTest, ManualPagesCopyrightAndChangelogAreDebians) {
     for (const char* page : {"quill", "tasm.exe", "tlink.exe", "dosrun", "debug"}) {
         const std::string text = gunzipped("usr/share/man/man1/" + std::string(page) + ".1.gz");
