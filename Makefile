@@ -12,8 +12,10 @@ run:
 test: build
 	ctest --test-dir out --output-on-failure -j "$$(nproc)"
 
-# The Debian package out/quill_<version>_amd64.deb, checked by lintian.
+# The Debian package out/quill_<version>_amd64.deb, checked by lintian (whose leftover
+# temporary file goes with its own folder).
 deb:
 	bash scripts/setup --deb out
 	cmake --build out --target deb
-	lintian --fail-on error out/quill_*_amd64.deb
+	tmp=$$(mktemp -d) && TMPDIR=$$tmp lintian --fail-on error out/quill_*_amd64.deb; \
+	  status=$$?; rm -rf "$$tmp"; exit $$status

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     svg.setFileName(folder + QStringLiteral("/quill.svg"));
     svg.setSize(QSize(32, 32));
     svg.setViewBox(QRect(0, 0, 32, 32));
+    svg.setResolution(96); // CSS pixels: the 32 x 32 grid is 32 px wide
     svg.setTitle(QStringLiteral("Quill"));
     QPainter painter;
     if (!painter.begin(&svg)) return 1;
