@@ -175,6 +175,15 @@ TEST(SourceLines, DosStyleNamesFindTheSource) {
                      "01A1:0003 8ED8          MOV     DS,AX\n-q\n");
 }
 
+// A table naming a device or a folder as its source gives no text, and no hang.
+TEST(SourceLines, ASourceThatIsNoFileGivesNoText) {
+    std::string info = kDebugInfo;
+    info.replace(info.find("file 1 prog.asm"), 15, "file 1 /dev/zero");
+    fs::path dir = buildProgram("source_device", info);
+    Result r = runProgram({debugPath(), "prog.exe"}, "u 1a1:3 l 2\nq\n", dir);
+    EXPECT_EQ(r.out, "-u 1a1:3 l 2\n/dev/zero(14):\n01A1:0003 8ED8          MOV     DS,AX\n-q\n");
+}
+
 TEST(SourceLines, ADamagedFileIsReportedAndTheSessionGoesOn) {
     std::string damaged = kDebugInfo;
     damaged.replace(damaged.find("0011:000A"), 9, "0011:zz");

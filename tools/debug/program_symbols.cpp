@@ -10,8 +10,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Sources are regular files of a sane size: a table naming a device or a huge file
+// gives no text instead of a debugger that never answers.
+constexpr uintmax_t kMaxSourceSize = 16u << 20;
+
 std::vector<std::string> readLines(const fs::path& path) {
     std::vector<std::string> lines;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxSourceSize || ec)
+        return lines;
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
     return lines;
