@@ -705,8 +705,11 @@ void Assembler::processLine(const std::string& line) {
     if (t[0].kind == Tok::End) return;
     char first = t[0].kind == Tok::Ident ? char(t[0].text[0] & ~0x20) : '\0';
     if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
-        std::string keyword = asciiUpper(t[0].text);
-        if (conditionalDirective(keyword, line, t, 0)) return;
+        const DirectiveSpec* d = findDirective(t[0].text);
+        if (d && (d->flags & kConditional)) {
+            d->handler(*this, DirCall{*d, line, t, 0, nullptr});
+            return;
+        }
     }
     if (!condActive()) return;
     dispatch(line, t, 0);
@@ -750,10 +753,14 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
             // "mov byte ptr [di],7": a type before PTR starts an operand, not a definition
             bool typePtr = t[p + 2].kind == Tok::Ident && t[p + 2].text.size() == 3 &&
                            equalsNoCase(t[p + 2].text, "PTR");
-            if (!typePtr && isDirectiveWord(second) && textMacroLine(line, t, p, second)) return;
-            if (!typePtr && isDirectiveWord(second) &&
-                namedDirective(asciiUpper(second), line, t, p))
-                return;
+            if (!typePtr && isDirectiveWord(second)) {
+                if (textMacroLine(line, t, p, second)) return;
+                const DirectiveSpec* d = findDirective(second);
+                if (d && (d->flags & kNamedForm)) {
+                    d->handler(*this, DirCall{*d, line, t, p + 1, &t[p]});
+                    return;
+                }
+            }
             // name STRUCTYPE <...>
             Symbol* st = (t[p + 1].kind == Tok::Ident && (!structs_.empty() || !records_.empty()))
                              ? symbols_.find(t[p + 1].text)
@@ -771,8 +778,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         }
     }
     // no directive is spelt like an instruction, so one lookup settles most lines
-    if (cls.kind == InsKind::None && isDirectiveWord(keyword) && lineDirective(keyword, line, t, p))
-        return;
+    if (cls.kind == InsKind::None && lineDirective(line, t, p)) return;
     Symbol* s = (macroCount_ > 0 || !structs_.empty()) ? symbols_.find(t[p].text) : nullptr;
     if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
         expandMacro(*s, line, t[p].pos + t[p].text.size());
@@ -796,6 +802,21 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         return;
     }
     error("Illegal instruction: " + std::string(t[p].text));
+}
+
+// "DIR operands": false when the word at t[p] is no directive of that form.
+bool Assembler::lineDirective(const std::string& line, std::vector<Token>& t, size_t p) {
+    const DirectiveSpec* d = findDirective(t[p].text);
+    if (!d) return false;
+    if (d->flags & kLineForm) {
+        d->handler(*this, DirCall{*d, line, t, p, nullptr});
+        return true;
+    }
+    if (d->flags & kNeedsName) {
+        error(std::string(d->name) + " needs a name");
+        return true;
+    }
+    return false;
 }
 
 // A text macro standing for the start of a line: the line with its text in place.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "assembler.h"
+#include "directive_table.h"
 #include "expression.h"
 #include "instruction_table.h"
 #include "lexer.h"
@@ -135,6 +136,9 @@ public:
     Assembler(const AsmOptions& options);
     AsmResult run(const std::string& fileName, const std::string& text);
 
+    // The directive spelt `name` (any case), or null.
+    static const DirectiveSpec* findDirective(std::string_view name);
+
     // ExprContext
     Symbol* reference(std::string_view name, bool& forward, bool& unknown) override;
     int currentSegment() const override { return curSeg_; }
@@ -199,11 +203,17 @@ private:
     SegmentState* seg() { return curSeg_ >= 0 ? &segs_[size_t(curSeg_)] : nullptr; }
     void setPc(int64_t pc);
 
-    // ----- directives (directives.cpp, data.cpp, simplified.cpp, conditionals.cpp)
-    bool lineDirective(const std::string& directive, const std::string& line, std::vector<Token>& t,
-                       size_t p);
-    bool namedDirective(const std::string& directive, const std::string& line,
-                        std::vector<Token>& t, size_t p);
+    // ----- directives (directive_table.cpp, directives.cpp, data.cpp, simplified.cpp,
+    // conditionals.cpp)
+    bool lineDirective(const std::string& line, std::vector<Token>& t, size_t p);
+    void dirEndsLine(const DirCall& c);
+    void dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t, size_t word);
+    void dirRadix(std::vector<Token>& t, size_t p);
+    void dirAlignLine(std::vector<Token>& t, size_t p);
+    void dirComment(const std::string& line, std::vector<Token>& t, size_t word);
+    void dirPurge(std::vector<Token>& t, size_t p);
+    void dirSimplifiedSegment(const DirCall& c);
+    void dirCode(std::vector<Token>& t, size_t p);
     void dirSegment(const Token& name, std::vector<Token>& t, size_t p);
     void dirEnds(const Token& name);
     void dirGroup(const Token& name, std::vector<Token>& t, size_t p);
@@ -246,8 +256,11 @@ private:
     void pushSynthetic(std::vector<std::string> lines);
 
     // conditionals
-    bool conditionalDirective(const std::string& directive, const std::string& line,
-                              std::vector<Token>& t, size_t p);
+    void dirIf(const std::string& directive, const std::string& line, std::vector<Token>& t,
+               size_t p);
+    void dirElse(const std::string& directive, const std::string& line, std::vector<Token>& t,
+                 size_t p);
+    void dirEndif();
     bool evalCondition(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
     bool condActive() const { return cond_.empty() || cond_.back().active; }

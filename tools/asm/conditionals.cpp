@@ -36,68 +36,54 @@ bool blank(const std::string& s) {
 
 } // namespace
 
-bool Assembler::conditionalDirective(const std::string& directive, const std::string& line,
-                                     std::vector<Token>& t, size_t p) {
-    if (directive.size() < 2 || (directive[0] != 'I' && directive[0] != 'E')) return false;
-    bool isIf = directive.rfind("IF", 0) == 0;
-    bool isElseIf = directive.rfind("ELSEIF", 0) == 0;
-    if (isIf) {
-        static const char* const kIfs[] = {"IF",    "IFE",    "IFDEF", "IFNDEF", "IFB", "IFNB",
-                                           "IFIDN", "IFIDNI", "IFDIF", "IFDIFI", "IF1", "IF2"};
-        bool known = false;
-        for (const char* k : kIfs)
-            if (directive == k) known = true;
-        if (!known) return false;
-        CondState c;
-        c.parentActive = condActive();
-        if (c.parentActive) {
-            c.active = evalCondition(directive, line, t, p + 1);
-            c.taken = c.active;
-        } else {
-            c.taken = true;
-        }
-        if (cond_.size() > 64) {
-            error("Conditionals nested too deeply");
-            return true;
-        }
-        cond_.push_back(c);
-        return true;
+// IF, IFE, IFDEF ... IF2: the directive word is at t[p].
+void Assembler::dirIf(const std::string& directive, const std::string& line, std::vector<Token>& t,
+                      size_t p) {
+    CondState c;
+    c.parentActive = condActive();
+    if (c.parentActive) {
+        c.active = evalCondition(directive, line, t, p + 1);
+        c.taken = c.active;
+    } else {
+        c.taken = true;
     }
-    if (directive == "ELSE" || isElseIf) {
-        if (isElseIf && directive != "ELSEIF" && directive != "ELSEIFE" &&
-            directive != "ELSEIFDEF" && directive != "ELSEIFNDEF" && directive != "ELSEIFB" &&
-            directive != "ELSEIFNB" && directive != "ELSEIFIDN" && directive != "ELSEIFIDNI" &&
-            directive != "ELSEIFDIF" && directive != "ELSEIFDIFI")
-            return false;
-        if (cond_.empty()) {
-            error(directive + " without IF");
-            return true;
-        }
-        CondState& c = cond_.back();
-        if (c.elseSeen) {
-            error(directive + " after ELSE");
-            return true;
-        }
-        if (!c.parentActive || c.taken) {
-            c.active = false;
-        } else if (isElseIf) {
-            c.active = evalCondition(directive.substr(4), line, t, p + 1);
-            c.taken = c.active;
-        } else {
-            c.active = true;
-            c.taken = true;
-        }
-        if (!isElseIf) c.elseSeen = true;
-        return true;
+    if (cond_.size() > 64) {
+        error("Conditionals nested too deeply");
+        return;
     }
-    if (directive == "ENDIF") {
-        if (cond_.empty())
-            error("ENDIF without IF");
-        else
-            cond_.pop_back();
-        return true;
+    cond_.push_back(c);
+}
+
+// ELSE and ELSEIF...
+void Assembler::dirElse(const std::string& directive, const std::string& line,
+                        std::vector<Token>& t, size_t p) {
+    bool isElseIf = directive != "ELSE";
+    if (cond_.empty()) {
+        error(directive + " without IF");
+        return;
     }
-    return false;
+    CondState& c = cond_.back();
+    if (c.elseSeen) {
+        error(directive + " after ELSE");
+        return;
+    }
+    if (!c.parentActive || c.taken) {
+        c.active = false;
+    } else if (isElseIf) {
+        c.active = evalCondition(directive.substr(4), line, t, p + 1);
+        c.taken = c.active;
+    } else {
+        c.active = true;
+        c.taken = true;
+    }
+    if (!isElseIf) c.elseSeen = true;
+}
+
+void Assembler::dirEndif() {
+    if (cond_.empty())
+        error("ENDIF without IF");
+    else
+        cond_.pop_back();
 }
 
 bool Assembler::evalCondition(const std::string& directive, const std::string& line,

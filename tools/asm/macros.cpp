@@ -139,13 +139,27 @@ struct Substitution {
 
 } // namespace
 
+// The directive a block-structure word at t[i] stands for, if any.
+static const DirectiveSpec* blockWord(const std::vector<Token>& t, size_t i) {
+    if (t.size() <= i || t[i].kind != Tok::Ident) return nullptr;
+    const DirectiveSpec* d = Assembler::findDirective(t[i].text);
+    return d && (d->flags & (kOpensBlock | kClosesBlock)) ? d : nullptr;
+}
+
 bool Assembler::startsBlock(const std::vector<Token>& t) const {
-    if (firstWordIs(t, 0, {"REPT", "REPEAT", "IRP", "IRPC", "FOR", "FORC", "WHILE"})) return true;
-    return t[0].kind == Tok::Ident && firstWordIs(t, 1, {"MACRO"});
+    const DirectiveSpec* d = blockWord(t, 0);
+    if (d && (d->flags & kOpensBlock) && (d->flags & kLineForm)) return true;
+    if (t[0].kind != Tok::Ident) return false;
+    d = blockWord(t, 1);
+    return d && (d->flags & kOpensBlock) && (d->flags & kNamedForm);
 }
 
 bool Assembler::endsBlock(const std::vector<Token>& t) const {
-    return firstWordIs(t, 0, {"ENDM"}) || (t[0].kind == Tok::Ident && firstWordIs(t, 1, {"ENDM"}));
+    const DirectiveSpec* d = blockWord(t, 0);
+    if (d && (d->flags & kClosesBlock)) return true;
+    if (t[0].kind != Tok::Ident) return false;
+    d = blockWord(t, 1);
+    return d && (d->flags & kClosesBlock);
 }
 
 void Assembler::collectLine(const std::string& line, const std::vector<Token>& t) {

@@ -4,6 +4,42 @@
 
 namespace quill::asm86 {
 
+// .DATA, .DATA?, .CONST, .FARDATA and .FARDATA?
+void Assembler::dirSimplifiedSegment(const DirCall& c) {
+    std::string_view d = c.spec.name;
+    const std::vector<Token>& t = c.t;
+    size_t p = c.word;
+    if (d == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
+        openSimplified("_DATA", Align::Para, Combine::Public, "DATA", true, kRankData);
+    else if (d == ".DATA?")
+        openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true, kRankBss);
+    else if (d == ".CONST")
+        openSimplified("CONST", Align::Word, Combine::Public, "CONST", true, kRankConst);
+    else {
+        bool bss = d == ".FARDATA?";
+        std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
+                                                    : std::string(bss ? "FAR_BSS" : "FAR_DATA");
+        openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false, -1);
+    }
+}
+
+void Assembler::dirCode(std::vector<Token>& t, size_t p) {
+    if (model_ == Model::None) {
+        error(".MODEL must come before .CODE");
+        return;
+    }
+    bool farCode = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
+    std::string n = "_TEXT";
+    if (farCode) {
+        std::string base = moduleName_.substr(0, moduleName_.find('.'));
+        n = (t[p].kind == Tok::Ident ? nameOf(t[p]) : base) + "_TEXT";
+    }
+    if (!openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny, kRankCode))
+        return;
+    codeSeg_ = curSeg_;
+    segs_[size_t(curSeg_)].isCode = true;
+}
+
 void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     if (t[p].kind != Tok::Ident) {
         error("Memory model expected after .MODEL");
