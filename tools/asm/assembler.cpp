@@ -152,46 +152,24 @@ void Assembler::resetPass() {
     frames_.clear();
     messages_.clear();
     echoed_.clear();
-    listed_.clear();
-    references_.clear();
-    listingOff_ = false;
-    expansionListing_ = 1;
+    listing_.startPass();
+    segments_.startPass();
+    macros_.startPass();
+    conds_.open.clear();
+    symbols_.publics.clear();
+    symbols_.publicLines.clear();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
-    curSeg_ = -1;
-    segStack_.clear();
     procs_.clear();
-    assume_ = {};
     cpu_ = Cpu::I8086;
     radix_ = 10;
-    model_ = Model::None;
-    cond_.clear();
-    collecting_.reset();
     commentDelim_ = 0;
     structActive_ = -1;
-    localCounter_ = 0;
-    macroDepth_ = 0;
-    expansionBytes_ = 0;
-    expandedLines_ = 0;
     start_ = {};
-    publicNames_.clear();
-    publicLines_.clear();
-    codeSeg_ = -1;
     startupSeen_ = false;
     jumps_ = locals_ = noSegmentReported_ = false;
     localScope_ = scopeCounter_ = anonLabels_ = jumpOrdinal_ = 0;
     lineSerial_ = 0;
-    for (auto& s : segs_) {
-        s.lines.clear();
-        s.lastLine = 0;
-        s.pc = 0;
-        s.data.size = 0;
-        s.data.bytes.clear();
-        s.data.written.clear();
-        s.data.fixups.clear();
-        s.filled = 0;
-        s.tooLarge = false;
-    }
 }
 
 void Assembler::runPass() {
@@ -210,10 +188,10 @@ void Assembler::runPass() {
         }
     }
     if (fatal_) return;
-    if (collecting_ || commentDelim_ || !cond_.empty()) {
+    if (macros_.collecting || commentDelim_ || !conds_.open.empty()) {
         curFile_ = mainFile_;
         curLine_ = int(mainFile_->lines.size());
-        if (collecting_)
+        if (macros_.collecting)
             fatal("Unexpected end of file in macro or repeat block");
         else if (commentDelim_)
             fatal("Unexpected end of file in COMMENT");
@@ -227,15 +205,15 @@ void Assembler::runPass() {
         error("Missing END directive");
     }
     // publics must name something defined
-    for (size_t i = 0; i < publicNames_.size(); ++i) {
-        Symbol* s = symbols_.find(publicNames_[i]);
+    for (size_t i = 0; i < symbols_.publics.size(); ++i) {
+        Symbol* s = symbols_.table.find(symbols_.publics[i]);
         if (!s || s->definedPass != pass_ ||
             (s->kind != SymKind::Label && s->kind != SymKind::Variable &&
              s->kind != SymKind::Number)) {
             curFile_ = mainFile_;
-            curLine_ = publicLines_[i];
+            curLine_ = symbols_.publicLines[i];
             lineHadError_ = false;
-            error("Undefined public symbol: " + publicNames_[i]);
+            error("Undefined public symbol: " + symbols_.publics[i]);
         }
     }
 }
@@ -269,15 +247,15 @@ const std::string* Assembler::nextLine() {
                 }
             }
             if (f.next < f.lines.size()) {
-                if (++expandedLines_ > kMaxExpandedLines) {
+                if (++macros_.expandedLines > kMaxExpandedLines) {
                     fatal("Macro expansion too large");
                     return nullptr;
                 }
                 return &f.lines[f.next++];
             }
         }
-        if (f.isMacro) --macroDepth_;
-        expansionBytes_ -= f.bytes;
+        if (f.isMacro) --macros_.depth;
+        macros_.expansionBytes -= f.bytes;
         frames_.pop_back();
     }
     return nullptr;
@@ -331,22 +309,23 @@ std::string Assembler::scopedName(std::string_view name, bool defining) {
 }
 
 int64_t Assembler::currentOffset() const {
-    if (structActive_ >= 0) return int64_t(structs_[size_t(structActive_)].bytes.size());
-    return curSeg_ >= 0 ? segs_[size_t(curSeg_)].pc : 0;
+    if (structActive_ >= 0) return int64_t(symbols_.structs[size_t(structActive_)].bytes.size());
+    return segments_.current >= 0 ? segments_.list[size_t(segments_.current)].pc : 0;
 }
 
 int Assembler::groupOfSegment(int segment) const {
-    if (segment < 0 || size_t(segment) >= segs_.size()) return -1;
-    return segs_[size_t(segment)].data.group;
+    if (segment < 0 || size_t(segment) >= segments_.list.size()) return -1;
+    return segments_.list[size_t(segment)].data.group;
 }
 
 const std::string* Assembler::structName(int index) const {
-    if (index < 0 || size_t(index) >= structs_.size()) return nullptr;
-    return &structs_[size_t(index)].symbol->name;
+    if (index < 0 || size_t(index) >= symbols_.structs.size()) return nullptr;
+    return &symbols_.structs[size_t(index)].symbol->name;
 }
 
 Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown) {
-    Symbol* s = name[0] == '@' ? symbols_.find(scopedName(name, false)) : symbols_.find(name);
+    Symbol* s =
+        name[0] == '@' ? symbols_.table.find(scopedName(name, false)) : symbols_.table.find(name);
     if (!s || s->kind == SymKind::None || s->definedPass == 0) {
         unknown = forward = true;
         if (pass_ == 1)
@@ -364,9 +343,9 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
     }
     if (options_.crossReference) {
         size_t i = size_t(s->id);
-        if (references_.size() <= i) references_.resize(i + 1);
-        if (references_[i].empty() || references_[i].back() != curLine_)
-            references_[i].push_back(curLine_);
+        if (listing_.references.size() <= i) listing_.references.resize(i + 1);
+        if (listing_.references[i].empty() || listing_.references[i].back() != curLine_)
+            listing_.references[i].push_back(curLine_);
     }
     return s;
 }
@@ -463,7 +442,8 @@ void Assembler::defineLabel(const Token& nameTok, int type) {
     if (!requireSegment()) return;
     bool local = nameTok.text[0] == '@' && nameTok.text.size() > 1 && nameTok.text[1] == '@';
     if (!local) localScope_ = ++scopeCounter_; // a plain label starts a new stretch
-    Symbol& s = local ? symbols_.get(scopedName(nameTok.text, true)) : symbols_.get(nameTok.text);
+    Symbol& s = local ? symbols_.table.get(scopedName(nameTok.text, true))
+                      : symbols_.table.get(nameTok.text);
     if (local) s.name = nameOf(nameTok); // messages show the name as written
     if (!checkRedefinition(s, SymKind::Label)) return;
     if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&
@@ -473,13 +453,13 @@ void Assembler::defineLabel(const Token& nameTok, int type) {
     }
     s.kind = SymKind::Label;
     s.length = 1;
-    noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
+    noteValue(s, segments_.current, segments_.list[size_t(segments_.current)].pc, type);
 }
 
 void Assembler::defineVariable(const Token& nameTok, int type, int length, int structType,
                                int lengthOf) {
     if (structActive_ >= 0) {
-        Symbol& f = symbols_.get(nameTok.text);
+        Symbol& f = symbols_.table.get(nameTok.text);
         if (f.definedPass == pass_) {
             error("Symbol already defined: " + f.name);
             return;
@@ -488,16 +468,16 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
         f.length = length;
         f.lengthOf = lengthOf;
         f.structType = structType;
-        int64_t off = int64_t(structs_[size_t(structActive_)].bytes.size());
+        int64_t off = int64_t(symbols_.structs[size_t(structActive_)].bytes.size());
         f.segment = -1;
         f.value = off;
         f.type = type;
         f.definedPass = pass_;
-        structs_[size_t(structActive_)].fields.push_back({off, type, length, structType});
+        symbols_.structs[size_t(structActive_)].fields.push_back({off, type, length, structType});
         return;
     }
     if (!requireSegment()) return;
-    Symbol& s = symbols_.get(nameTok.text);
+    Symbol& s = symbols_.table.get(nameTok.text);
     if (!checkRedefinition(s, SymKind::Variable)) return;
     if (s.kind != SymKind::None && s.kind != SymKind::Label && s.kind != SymKind::Variable &&
         s.definedPass > 0) {
@@ -508,7 +488,7 @@ void Assembler::defineVariable(const Token& nameTok, int type, int length, int s
     s.length = length;
     s.lengthOf = lengthOf;
     s.structType = structType;
-    noteValue(s, curSeg_, segs_[size_t(curSeg_)].pc, type);
+    noteValue(s, segments_.current, segments_.list[size_t(segments_.current)].pc, type);
 }
 
 // ----- emission
@@ -526,7 +506,7 @@ bool Assembler::noSegment() {
 
 void Assembler::setPc(int64_t pc) {
     if (structActive_ >= 0) {
-        auto& b = structs_[size_t(structActive_)].bytes;
+        auto& b = symbols_.structs[size_t(structActive_)].bytes;
         if (pc >= 0 && pc <= 0xFFFF) b.resize(size_t(pc), 0);
         return;
     }
@@ -544,11 +524,11 @@ void Assembler::setPc(int64_t pc) {
 void Assembler::emitBytes(const uint8_t* b, size_t n) {
     if (!requireSegment()) return;
     if (structActive_ >= 0) {
-        auto& v = structs_[size_t(structActive_)].bytes;
+        auto& v = symbols_.structs[size_t(structActive_)].bytes;
         if (v.size() + n <= 0x10000) v.insert(v.end(), b, b + n);
         return;
     }
-    SegmentState& s = segs_[size_t(curSeg_)];
+    SegmentState& s = segments_.list[size_t(segments_.current)];
     if (s.pc + int64_t(n) > 0x10000) {
         if (!s.tooLarge) error("Segment larger than 64K");
         s.tooLarge = true;
@@ -579,11 +559,11 @@ void Assembler::noteLineStart(SegmentState& s) {
 void Assembler::reserve(int64_t n) {
     if (!requireSegment()) return;
     if (structActive_ >= 0) {
-        auto& v = structs_[size_t(structActive_)].bytes;
+        auto& v = symbols_.structs[size_t(structActive_)].bytes;
         if (int64_t(v.size()) + n <= 0x10000) v.resize(v.size() + size_t(n), 0);
         return;
     }
-    setPc(segs_[size_t(curSeg_)].pc + n);
+    setPc(segments_.list[size_t(segments_.current)].pc + n);
 }
 
 // Fixup frames: an explicit GROUP: or SEGMENT: override wins; then the ASSUME of
@@ -619,8 +599,8 @@ void Assembler::addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg
         int g = groupOfSegment(v.relIndex);
         f.frame = g >= 0 ? RefKind::Group : RefKind::Target;
         f.frameIndex = g;
-        if (sreg >= 0 && assume_[size_t(sreg)].kind != AssumeEntry::Nothing) {
-            const AssumeEntry& a = assume_[size_t(sreg)];
+        if (sreg >= 0 && segments_.assume[size_t(sreg)].kind != AssumeEntry::Nothing) {
+            const AssumeEntry& a = segments_.assume[size_t(sreg)];
             if (a.kind == AssumeEntry::Group && a.index == g) {
                 f.frame = RefKind::Group;
                 f.frameIndex = g;
@@ -698,7 +678,7 @@ void Assembler::processLine(const std::string& line) {
     }
     std::vector<Token>& t = toks_; // reused: one line is handled at a time
     tokenize(line, t);
-    if (collecting_) {
+    if (macros_.collecting) {
         collectLine(line, t);
         return;
     }
@@ -762,8 +742,9 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
                 }
             }
             // name STRUCTYPE <...>
-            Symbol* st = (t[p + 1].kind == Tok::Ident && (!structs_.empty() || !records_.empty()))
-                             ? symbols_.find(t[p + 1].text)
+            Symbol* st = (t[p + 1].kind == Tok::Ident &&
+                          (!symbols_.structs.empty() || !symbols_.records.empty()))
+                             ? symbols_.table.find(t[p + 1].text)
                              : nullptr;
             if (st && st->kind == SymKind::Struct && cls.kind == InsKind::None &&
                 !isDirectiveWord(keyword)) {
@@ -779,7 +760,8 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
     }
     // no directive is spelt like an instruction, so one lookup settles most lines
     if (cls.kind == InsKind::None && lineDirective(line, t, p)) return;
-    Symbol* s = (macroCount_ > 0 || !structs_.empty()) ? symbols_.find(t[p].text) : nullptr;
+    Symbol* s = (macros_.defined > 0 || !symbols_.structs.empty()) ? symbols_.table.find(t[p].text)
+                                                                   : nullptr;
     if (s && s->kind == SymKind::Macro && s->definedPass == pass_) {
         expandMacro(*s, line, t[p].pos + t[p].text.size());
         return;
@@ -792,7 +774,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
         instruction(keyword, cls, t, p);
         return;
     }
-    if (!s) s = symbols_.find(t[p].text);
+    if (!s) s = symbols_.table.find(t[p].text);
     if (s && s->kind == SymKind::Record && s->definedPass == pass_) {
         dirRecordData(*s, nullptr, t, p + 1);
         return;
@@ -839,7 +821,7 @@ bool Assembler::textMacroLine(const std::string& line, std::vector<Token>& t, si
                                                      "SIZESTR", "INSTR",   "="};
     for (std::string_view d : kDefining)
         if (equalsNoCase(directive, d)) return false;
-    Symbol* s = symbols_.find(t[p].text);
+    Symbol* s = symbols_.table.find(t[p].text);
     if (!s || s->kind != SymKind::Text || s->definedPass != pass_) return false;
     expandTextAt(*s, line, t, p);
     return true;
@@ -850,18 +832,18 @@ bool Assembler::textMacroLine(const std::string& line, std::vector<Token>& t, si
 void Assembler::buildModule(AsmResult& result) {
     ObjectModule& m = result.module;
     m.moduleName = moduleName_;
-    m.dosseg = dosseg_;
+    m.dosseg = segments_.dosseg;
     std::vector<int> order = objectSegmentOrder();
-    std::vector<int> newIndex(segs_.size(), -1);
+    std::vector<int> newIndex(segments_.list.size(), -1);
     for (size_t i = 0; i < order.size(); ++i) newIndex[size_t(order[i])] = int(i);
     auto renumber = [&](int seg) { return seg >= 0 ? newIndex[size_t(seg)] : seg; };
     for (int index : order) {
-        const SegmentState& s = segs_[size_t(index)];
+        const SegmentState& s = segments_.list[size_t(index)];
         SegmentData d = s.data;
         d.bytes.resize(s.filled);
         d.written.resize(s.filled);
-        d.name = symbols_.external(s.data.name);
-        d.className = symbols_.external(s.data.className);
+        d.name = symbols_.table.external(s.data.name);
+        d.className = symbols_.table.external(s.data.className);
         if (d.bytes.size() > d.size) d.size = uint32_t(d.bytes.size());
         for (Fixup& f : d.fixups) {
             if (f.target == RefKind::Segment) f.targetIndex = renumber(f.targetIndex);
@@ -870,19 +852,19 @@ void Assembler::buildModule(AsmResult& result) {
         if (options_.lineNumbers) d.lines = s.lines;
         m.segments.push_back(std::move(d));
     }
-    for (const auto& g : groups_) {
+    for (const auto& g : segments_.groups) {
         GroupData d = g;
-        d.name = symbols_.external(g.name);
+        d.name = symbols_.table.external(g.name);
         for (int& seg : d.segments) seg = renumber(seg);
         std::sort(d.segments.begin(), d.segments.end());
         m.groups.push_back(std::move(d));
     }
-    for (const auto& e : externs_) m.externs.push_back(symbols_.external(e));
-    for (const auto& name : publicNames_) {
-        Symbol* s = symbols_.find(name);
+    for (const auto& e : symbols_.externs) m.externs.push_back(symbols_.table.external(e));
+    for (const auto& name : symbols_.publics) {
+        Symbol* s = symbols_.table.find(name);
         if (!s) continue;
         PublicName p;
-        p.name = symbols_.external(s->name);
+        p.name = symbols_.table.external(s->name);
         p.segment = renumber(s->segment);
         p.offset = uint32_t(s->value);
         m.publics.push_back(p);
@@ -902,24 +884,24 @@ void Assembler::buildModule(AsmResult& result) {
 // Every label, procedure and data name with a segment, in the order the module
 // first names them. Equates, segments, groups and externals have no place here.
 void Assembler::addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const {
-    for (const Symbol& s : symbols_.all()) {
+    for (const Symbol& s : symbols_.table.all()) {
         if (s.definedPass != pass_ || s.segment < 0 || size_t(s.segment) >= newIndex.size())
             continue;
         if (s.kind != SymKind::Label && s.kind != SymKind::Variable) continue;
         if (s.name == "@@") continue; // anonymous labels have no name to show
         DebugSymbol d;
-        d.name = symbols_.external(s.name);
+        d.name = symbols_.table.external(s.name);
         d.segment = newIndex[size_t(s.segment)];
         d.offset = uint32_t(s.value);
         d.count = uint16_t(std::clamp(s.lengthOf, 0, 0xFFFF));
         if (s.kind == SymKind::Label || s.type == kTypeNear || s.type == kTypeFar) {
             d.kind = s.type == kTypeFar ? omf::kSymFar : omf::kSymNear;
             d.count = 0; // code has no elements
-        } else if (s.structType >= 0 && size_t(s.structType) < structs_.size()) {
-            const StructState& st = structs_[size_t(s.structType)];
+        } else if (s.structType >= 0 && size_t(s.structType) < symbols_.structs.size()) {
+            const StructState& st = symbols_.structs[size_t(s.structType)];
             d.kind = omf::kSymStruct;
             d.elementSize = uint16_t(st.bytes.size());
-            d.structName = symbols_.external(st.symbol->name);
+            d.structName = symbols_.table.external(st.symbol->name);
         } else if (s.type == 1 || s.type == 2 || s.type == 4 || s.type == 6 || s.type == 8 ||
                    s.type == 10) {
             d.kind = uint8_t(s.type);

@@ -47,22 +47,22 @@ void Assembler::dirIf(const std::string& directive, const std::string& line, std
     } else {
         c.taken = true;
     }
-    if (cond_.size() > 64) {
+    if (conds_.open.size() > 64) {
         error("Conditionals nested too deeply");
         return;
     }
-    cond_.push_back(c);
+    conds_.open.push_back(c);
 }
 
 // ELSE and ELSEIF...
 void Assembler::dirElse(const std::string& directive, const std::string& line,
                         std::vector<Token>& t, size_t p) {
     bool isElseIf = directive != "ELSE";
-    if (cond_.empty()) {
+    if (conds_.open.empty()) {
         error(directive + " without IF");
         return;
     }
-    CondState& c = cond_.back();
+    CondState& c = conds_.open.back();
     if (c.elseSeen) {
         error(directive + " after ELSE");
         return;
@@ -80,10 +80,10 @@ void Assembler::dirElse(const std::string& directive, const std::string& line,
 }
 
 void Assembler::dirEndif() {
-    if (cond_.empty())
+    if (conds_.open.empty())
         error("ENDIF without IF");
     else
-        cond_.pop_back();
+        conds_.open.pop_back();
 }
 
 bool Assembler::evalCondition(const std::string& directive, const std::string& line,
@@ -99,7 +99,7 @@ bool Assembler::evalCondition(const std::string& directive, const std::string& l
     if (directive == "IFDEF" || directive == "IFNDEF") {
         bool def = false;
         if (t[p].kind == Tok::Ident) {
-            Symbol* s = symbols_.find(t[p].text);
+            Symbol* s = symbols_.table.find(t[p].text);
             def = s && s->kind != SymKind::None &&
                   (s->definedPass == pass_ || s->kind == SymKind::Segment ||
                    s->kind == SymKind::Group || s->kind == SymKind::Struct);

@@ -109,8 +109,8 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".RADIX", kLine, [](A& a, const C& c) { a.dirRadix(c.t, c.operands()); }},
         {".ERR", kLine, [](A& a, const C&) { a.error("Forced error"); }},
         // simplified segments
-        {"DOSSEG", kLine, [](A& a, const C&) { a.dosseg_ = true; }},
-        {".DOSSEG", kLine, [](A& a, const C&) { a.dosseg_ = true; }},
+        {"DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},
+        {".DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},
         {".MODEL", kLine, [](A& a, const C& c) { a.dirModel(c.t, c.operands()); }},
         {".STACK", kLine, [](A& a, const C& c) { a.dirStack(c.t, c.operands()); }},
         {".DATA", kLine, simplified},

@@ -13,16 +13,16 @@ void Assembler::dirEndsLine(const DirCall& c) {
         dirEnds(*c.name);
     else if (structActive_ >= 0)
         dirEnds(c.t[c.word]);
-    else if (!segStack_.empty()) {
-        segStack_.pop_back();
-        curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+    else if (!segments_.open.empty()) {
+        segments_.open.pop_back();
+        segments_.current = segments_.open.empty() ? -1 : segments_.open.back();
     } else
         error("ENDS without open segment");
 }
 
 void Assembler::dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t,
                            size_t word) {
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
         error("Symbol already defined: " + s.name);
         return;
@@ -79,32 +79,32 @@ void Assembler::dirComment(const std::string& line, std::vector<Token>& t, size_
 void Assembler::dirPurge(std::vector<Token>& t, size_t p) {
     for (size_t q = p; t[q].kind != Tok::End; ++q)
         if (t[q].kind == Tok::Ident) {
-            Symbol* s = symbols_.find(t[q].text);
+            Symbol* s = symbols_.table.find(t[q].text);
             if (s && s->kind == SymKind::Macro) s->definedPass = 0;
         }
 }
 
 int Assembler::segmentIndex(const std::string& name, bool create) {
-    Symbol* s = symbols_.find(name);
+    Symbol* s = symbols_.table.find(name);
     if (s && s->kind == SymKind::Segment) return s->index;
     if (!create) return -1;
     if (s && s->kind != SymKind::None && s->definedPass > 0) {
         error("Symbol already defined: " + s->name);
         return -1;
     }
-    Symbol& n = symbols_.get(name);
+    Symbol& n = symbols_.table.get(name);
     n.kind = SymKind::Segment;
-    n.index = int(segs_.size());
+    n.index = int(segments_.list.size());
     n.definedPass = pass_;
     SegmentState st;
     st.data.name = name;
-    segs_.push_back(std::move(st));
+    segments_.list.push_back(std::move(st));
     return n.index;
 }
 
 void Assembler::openSegment(int index) {
-    segStack_.push_back(index);
-    curSeg_ = index;
+    segments_.open.push_back(index);
+    segments_.current = index;
 }
 
 void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
@@ -114,7 +114,7 @@ void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
     }
     int idx = segmentIndex(nameOf(name), true);
     if (idx < 0) return;
-    SegmentState& s = segs_[size_t(idx)];
+    SegmentState& s = segments_.list[size_t(idx)];
     bool first = !s.declared;
     Align align = Align::Para;
     Combine combine = Combine::Private;
@@ -178,7 +178,7 @@ void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
 
 void Assembler::dirEnds(const Token& name) {
     if (structActive_ >= 0) {
-        StructState& st = structs_[size_t(structActive_)];
+        StructState& st = symbols_.structs[size_t(structActive_)];
         if (!equalsNoCase(st.symbol->name, name.text) && !equalsNoCase(name.text, "ENDS")) {
             error("Structure name mismatch: " + nameOf(name));
         }
@@ -187,21 +187,21 @@ void Assembler::dirEnds(const Token& name) {
         structActive_ = -1;
         return;
     }
-    if (segStack_.empty()) {
+    if (segments_.open.empty()) {
         error("ENDS without open segment: " + nameOf(name));
         return;
     }
     int idx = segmentIndex(nameOf(name), false);
-    if (idx != segStack_.back()) {
+    if (idx != segments_.open.back()) {
         error("Segment name mismatch in ENDS: " + nameOf(name));
         return;
     }
-    segStack_.pop_back();
-    curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+    segments_.open.pop_back();
+    segments_.current = segments_.open.empty() ? -1 : segments_.open.back();
 }
 
 int Assembler::ensureGroup(const std::string& name) {
-    Symbol& g = symbols_.get(name);
+    Symbol& g = symbols_.table.get(name);
     if (g.kind == SymKind::Group) {
         g.definedPass = pass_;
         return g.index;
@@ -211,11 +211,11 @@ int Assembler::ensureGroup(const std::string& name) {
         return -1;
     }
     g.kind = SymKind::Group;
-    g.index = int(groups_.size());
+    g.index = int(segments_.groups.size());
     g.definedPass = pass_;
     GroupData d;
     d.name = name;
-    groups_.push_back(d);
+    segments_.groups.push_back(d);
     return g.index;
 }
 
@@ -229,13 +229,13 @@ void Assembler::dirGroup(const Token& name, std::vector<Token>& t, size_t p) {
         }
         int si = segmentIndex(nameOf(t[p]), true);
         if (si < 0) return;
-        int& g = segs_[size_t(si)].data.group;
+        int& g = segments_.list[size_t(si)].data.group;
         if (g >= 0 && g != gi) {
             error("Segment already in another group: " + nameOf(t[p]));
             return;
         }
         g = gi;
-        auto& list = groups_[size_t(gi)].segments;
+        auto& list = segments_.groups[size_t(gi)].segments;
         if (std::find(list.begin(), list.end(), si) == list.end()) list.push_back(si);
         ++p;
         if (t[p].is(',')) ++p;
@@ -250,7 +250,7 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
         }
         std::string r = asciiUpper(t[p].text);
         if (r == "NOTHING") {
-            assume_ = {};
+            segments_.assume = {};
             ++p;
         } else {
             RegInfo ri = lookupRegister(r);
@@ -278,7 +278,7 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
                     return;
                 }
             }
-            assume_[size_t(ri.number)] = e;
+            segments_.assume[size_t(ri.number)] = e;
         }
         if (t[p].is(','))
             ++p;
@@ -292,7 +292,8 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
 // name PROC [distance] [language] [visibility] [USES reg ...]: anything else
 // on the line is reported rather than ignored.
 void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
-    bool farDefault = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
+    bool farDefault = segments_.model == Model::Medium || segments_.model == Model::Large ||
+                      segments_.model == Model::Huge;
     int type = farDefault ? kTypeFar : kTypeNear;
     std::vector<Value> uses;
     bool bad = false;
@@ -355,7 +356,7 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
         }
     }
     defineLabel(name, type);
-    procs_.push_back({&symbols_.get(name.text), type, {}, ++scopeCounter_});
+    procs_.push_back({&symbols_.table.get(name.text), type, {}, ++scopeCounter_});
     if (bad) return;
     procs_.back().uses = uses;
     for (const Value& r : uses) emitPushPop(r, true);
@@ -381,7 +382,7 @@ void Assembler::dirEndp(const Token& name) {
         error("ENDP without PROC: " + nameOf(name));
         return;
     }
-    Symbol* s = symbols_.find(name.text);
+    Symbol* s = symbols_.table.find(name.text);
     if (s != procs_.back().symbol) {
         error("Procedure name mismatch in ENDP: " + nameOf(name));
         return;
@@ -392,7 +393,7 @@ void Assembler::dirEndp(const Token& name) {
 
 void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<Token>& t,
                        size_t p) {
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     size_t start = t[p].pos;
     std::string rest = start < line.size() ? line.substr(start) : std::string();
     size_t semi = rest.find(';');
@@ -450,7 +451,7 @@ void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<T
 }
 
 void Assembler::dirAssign(const Token& name, std::vector<Token>& t, size_t p) {
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.definedPass > 0 &&
         !(s.kind == SymKind::Number && s.redefinable)) {
         error("Symbol already defined: " + s.name);
@@ -478,7 +479,7 @@ void Assembler::dirLabel(const Token& name, std::vector<Token>& t, size_t p) {
     int code = typeKeyword(asciiUpper(t[p].text));
     int structType = -1;
     if (!code) {
-        Symbol* st = symbols_.find(t[p].text);
+        Symbol* st = symbols_.table.find(t[p].text);
         if (st && st->kind == SymKind::Struct) {
             code = int(st->value);
             structType = st->index;
@@ -500,14 +501,14 @@ void Assembler::dirPublic(std::vector<Token>& t, size_t p) {
             return;
         }
         std::string n = nameOf(t[p]);
-        std::string key = symbols_.key(n);
+        std::string key = symbols_.table.key(n);
         bool dup = false;
-        for (const auto& e : publicNames_)
-            if (symbols_.key(e) == key) dup = true;
+        for (const auto& e : symbols_.publics)
+            if (symbols_.table.key(e) == key) dup = true;
         if (!dup) {
-            publicNames_.push_back(n);
-            publicLines_.push_back(curLine_);
-            symbols_.get(n).isPublic = true;
+            symbols_.publics.push_back(n);
+            symbols_.publicLines.push_back(curLine_);
+            symbols_.table.get(n).isPublic = true;
         }
         ++p;
         if (t[p].is(',')) ++p;
@@ -536,7 +537,7 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
             }
             ++p;
         }
-        Symbol& s = symbols_.get(nameTok.text);
+        Symbol& s = symbols_.table.get(nameTok.text);
         if (s.kind == SymKind::Extern) {
             s.type = type;
             s.definedPass = pass_;
@@ -545,10 +546,10 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
             return;
         } else {
             s.kind = SymKind::Extern;
-            s.index = int(externs_.size());
+            s.index = int(symbols_.externs.size());
             s.type = type;
             s.definedPass = pass_;
-            externs_.push_back(s.name);
+            symbols_.externs.push_back(s.name);
         }
         if (t[p].is(',')) ++p;
     }
@@ -557,7 +558,7 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
 void Assembler::dirOrg(std::vector<Token>& t, size_t p) {
     Value v = evaluate(t, p);
     if (v.bad) return;
-    if (v.rel == Value::Rel::Segment && v.relIndex != curSeg_) {
+    if (v.rel == Value::Rel::Segment && v.relIndex != segments_.current) {
         error("ORG to another segment");
         return;
     }
@@ -575,11 +576,11 @@ void Assembler::dirAlign(int64_t n) {
     int64_t pc = currentOffset();
     int64_t pad = (n - pc % n) % n;
     // code segments (class CODE, or the one CS is assumed to) pad with NOP
-    const AssumeEntry& cs = assume_[kSegCS];
+    const AssumeEntry& cs = segments_.assume[kSegCS];
     bool code = structActive_ < 0 &&
-                (segs_[size_t(curSeg_)].isCode ||
-                 (cs.kind == AssumeEntry::Segment && cs.index == curSeg_) ||
-                 (cs.kind == AssumeEntry::Group && cs.index == groupOfSegment(curSeg_)));
+                (segments_.list[size_t(segments_.current)].isCode ||
+                 (cs.kind == AssumeEntry::Segment && cs.index == segments_.current) ||
+                 (cs.kind == AssumeEntry::Group && cs.index == groupOfSegment(segments_.current)));
     if (code) {
         for (int64_t i = 0; i < pad; ++i) emitByte(0x90);
     } else {
@@ -590,14 +591,14 @@ void Assembler::dirAlign(int64_t n) {
 void Assembler::dirEnd(std::vector<Token>& t, size_t p) {
     endSeen_ = true;
     if (structActive_ >= 0)
-        error("Structure not closed: " + structs_[size_t(structActive_)].symbol->name);
+        error("Structure not closed: " + symbols_.structs[size_t(structActive_)].symbol->name);
     if (!procs_.empty()) error("Procedure not closed: " + procs_.back().symbol->name);
-    bool simplified = model_ != Model::None;
-    if (!segStack_.empty() && !simplified)
-        error("Segment not closed: " + segs_[size_t(segStack_.back())].data.name);
+    bool simplified = segments_.model != Model::None;
+    if (!segments_.open.empty() && !simplified)
+        error("Segment not closed: " + segments_.list[size_t(segments_.open.back())].data.name);
     if (t[p].kind == Tok::End) {
         if (startupSeen_) {
-            Symbol* s = symbols_.find("@Startup");
+            Symbol* s = symbols_.table.find("@Startup");
             if (s && s->kind == SymKind::Label) start_ = {true, s->segment, uint32_t(s->value)};
         }
         return;
@@ -669,17 +670,17 @@ void Assembler::dirStruc(const Token& name) {
         error("Nested structures are not supported");
         return;
     }
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.kind != SymKind::Struct && s.definedPass > 0) {
         error("Symbol already defined: " + s.name);
         return;
     }
     if (s.kind != SymKind::Struct) {
-        s.index = int(structs_.size());
-        structs_.push_back({});
+        s.index = int(symbols_.structs.size());
+        symbols_.structs.push_back({});
     }
     s.kind = SymKind::Struct;
-    StructState& st = structs_[size_t(s.index)];
+    StructState& st = symbols_.structs[size_t(s.index)];
     st.symbol = &s;
     st.bytes.clear();
     st.fields.clear();
