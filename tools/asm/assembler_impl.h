@@ -12,7 +12,7 @@
 #include "macro_state.h"
 #include "module_symbols.h"
 #include "segment_set.h"
-#include "symbols.h"
+#include "symbol_table.h"
 
 #include <array>
 #include <memory>
@@ -130,8 +130,8 @@ private:
     }
     void setPc(int64_t pc);
 
-    // ----- directives (directive_table.cpp, directives.cpp, data.cpp, simplified.cpp,
-    // conditionals.cpp)
+    // ----- directives (directive_table.cpp, program_directives.cpp, data_directives.cpp,
+    // simplified_segments.cpp, conditional_assembly.cpp, record_directive.cpp)
     bool lineDirective(const std::string& line, std::vector<Token>& t, size_t p);
     void dirEndsLine(const DirCall& c);
     void dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t, size_t word);
@@ -163,7 +163,7 @@ private:
                          size_t& q, int depth);
     void dirRecord(const Token& name, std::vector<Token>& t, size_t p);
     void dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
-    // text directives (text_macros.cpp)
+    // text directives (text_directives.cpp)
     void dirTextMacro(const std::string& directive, const Token& name, const std::string& line,
                       std::vector<Token>& t, size_t p);
     void echo(const std::string& line, size_t from);
@@ -192,7 +192,7 @@ private:
                        size_t p);
     bool condActive() const { return conds_.active(); }
 
-    // ----- macros (macros.cpp)
+    // ----- macros (macro_expansion.cpp)
     bool startsBlock(const std::vector<Token>& t) const;
     bool endsBlock(const std::vector<Token>& t) const;
     void collectLine(const std::string& line, const std::vector<Token>& t);

@@ -2,7 +2,7 @@
 // expansions. Part of the assembler's state.
 #pragma once
 
-#include "symbols.h"
+#include "symbol_table.h"
 #include <cstddef>
 #include <cstdint>
 #include <memory>

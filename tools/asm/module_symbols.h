@@ -3,7 +3,7 @@
 // across passes.
 #pragma once
 
-#include "symbols.h"
+#include "symbol_table.h"
 #include <cstdint>
 #include <string>
 #include <vector>
