@@ -687,7 +687,7 @@ void Assembler::processLine(const std::string& line) {
     if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
         const DirectiveSpec* d = findDirective(t[0].text);
         if (d && (d->flags & kConditional)) {
-            d->handler(*this, DirCall{*d, line, t, 0, nullptr});
+            runDirective(DirCall{*d, line, t, 0, nullptr});
             return;
         }
     }
@@ -737,7 +737,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
                 if (textMacroLine(line, t, p, second)) return;
                 const DirectiveSpec* d = findDirective(second);
                 if (d && (d->flags & kNamedForm)) {
-                    d->handler(*this, DirCall{*d, line, t, p + 1, &t[p]});
+                    runDirective(DirCall{*d, line, t, p + 1, &t[p]});
                     return;
                 }
             }
@@ -791,7 +791,7 @@ bool Assembler::lineDirective(const std::string& line, std::vector<Token>& t, si
     const DirectiveSpec* d = findDirective(t[p].text);
     if (!d) return false;
     if (d->flags & kLineForm) {
-        d->handler(*this, DirCall{*d, line, t, p, nullptr});
+        runDirective(DirCall{*d, line, t, p, nullptr});
         return true;
     }
     if (d->flags & kNeedsName) {

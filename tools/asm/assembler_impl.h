@@ -133,6 +133,8 @@ private:
     // ----- directives (directive_table.cpp, program_directives.cpp, data_directives.cpp,
     // simplified_segments.cpp, conditional_assembly.cpp, record_directive.cpp)
     bool lineDirective(const std::string& line, std::vector<Token>& t, size_t p);
+    // Checks where the directive stands against its row, then calls its handler.
+    void runDirective(const DirCall& c);
     void dirEndsLine(const DirCall& c);
     void dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t, size_t word);
     void dirRadix(std::vector<Token>& t, size_t p);

@@ -203,8 +203,8 @@ static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, si
     }
 }
 
+// The table's kNeedsSegment has checked for an open segment or structure.
 void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size_t p) {
-    if (!requireSegment()) return;
     std::vector<DataItem> items;
     if (t[p].kind == Tok::End) {
         error("Data value expected");

@@ -27,22 +27,22 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
     };
     static const DirectiveSpec kTable[] = {
         // data
-        {"DB", kBoth, data, 1},
-        {"DW", kBoth, data, 2},
-        {"DD", kBoth, data, 4},
-        {"DF", kBoth, data, 6},
-        {"DP", kBoth, data, 6},
-        {"DQ", kBoth, data, 8},
-        {"DT", kBoth, data, 10},
-        {"BYTE", kBoth, data, 1},
-        {"WORD", kBoth, data, 2},
-        {"DWORD", kBoth, data, 4},
-        {"SBYTE", kBoth, data, 1},
-        {"SWORD", kBoth, data, 2},
-        {"SDWORD", kBoth, data, 4},
-        {"FWORD", kBoth, data, 6},
-        {"QWORD", kBoth, data, 8},
-        {"TBYTE", kBoth, data, 10},
+        {"DB", kBoth | kNeedsSegment, data, 1},
+        {"DW", kBoth | kNeedsSegment, data, 2},
+        {"DD", kBoth | kNeedsSegment, data, 4},
+        {"DF", kBoth | kNeedsSegment, data, 6},
+        {"DP", kBoth | kNeedsSegment, data, 6},
+        {"DQ", kBoth | kNeedsSegment, data, 8},
+        {"DT", kBoth | kNeedsSegment, data, 10},
+        {"BYTE", kBoth | kNeedsSegment, data, 1},
+        {"WORD", kBoth | kNeedsSegment, data, 2},
+        {"DWORD", kBoth | kNeedsSegment, data, 4},
+        {"SBYTE", kBoth | kNeedsSegment, data, 1},
+        {"SWORD", kBoth | kNeedsSegment, data, 2},
+        {"SDWORD", kBoth | kNeedsSegment, data, 4},
+        {"FWORD", kBoth | kNeedsSegment, data, 6},
+        {"QWORD", kBoth | kNeedsSegment, data, 8},
+        {"TBYTE", kBoth | kNeedsSegment, data, 10},
         // listing and tool controls that change nothing in the object
         {"TITLE", kLine, ignore},
         {"SUBTTL", kLine, ignore},
@@ -122,8 +122,9 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".STARTUP", kLine, [](A& a, const C&) { a.dirStartup(); }},
         {".EXIT", kLine, [](A& a, const C& c) { a.dirExit(c.line, c.t, c.operands()); }},
         // segments, groups, procedures, names
-        {"SEGMENT", kNamed | kNeedsName,
-         [](A& a, const C& c) { a.dirSegment(*c.name, c.t, c.operands()); }},
+        {"SEGMENT", kNamed | kNeedsName | kNotInStructure,
+         [](A& a, const C& c) { a.dirSegment(*c.name, c.t, c.operands()); }, 0,
+         "SEGMENT inside a structure"},
         {"ENDS", kBoth, [](A& a, const C& c) { a.dirEndsLine(c); }},
         {"GROUP", kNamed | kNeedsName,
          [](A& a, const C& c) { a.dirGroup(*c.name, c.t, c.operands()); }},
@@ -146,13 +147,15 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {"PUBLICDLL", kLine, [](A& a, const C& c) { a.dirPublic(c.t, c.operands()); }},
         {"EXTRN", kLine, [](A& a, const C& c) { a.dirExtrn(c.t, c.operands()); }},
         {"EXTERN", kLine, [](A& a, const C& c) { a.dirExtrn(c.t, c.operands()); }},
-        {"STRUC", kNamed | kNeedsName, [](A& a, const C& c) { a.dirStruc(*c.name); }},
-        {"STRUCT", kNamed, [](A& a, const C& c) { a.dirStruc(*c.name); }},
+        {"STRUC", kNamed | kNeedsName | kNotInStructure,
+         [](A& a, const C& c) { a.dirStruc(*c.name); }, 0, "Nested structures are not supported"},
+        {"STRUCT", kNamed | kNotInStructure, [](A& a, const C& c) { a.dirStruc(*c.name); }, 0,
+         "Nested structures are not supported"},
         {"RECORD", kNamed | kNeedsName,
          [](A& a, const C& c) { a.dirRecord(*c.name, c.t, c.operands()); }},
         // the location counter and the end
         {"ORG", kLine, [](A& a, const C& c) { a.dirOrg(c.t, c.operands()); }},
-        {"EVEN", kLine, [](A& a, const C&) { a.dirAlign(2); }},
+        {"EVEN", kLine | kNeedsSegment, [](A& a, const C&) { a.dirAlign(2); }},
         {"ALIGN", kLine, [](A& a, const C& c) { a.dirAlignLine(c.t, c.operands()); }},
         {"END", kLine, [](A& a, const C& c) { a.dirEnd(c.t, c.operands()); }},
         // source text
@@ -208,6 +211,16 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
     }();
     int i = kIndex.find(name);
     return i < 0 ? nullptr : &kTable[size_t(i)];
+}
+
+void Assembler::runDirective(const DirCall& c) {
+    const DirectiveSpec& d = c.spec;
+    if ((d.flags & kNotInStructure) && structActive_ >= 0) {
+        error(std::string(d.refusal));
+        return;
+    }
+    if ((d.flags & kNeedsSegment) && !requireSegment()) return;
+    d.handler(*this, c);
 }
 
 // Any word of the table's statement forms, and every word starting with a dot: no

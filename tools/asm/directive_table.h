@@ -38,13 +38,19 @@ enum DirFlag : uint16_t {
     // lines are collected up to the matching closing word instead of being assembled.
     kOpensBlock = 1 << 4,
     kClosesBlock = 1 << 5, // as the first or second word
+    // Where it is allowed: kNeedsSegment emits into the open segment or structure and
+    // reports a line outside both; kNotInStructure is refused inside a STRUC with the
+    // row's refusal message.
+    kNeedsSegment = 1 << 6,
+    kNotInStructure = 1 << 7,
 };
 
 struct DirectiveSpec {
     std::string_view name; // upper case
     uint16_t flags = 0;
     DirHandler handler = nullptr;
-    int arg = 0; // the handler's parameter: a data unit, a CPU, a block kind
+    int arg = 0;                   // the handler's parameter: a data unit, a CPU, a block kind
+    std::string_view refusal = {}; // with kNotInStructure
 };
 
 } // namespace quill::asm86

@@ -108,10 +108,6 @@ void Assembler::openSegment(int index) {
 }
 
 void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
-    if (structActive_ >= 0) {
-        error("SEGMENT inside a structure");
-        return;
-    }
     int idx = segmentIndex(nameOf(name), true);
     if (idx < 0) return;
     SegmentState& s = segments_.list[size_t(idx)];
@@ -666,10 +662,6 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
 }
 
 void Assembler::dirStruc(const Token& name) {
-    if (structActive_ >= 0) {
-        error("Nested structures are not supported");
-        return;
-    }
     Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.kind != SymKind::Struct && s.definedPass > 0) {
         error("Symbol already defined: " + s.name);
