@@ -155,9 +155,8 @@ void Assembler::resetPass() {
     listing_.startPass();
     segments_.startPass();
     macros_.startPass();
-    conds_.open.clear();
-    symbols_.publics.clear();
-    symbols_.publicLines.clear();
+    conds_.startPass();
+    symbols_.startPass();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
     procs_.clear();

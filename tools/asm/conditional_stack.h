@@ -16,6 +16,7 @@ struct ConditionalStack {
     std::vector<CondState> open; // innermost last
 
     bool active() const { return open.empty() || open.back().active; }
+    void startPass() { open.clear(); }
 };
 
 } // namespace quill::asm86

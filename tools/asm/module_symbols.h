@@ -40,6 +40,13 @@ struct ModuleSymbols {
     std::vector<std::string> externs;
     std::vector<std::string> publics; // PUBLIC names of this pass, as written
     std::vector<int> publicLines;     // the line of each, for "Undefined public symbol"
+
+    // Each pass lists its PUBLIC names again; the names themselves keep last
+    // pass's values, which forward references read.
+    void startPass() {
+        publics.clear();
+        publicLines.clear();
+    }
 };
 
 } // namespace quill::asm86
