@@ -79,22 +79,24 @@ private:
     void runPass();
     void resetPass();
     const std::string* nextLine();
+    void warning(const std::string& message);
+    void fatal(const std::string& message);
+    // ----- one line (line_dispatch.cpp)
     void processLine(const std::string& line);
     void dispatch(const std::string& line, std::vector<Token>& t, size_t p);
     void expandTextAt(const Symbol& s, const std::string& line, const std::vector<Token>& t,
                       size_t p);
     bool textMacroLine(const std::string& line, std::vector<Token>& t, size_t p,
                        std::string_view directive);
-    void warning(const std::string& message);
-    void fatal(const std::string& message);
+    // ----- the object module (module_builder.cpp)
     void buildModule(AsmResult& result);
-    void noteLineStart(SegmentState& s);
     void addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const;
     // ----- listing (listing.cpp)
     void beginListedLine(const std::string& line);
     void endListedLine();
     void listingControl(ListedLine& l, const std::vector<Token>& words);
     std::string formatListing(const AsmResult& result) const;
+    // ----- sources, messages, expressions (assembler.cpp)
     // Null when the file cannot be read; `problem` then says why, unless it is missing.
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
                                std::string* problem = nullptr, const std::string& written = {});
@@ -108,7 +110,7 @@ private:
     std::string scopedName(std::string_view name, bool defining);
     void emitPushPop(const Value& reg, bool push);
 
-    // symbol definitions
+    // ----- symbol definitions (symbol_definitions.cpp)
     void defineLabel(const Token& nameTok, int type);
     void defineVariable(const Token& nameTok, int type, int length, int structType,
                         int lengthOf = 1);
@@ -116,7 +118,8 @@ private:
     void noteValue(Symbol& s, int segment, int64_t value, int type);
     void markChanged(const Symbol& s); // another pass is needed; remembers where
 
-    // emission
+    // ----- emission (emission.cpp)
+    void noteLineStart(SegmentState& s);
     void emitByte(uint8_t b) { emitBytes(&b, 1); }
     void emitBytes(const uint8_t* b, size_t n);
     void reserve(int64_t n);
