@@ -212,6 +212,11 @@ void CDebugCommands::OnUpdateDebugGo(CCmdUI* ui) {
     ui->Enable(stopped || (!SessionActive() && !m_editor.SourcePath().isEmpty() &&
                            !(m_buildBusy && m_buildBusy())));
     ShowState(); // the idle update keeps the state in the status bar current
+    // A new path without a new text is a Save As: the breakpoints go with the file.
+    if (const QString path = m_editor.SourcePath(); path != m_openedPath && !path.isEmpty()) {
+        m_openedPath = path;
+        SaveBreakpoints();
+    }
 }
 
 void CDebugCommands::OnUpdateWhenStopped(CCmdUI* ui) {

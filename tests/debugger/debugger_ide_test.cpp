@@ -317,6 +317,12 @@ void DebuggerIdeTest::breakpointsSurviveARestartOfTheIde() {
     DebugFixture fixture;
     fixture.ClickMargin(9);
     fixture.ClickMargin(14);
+    // Saved under another name, they go with the file.
+    const QString renamed = fixture.work + "/renamed.asm";
+    fixture.doc->OnSaveDocument(renamed);
+    fixture.doc->SetPathName(renamed, false);
+    RunEventLoopUntilIdle();
+    fixture.sourcePath = renamed;
     fixture.app.reset();
     QTest::qWait(1);
     fixture.app = std::make_unique<CQuillApp>();

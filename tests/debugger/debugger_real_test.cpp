@@ -7,7 +7,9 @@
 #include "build/build_commands.h"
 #include "build/core/build_sequence.h"
 #include "build/output_bar.h"
+#include "debugger/console_pane.h"
 #include "debugger/debug_commands.h"
+#include "debugger/flags_pane.h"
 #include "debugger/memory_pane.h"
 #include "debugger/register_pane.h"
 #include "debugger/screen_pane.h"
@@ -20,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -207,6 +211,7 @@ private slots:
     void aDivideOverflowIsSaidWithItsLine();
     void aMode13hPictureDraws();
     void theScreenTakesAKeyForTheProgram();
+    void editsInThePanesReachTheProgram();
 };
 
 void DebuggerRealTest::aCourseProgramStepsFromF5ToItsEnd() {
@@ -302,6 +307,33 @@ void DebuggerRealTest::theScreenTakesAKeyForTheProgram() {
     QVERIFY(fixture.StopsAt(6));
     QCOMPARE(fixture.Debug()->Registers()->ValueOf("AX").right(2), QString("78"));
     TRY_VERIFY(!screen->Image().text.empty() && screen->Image().text[0][0] == U'x');
+}
+
+void DebuggerRealTest::editsInThePanesReachTheProgram() {
+    RealFixture fixture(kHello);
+    fixture.ClickMargin(11);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(11));
+    // A click on ZF sets it.
+    QTreeWidget* flags = fixture.Debug()->Flags()->Tree();
+    QTreeWidgetItem* zf = fixture.Debug()->Flags()->ItemOf("ZF");
+    QVERIFY(zf);
+    QCOMPARE(zf->text(1), QString("NZ"));
+    flags->scrollToItem(zf);
+    QTest::mouseClick(flags->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      flags->visualItemRect(zf).center());
+    TRY_VERIFY(fixture.Debug()->Flags()->ItemOf("ZF") &&
+               fixture.Debug()->Flags()->ItemOf("ZF")->text(1) == "ZR");
+    // A DEBUG command in the console: its transcript, and the register it set.
+    QLineEdit* input = fixture.Debug()->Console()->Input();
+    input->setFocus();
+    QTest::keyClicks(input, "r bx 1234");
+    QTest::keyClick(input, Qt::Key_Return);
+    TRY_COMPARE(fixture.Debug()->Registers()->ValueOf("BX"), QString("1234"));
+    input->setFocus();
+    QTest::keyClicks(input, "r");
+    QTest::keyClick(input, Qt::Key_Return);
+    TRY_VERIFY(fixture.Debug()->Console()->Transcript()->toPlainText().contains("BX=1234"));
 }
 
 QTEST_MAIN(DebuggerRealTest)
