@@ -410,11 +410,16 @@ void CDebugCommands::OnInvalidated() {
 }
 
 void CDebugCommands::OnOutput(const std::string& category, const std::string& text) {
-    // The program's console text belongs on its screen; the adapter's notes in the console.
-    if (category == "stdout" && m_pScreen)
-        m_pScreen->AppendOutput(Q(text));
-    else if (m_pConsole)
-        m_pConsole->Append(Q(text));
+    // The program's console text belongs on its screen; the adapter's notes (no debug
+    // information, say) in the console and, where the student looks, the output bar.
+    if (category == "stdout") {
+        if (m_pScreen) m_pScreen->AppendOutput(Q(text));
+        return;
+    }
+    if (m_pConsole) m_pConsole->Append(Q(text));
+    QString note = Q(text);
+    while (note.endsWith(QLatin1Char('\n'))) note.chop(1);
+    if (!note.isEmpty()) m_output.AppendOutputLine(note);
 }
 
 void CDebugCommands::OnExited(int exitCode) {

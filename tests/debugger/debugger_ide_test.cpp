@@ -35,6 +35,7 @@ const char* const kPictureScript = R"js({
              {"line": 9}]
 })js";
 const char* const kErrorScript = R"js({
+  "note": "只能按指令调试",
   "states": [{"line": 7}, {"line": 8}, {"line": 13, "exception": "除法溢出 (divide overflow)"}]
 })js";
 
@@ -311,6 +312,10 @@ void DebuggerIdeTest::aRuntimeErrorIsSaidWithItsLine() {
     QVERIFY(fixture.StopsAt(13));
     QVERIFY(fixture.OutputText().contains(
         QStringLiteral("程序在 hello.asm 第 13 行因运行错误停止：除法溢出 (divide overflow)")));
+    // The adapter's note reaches the output bar as well as the console.
+    QVERIFY(fixture.OutputText().contains(QStringLiteral("只能按指令调试")));
+    QVERIFY(fixture.Debug()->Console()->Transcript()->toPlainText().contains(
+        QStringLiteral("只能按指令调试")));
 }
 
 void DebuggerIdeTest::breakpointsSurviveARestartOfTheIde() {

@@ -339,6 +339,9 @@ void Handle(const Json& request) {
             return;
         }
         Respond(request, true);
+        if (const Json* note = g_script.Find("note"))
+            Event("output",
+                  Json::Object().Set("category", "console").Set("output", note->String() + "\n"));
     } else if (command == "setBreakpoints") {
         g_source = args["source"]["path"].String();
         g_breakpoints.clear();
