@@ -300,9 +300,11 @@ void CDebugCommands::Launch(const QString& program, const QString& source) {
         m_pClient.reset();
         return;
     }
+    // Every session shows the panes, also one closed during the last (where they stand and
+    // their sizes are the kept layout's).
+    for (CDebugPane* pane : Panes()) pane->show();
     if (!m_bShownPanes) {
         m_bShownPanes = true;
-        for (CDebugPane* pane : Panes()) pane->show();
         if (m_pMemory) m_pMemory->raise();
         // The first time: the screen wide enough for 80 columns beside the source, the
         // registers below it, memory and the rest beside the output bar.

@@ -351,6 +351,15 @@ void DebuggerIdeTest::shiftF5EndsTheSessionAndTheAdapter() {
     TRY_VERIFY(!DebugFixture::ProcessAlive(pid));
     QVERIFY(fixture.LastRequest("disconnect")["arguments"]["terminateDebuggee"].Bool());
     QVERIFY(!HasMarker(fixture.Edit(), 9, CDebugMarks::kCurrentArrow));
+    // A pane closed by its button comes back with the next session.
+    QVERIFY(fixture.Debug()->Screen()->isVisible());
+    QTest::mouseClick(fixture.Debug()->Screen()->CloseButton(), Qt::LeftButton);
+    QVERIFY(!fixture.Debug()->Screen()->isVisible());
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    QVERIFY(fixture.Debug()->Screen()->isVisible());
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
     QVERIFY(!fixture.frame->CommandAction(ID_DEBUG_STOP)->isEnabled() ||
             (RunEventLoopUntilIdle(), !fixture.frame->CommandAction(ID_DEBUG_STOP)->isEnabled()));
 }
