@@ -21,6 +21,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
@@ -203,7 +204,13 @@ void CDebugCommands::OnDebugRestart() {
 }
 
 void CDebugCommands::OnDebugStop() {
-    if (m_session) m_session->Stop();
+    if (!m_session) return;
+    m_session->Stop();
+    // An adapter that does not say goodbye in time is ended all the same.
+    QTimer::singleShot(kGoodbyeMs, this, [this] {
+        if (SessionActive() && State() == dbg::SessionState::Ending && m_pProcess)
+            m_pProcess->Kill();
+    });
 }
 
 void CDebugCommands::OnUpdateDebugGo(CCmdUI* ui) {
@@ -286,9 +293,14 @@ void CDebugCommands::Launch(const QString& program, const QString& source) {
     });
     m_session.reset(new dbg::DebugSession(*m_pClient, static_cast<dbg::ISessionListener&>(*this)));
     connect(m_pProcess.get(), &CDapProcess::BytesArrived, this, [this](const QByteArray& bytes) {
-        if (m_pClient)
-            m_pClient->Receive(
-                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (!m_pClient) return;
+        m_pClient->Receive(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        // Nothing more can be understood: the session cannot go on.
+        if (m_pClient->Broken() && m_pProcess && m_pProcess->Running()) {
+            m_output.AppendOutputLine(QString::fromUtf8(kGarbled));
+            m_pProcess->Kill();
+        }
     });
     connect(m_pProcess.get(), &CDapProcess::Ended, this, &CDebugCommands::AdapterEnded,
             Qt::QueuedConnection);

@@ -99,6 +99,8 @@ public:
     static constexpr const char* kCloseQuestion = "正在调试程序。要停止调试并退出吗？";
     static constexpr const char* kOpenQuestion = "正在调试程序。要停止调试并打开另一个文件吗？";
     static constexpr const char* kEditedNote = "源程序已修改，与正在调试的程序不再一致";
+    static constexpr const char* kGarbled = "调试器的回答无法读懂，调试已结束。";
+    static constexpr int kGoodbyeMs = 2000; // how long Shift+F5 waits for the adapter
 
 signals:
     void StateChanged();

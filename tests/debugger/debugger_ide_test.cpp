@@ -67,6 +67,8 @@ private slots:
     void f5AsksAsF7DoesAfterASave();
     void the32BitRegistersComeOnRequest();
     void hoveringARegisterShowsItsValue();
+    void anAdapterThatBreaksDownEndsTheSession();
+    void anAdapterThatTalksNonsenseOrNotAtAllIsEnded();
 };
 
 void DebuggerIdeTest::aMarginClickAndF9SetAndClearABreakpoint() {
@@ -490,6 +492,46 @@ void DebuggerIdeTest::hoveringARegisterShowsItsValue() {
              std::string("ax"));
     TRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QString("ax = 0B3C"));
+}
+
+void DebuggerIdeTest::anAdapterThatBreaksDownEndsTheSession() {
+    DebugFixture fixture(
+        R"js({"crashOn": "next", "states": [{"line": 7}, {"line": 8}, {"line": 9}]})js");
+    fixture.ClickMargin(8);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(8));
+    fixture.Key(Qt::Key_F10);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    QVERIFY(fixture.OutputText().contains(QStringLiteral("调试器意外退出，调试已结束。")));
+    QVERIFY(!HasMarker(fixture.Edit(), 8, CDebugMarks::kCurrentArrow));
+    QVERIFY(fixture.frame->GetPaneText(0).isEmpty() ||
+            !fixture.frame->GetPaneText(0).startsWith(QStringLiteral("调试")));
+    // The next F5 starts afresh.
+    fixture.WriteFile(fixture.scriptPath, kHelloScript);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(8));
+}
+
+void DebuggerIdeTest::anAdapterThatTalksNonsenseOrNotAtAllIsEnded() {
+    DebugFixture fixture(R"js({"garbleOn": "next", "states": [{"line": 7}, {"line": 8}]})js");
+    fixture.ClickMargin(7);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(7));
+    qint64 pid = fixture.Debug()->AdapterProcessId();
+    fixture.Key(Qt::Key_F10);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    QVERIFY(fixture.OutputText().contains(QString::fromUtf8(CDebugCommands::kGarbled)));
+    QVERIFY(!DebugFixture::ProcessAlive(pid));
+    // Silent at the goodbye: Shift+F5 ends it after its wait.
+    BuildFixture::WriteFile(fixture.scriptPath,
+                            R"js({"ignore": "terminate", "ignoreToo": "disconnect",
+                                  "states": [{"line": 7}, {"line": 8}]})js");
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(7));
+    pid = fixture.Debug()->AdapterProcessId();
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY_WITH_TIMEOUT(!fixture.Debug()->SessionActive(), CDebugCommands::kGoodbyeMs + 3000);
+    QVERIFY(!DebugFixture::ProcessAlive(pid));
 }
 
 QTEST_MAIN(DebuggerIdeTest)

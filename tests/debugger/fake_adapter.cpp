@@ -321,6 +321,15 @@ Json Variables(int reference) {
 void Handle(const Json& request) {
     Log(request);
     const std::string& command = request["command"].String();
+    // An adapter that breaks down: gone without a word at this request.
+    if (g_script["crashOn"].String() == command) std::_Exit(3);
+    // One that answers what cannot be read, or that does not answer at all.
+    if (g_script["garbleOn"].String() == command) {
+        const char garbage[] = "Content-Length: many\r\n\r\n{}";
+        if (write(1, garbage, sizeof garbage - 1) < 0) std::_Exit(4);
+        return;
+    }
+    if (g_script["ignore"].String() == command || g_script["ignoreToo"].String() == command) return;
     const Json& args = request["arguments"];
     if (command == "initialize") {
         Json caps = Json::Object();
