@@ -351,8 +351,10 @@ TEST(Screen, APictureMustFillItsSize) {
     EXPECT_EQ(image->pixels[1], 1);
     body.Set("pixels", dbg::Base64Encode("\1\1"));
     EXPECT_FALSE(dbg::ParseScreen(body));
-    body.Set("pixels", dbg::Base64Encode(std::string(8, '\0')))
-        .Set("palette", Json::Array().Push("red"));
+    EXPECT_TRUE(dbg::ParseScreen(body.Set("pixels", dbg::Base64Encode(std::string(8, '\0')))));
+    Json badPalette = Json::Array();
+    badPalette.Push("red"); // not "#rrggbb"
+    EXPECT_FALSE(dbg::ParseScreen(body.Set("palette", badPalette)));
 }
 
 TEST(MachineText, AddressesFlagsAndSentences) {
