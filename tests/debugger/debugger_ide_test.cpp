@@ -324,6 +324,13 @@ void DebuggerIdeTest::breakpointsSurviveARestartOfTheIde() {
     DebugFixture fixture;
     fixture.ClickMargin(9);
     fixture.ClickMargin(14);
+    // A session shows the panes; their layout is kept as the output bar's is.
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(9));
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    QCOMPARE(fixture.frame->dockWidgetArea(fixture.Debug()->Screen()), Qt::RightDockWidgetArea);
+    fixture.frame->addDockWidget(Qt::LeftDockWidgetArea, fixture.Debug()->Screen()); // moved
     // Saved under another name, they go with the file.
     const QString renamed = fixture.work + "/renamed.asm";
     fixture.doc->OnSaveDocument(renamed);
@@ -336,6 +343,8 @@ void DebuggerIdeTest::breakpointsSurviveARestartOfTheIde() {
     QVERIFY(fixture.app->InitInstance({QStringLiteral("quill"), fixture.sourcePath}));
     fixture.Adapt();
     QCOMPARE(fixture.Breakpoints(), (std::vector<std::int32_t>{8, 13}));
+    QVERIFY(fixture.Debug()->Screen()->isVisible());
+    QCOMPARE(fixture.frame->dockWidgetArea(fixture.Debug()->Screen()), Qt::LeftDockWidgetArea);
     // And they are the ones the next session gets.
     fixture.Key(Qt::Key_F5);
     QVERIFY(fixture.StopsAt(9));
