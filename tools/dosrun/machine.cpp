@@ -1,7 +1,7 @@
 #include "machine.h"
 #include "text/ascii.h"
 
-#include "loader.h"
+#include "dos/loader.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,22 +2,22 @@
 // One DOS machine: memory, processor, BIOS and DOS services, wired to the terminal.
 // It loads one program, runs it to its end and reports how it ended.
 
-#include "cmos.h"
-#include "codepage.h"
-#include "cpu.h"
-#include "dos.h"
-#include "files.h"
-#include "kbc.h"
-#include "keyboard.h"
-#include "loader.h"
-#include "memory.h"
-#include "pic.h"
-#include "pit.h"
-#include "ports.h"
-#include "terminal.h"
-#include "timer.h"
-#include "vga_ports.h"
-#include "video.h"
+#include "bios/keyboard.h"
+#include "bios/timer.h"
+#include "bios/video.h"
+#include "cpu/cpu.h"
+#include "cpu/memory.h"
+#include "devices/cmos.h"
+#include "devices/kbc.h"
+#include "devices/pic.h"
+#include "devices/pit.h"
+#include "devices/ports.h"
+#include "devices/vga_ports.h"
+#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/loader.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
 
 #include <chrono>
 #include <cstdint>

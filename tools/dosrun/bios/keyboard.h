@@ -2,9 +2,9 @@
 // The keyboard: bytes from the terminal (or from redirected input) become BIOS key
 // codes, scan code in the high byte and character in the low byte.
 
-#include "codepage.h"
-#include "memory.h"
-#include "terminal.h"
+#include "cpu/memory.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
 
 #include <cstdint>
 #include <deque>

@@ -3,7 +3,7 @@
 // answers it. A port nothing answers reads FFh and ignores writes; the first use of
 // each such port is reported once.
 
-#include "port_device.h"
+#include "cpu/port_device.h"
 
 #include <array>
 #include <cstdint>
