@@ -1,6 +1,6 @@
 #include "dos.h"
 
-#include "bios/timer.h"
+#include "bios/clock.h"
 #include "cpu/cpu.h"
 
 #include <algorithm>
