@@ -154,7 +154,9 @@ DecodeIndex::DecodeIndex() {
                     for (const auto* c : slots_[map][b][8]) own |= !c->plusReg;
                     if (own) continue;
                 }
-                if (group_[map][b])
+                if (group_[map][b] && f.has(RegIgnored))
+                    for (int reg = 0; reg < 8; ++reg) slots_[map][b][reg].push_back(&f);
+                else if (group_[map][b])
                     slots_[map][b][f.modrmDigit >= 0 ? f.modrmDigit : 8].push_back(&f);
                 else
                     slots_[map][b][8].push_back(&f);

@@ -59,6 +59,7 @@ enum FormFlag : uint8_t {
     Jump = 8,
     Over = 16,
     Prefix = 32,
+    RegIgnored = 64,
 };
 
 struct Form {
