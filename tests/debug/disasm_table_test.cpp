@@ -1,9 +1,9 @@
-// The disassembler against ndisasm over the generated opcode table: both texts are
+// The disassembler against ndisasm over every encoding of the instruction set: both texts are
 // brought to one spelling (case, number notation, size words, condition aliases)
 // and must then agree, as must the instruction lengths.
 
 #include "disassembler.h"
-#include "opcode_table.h"
+#include "table_encodings.h"
 
 #include <gtest/gtest.h>
 
@@ -126,15 +126,23 @@ std::vector<Theirs> ndisasm(const std::vector<Bytes>& cases, size_t first, size_
     std::vector<Theirs> result(count);
     std::ifstream in(txt);
     std::string line;
+    Theirs* last = nullptr;
     while (std::getline(in, line)) {
         // "00000010  8B4612            mov ax,[bp+0x12]"; long encodings continue on a
-        // line of their own that starts with '-'.
-        if (line.size() < 28 || line[0] == ' ') continue;
+        // line of their own: "         -1A".
+        if (line.starts_with(' ')) {
+            size_t dash = line.find('-');
+            if (last && dash != std::string::npos) last->length += int(line.size() - dash - 1) / 2;
+            continue;
+        }
+        last = nullptr;
+        if (line.size() < 28) continue;
         unsigned long offset = std::strtoul(line.substr(0, 8).c_str(), nullptr, 16);
         if (offset % kSlot != 0) continue;
         std::string hexBytes = line.substr(10, 18);
         hexBytes.erase(hexBytes.find_last_not_of(' ') + 1);
         result[offset / kSlot] = {line.substr(28), int(hexBytes.size() / 2)};
+        last = &result[offset / kSlot];
     }
     return result;
 }
@@ -144,7 +152,7 @@ TEST(DisassemblerTable, AgreesWithNdisasmOverEveryOpcodeAndOperandForm) {
     const char* scratch = std::getenv("QUILL_TEST_SCRATCH");
     fs::path dir = fs::path(scratch ? scratch : fs::temp_directory_path().c_str()) / "disasm";
     fs::create_directories(dir);
-    const std::vector<Bytes> cases = debug_test::opcodeTable();
+    const std::vector<Bytes> cases = debug_test::tableEncodings();
     ASSERT_GT(cases.size(), 20000u);
     int mismatches = 0;
     std::set<int> reported;
