@@ -75,7 +75,7 @@ inline std::vector<Bytes> tableEncodings() {
         if (seen.insert(b).second) cases.push_back(b);
     };
     for (const Form& f : instructionSet()) {
-        if (f.has(Prefix) || f.has(DecodeOnly)) continue;
+        if (f.has(Prefix) || f.has(DecodeOnly) || f.has(Undocumented)) continue;
         Bytes head;
         if (f.opsize32) head.push_back(0x66);
         if (f.addrsize32) head.push_back(0x67);

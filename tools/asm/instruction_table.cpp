@@ -21,7 +21,9 @@ public:
     Table() {
         std::unordered_map<std::string, Mnemonic> byName;
         for (const Form& f : x86::instructionSet()) {
-            if (f.has(x86::DecodeOnly) || f.has(x86::Jump) || f.has(x86::Prefix)) continue;
+            if (f.has(x86::DecodeOnly) || f.has(x86::Undocumented) || f.has(x86::Jump) ||
+                f.has(x86::Prefix))
+                continue;
             Mnemonic& mn = byName[f.mnemonic];
             mn.name = f.mnemonic;
             mn.forms.push_back(encoderForm(f));

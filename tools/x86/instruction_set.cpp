@@ -12,7 +12,7 @@ struct Row {
     const char* operands; // comma-separated operand classes
     const char* encoding;
     Cpu cpu;
-    uint8_t flags;
+    uint16_t flags;
 };
 
 #define X86(mnemonic, operands, encoding, cpu, flags)                                              \
@@ -137,14 +137,14 @@ const std::vector<Form>& instructionSet() {
 DecodeIndex::DecodeIndex() {
     const std::vector<Form>& forms = instructionSet();
     for (const Form& f : forms)
-        if (f.modrmDigit >= 0) {
+        if (f.modrmDigit >= 0 && !f.has(Undocumented)) {
             int map = f.opcode[0] == 0x0F && f.opcodeLen > 1 ? 1 : 0;
             group_[map][f.opcode[map]] = true;
         }
     // Forms with their own byte first, so that a register-in-opcode form can give way.
     for (int pass = 0; pass < 2; ++pass)
         for (const Form& f : forms) {
-            if (f.plusReg != (pass == 1) || f.has(Prefix)) continue;
+            if (f.plusReg != (pass == 1) || f.has(Prefix) || f.has(Undocumented)) continue;
             int map = f.opcode[0] == 0x0F && f.opcodeLen > 1 ? 1 : 0;
             uint8_t op = f.opcode[map];
             for (int r = 0; r < (f.plusReg ? 8 : 1); ++r) {

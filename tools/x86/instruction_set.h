@@ -52,7 +52,7 @@ enum class Opd : uint8_t {
 };
 
 // Flags of a form; instructions.def explains them.
-enum FormFlag : uint8_t {
+enum FormFlag : uint16_t {
     DecodeOnly = 1,
     Fixed16 = 2,
     Sized = 4,
@@ -60,6 +60,9 @@ enum FormFlag : uint8_t {
     Over = 16,
     Prefix = 32,
     RegIgnored = 64,
+    Undocumented = 128,
+    Pre386 = 256,
+    Fpu = 512,
 };
 
 struct Form {
@@ -77,7 +80,7 @@ struct Form {
     int immCount = 0;
     int targetSize = 0; // cb cw cd
     Cpu cpu = Cpu::I8086;
-    uint8_t flags = 0;
+    uint16_t flags = 0;
 
     bool has(FormFlag f) const { return (flags & f) != 0; }
     bool takesModrm() const { return modrmReg || modrmDigit >= 0; }
