@@ -183,7 +183,7 @@ const StringShape kShapes[] = {{"MOVS", 2, 1, 0xA4},  {"CMPS", 2, 0, 0xA6},  {"L
 
 class InstructionIndex {
 public:
-    InstructionIndex() {
+    [[gnu::cold]] InstructionIndex() {
         // Prefixes and jumps from the instruction set (segment overrides are written
         // on operands here). A jump is known by its first form: a conditional or loop
         // jump carries its opcode, JMP, CALL and JECXZ codes of their own.

@@ -18,7 +18,8 @@ Form encoderForm(const Form& f) {
 
 class Table {
 public:
-    Table() {
+    // Built once; kept out of the way of the code that runs for every line.
+    [[gnu::cold]] Table() {
         std::unordered_map<std::string, Mnemonic> byName;
         for (const Form& f : x86::instructionSet()) {
             if (f.has(x86::DecodeOnly) || f.has(x86::Undocumented) || f.has(x86::Jump) ||

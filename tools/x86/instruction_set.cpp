@@ -28,7 +28,7 @@ const Row kRows[] = {
     std::abort();
 }
 
-Opd operandClass(const Row& r, std::string_view s) {
+[[gnu::cold]] Opd operandClass(const Row& r, std::string_view s) {
     static const std::pair<std::string_view, Opd> kNames[] = {
         {"r8", Opd::R8},
         {"r16", Opd::R16},
@@ -79,7 +79,7 @@ int hexDigit(char c) {
     return -1;
 }
 
-Form parse(const Row& r) {
+[[gnu::cold]] Form parse(const Row& r) {
     Form f;
     f.mnemonic = r.mnemonic;
     f.cpu = r.cpu;

@@ -68,17 +68,17 @@ enum FormFlag : uint16_t {
 struct Form {
     const char* mnemonic = "";
     Opd ops[3] = {Opd::None, Opd::None, Opd::None};
-    int opCount = 0;
+    uint8_t opCount = 0;
     uint8_t opcode[3] = {0, 0, 0};
-    int opcodeLen = 0;
-    int modrmDigit = -1;      // /0../7
-    bool modrmReg = false;    // /r
-    bool plusReg = false;     // register number added to the last opcode byte
-    bool opsize32 = false;    // o32: 66h prefix
-    bool addrsize32 = false;  // a32: 67h prefix
-    int immSizes[2] = {0, 0}; // ib iw id, in operand order
-    int immCount = 0;
-    int targetSize = 0; // cb cw cd
+    uint8_t opcodeLen = 0;
+    int8_t modrmDigit = -1;       // /0../7
+    bool modrmReg = false;        // /r
+    bool plusReg = false;         // register number added to the last opcode byte
+    bool opsize32 = false;        // o32: 66h prefix
+    bool addrsize32 = false;      // a32: 67h prefix
+    uint8_t immSizes[2] = {0, 0}; // ib iw id, in operand order
+    uint8_t immCount = 0;
+    uint8_t targetSize = 0; // cb cw cd
     Cpu cpu = Cpu::I8086;
     uint16_t flags = 0;
 
