@@ -28,15 +28,6 @@ inline void appendOperandBytes(Bytes& b, int count, uint8_t seed) {
     for (int i = 0; i < count; ++i) b.push_back(uint8_t(kFill[(i + seed) % 6]));
 }
 
-inline bool memoryOnly(const quill::x86::Form& f) {
-    using quill::x86::Opd;
-    for (int i = 0; i < f.opCount; ++i)
-        if (f.ops[i] == Opd::M || f.ops[i] == Opd::M16 || f.ops[i] == Opd::M32 ||
-            f.ops[i] == Opd::M16COLON16 || f.ops[i] == Opd::M16AND16)
-            return true;
-    return false;
-}
-
 inline bool hasOperand(const quill::x86::Form& f, quill::x86::Opd o) {
     for (int i = 0; i < f.opCount; ++i)
         if (f.ops[i] == o) return true;
@@ -99,7 +90,7 @@ inline std::vector<Bytes> tableEncodings() {
                 uint8_t modrm = uint8_t(m);
                 int reg = (modrm >> 3) & 7;
                 if (f.modrmDigit >= 0 && reg != f.modrmDigit) continue;
-                if ((modrm >> 6) == 3 && memoryOnly(f)) continue;
+                if ((modrm >> 6) == 3 && f.memoryOnly()) continue;
                 if (hasOperand(f, Opd::SREG) && reg > 5) continue;
                 // MOV CS,x, which the assembler refuses
                 if (f.opcode[0] == 0x8E && reg == 1) continue;

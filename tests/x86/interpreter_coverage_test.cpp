@@ -76,14 +76,6 @@ const Model kModels[] = {{CpuModel::I8086, x86::Cpu::I8086, "8086"},
                          {CpuModel::I186, x86::Cpu::I186, "80186"},
                          {CpuModel::I386, x86::Cpu::I486, "80386"}};
 
-bool memoryOnly(const x86::Form& f) {
-    for (int i = 0; i < f.opCount; ++i)
-        if (f.ops[i] == x86::Opd::M || f.ops[i] == x86::Opd::M16 || f.ops[i] == x86::Opd::M32 ||
-            f.ops[i] == x86::Opd::M16COLON16 || f.ops[i] == x86::Opd::M16AND16)
-            return true;
-    return false;
-}
-
 bool hasSreg(const x86::Form& f) {
     for (int i = 0; i < f.opCount; ++i)
         if (f.ops[i] == x86::Opd::SREG) return true;
@@ -107,7 +99,7 @@ Bytes sample(const x86::Form& f) {
     if (f.plusReg) b.back() = uint8_t(b.back() + 1);
     if (f.takesModrm()) {
         int reg = f.modrmDigit >= 0 ? f.modrmDigit : 0;
-        b.push_back(uint8_t(memoryOnly(f) ? (reg << 3) | 7 : 0xC1 | (reg << 3)));
+        b.push_back(uint8_t(f.memoryOnly() ? (reg << 3) | 7 : 0xC1 | (reg << 3)));
     }
     return b; // immediates and targets read the zeros after it
 }
@@ -126,7 +118,7 @@ std::vector<const x86::Form*> formsOf(const Model& m, bool o32, int map, uint8_t
         uint8_t first = f.opcode[map];
         if (f.plusReg ? (op < first || op > first + 7) : op != first) continue;
         if (f.modrmDigit >= 0 && reg != f.modrmDigit && !f.has(x86::RegIgnored)) continue;
-        if (f.takesModrm() && (modrm >> 6) == 3 && memoryOnly(f)) continue;
+        if (f.takesModrm() && (modrm >> 6) == 3 && f.memoryOnly()) continue;
         if (f.modrmReg && hasSreg(f) && reg > 5) continue;
         found.push_back(&f);
     }

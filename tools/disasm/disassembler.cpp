@@ -189,7 +189,8 @@ const x86::Form* Decoder::choose(int map, uint8_t op) const {
         bool follows = true;
         for (int k = map + 1; k < f->opcodeLen; ++k)
             follows &= peek(size_t(k - map - 1)) == f->opcode[k];
-        if (!follows) continue;
+        // A form with a memory operand only is no reading of a register ModRM.
+        if (!follows || (f->takesModrm() && (peek() >> 6) == 3 && f->memoryOnly())) continue;
         if (f->addrsize32) {
             if (addr32_) return f;
         } else if (f->opsize32) {

@@ -122,6 +122,11 @@ int hexDigit(char c) {
     return f;
 }
 
+[[noreturn]] void badForm(const Form& f, const char* what) {
+    std::fprintf(stderr, "instruction set: %s: %s\n", f.mnemonic, what);
+    std::abort();
+}
+
 } // namespace
 
 const std::vector<Form>& instructionSet() {
@@ -154,12 +159,19 @@ DecodeIndex::DecodeIndex() {
                     for (const auto* c : slots_[map][b][8]) own |= !c->plusReg;
                     if (own) continue;
                 }
-                if (group_[map][b] && f.has(RegIgnored))
-                    for (int reg = 0; reg < 8; ++reg) slots_[map][b][reg].push_back(&f);
-                else if (group_[map][b])
-                    slots_[map][b][f.modrmDigit >= 0 ? f.modrmDigit : 8].push_back(&f);
-                else
+                if (!group_[map][b]) {
                     slots_[map][b][8].push_back(&f);
+                } else if (f.has(RegIgnored) || f.modrmReg) {
+                    for (int reg = 0; reg < 8; ++reg) slots_[map][b][reg].push_back(&f);
+                } else if (f.modrmDigit >= 0) {
+                    slots_[map][b][f.modrmDigit].push_back(&f);
+                } else if (f.opcodeLen > map + 1) {
+                    // A fixed byte where a group opcode has its ModRM (as coprocessor
+                    // register forms have) is filed under that byte's reg field.
+                    slots_[map][b][(f.opcode[map + 1] >> 3) & 7].push_back(&f);
+                } else {
+                    badForm(f, "no ModRM digit on a group opcode");
+                }
             }
         }
 }

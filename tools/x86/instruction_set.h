@@ -84,6 +84,14 @@ struct Form {
 
     bool has(FormFlag f) const { return (flags & f) != 0; }
     bool takesModrm() const { return modrmReg || modrmDigit >= 0; }
+    // Its ModRM operand must be memory (LEA, LDS, BOUND).
+    bool memoryOnly() const {
+        for (int i = 0; i < opCount; ++i)
+            if (ops[i] == Opd::M || ops[i] == Opd::M16 || ops[i] == Opd::M32 ||
+                ops[i] == Opd::M16COLON16 || ops[i] == Opd::M16AND16)
+                return true;
+        return false;
+    }
 };
 
 // Every form, in the order of instructions.def.
