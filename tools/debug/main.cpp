@@ -12,6 +12,7 @@ namespace {
 
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
+    "       debug --help | --version\n"
     "Commands are read from standard input; ? lists them.\n";
 
 } // namespace
@@ -28,6 +29,10 @@ int main(int argc, char** argv) {
         std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (opt == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (opt == "--version") {
+            std::cout << "debug (Quill) " QUILL_VERSION "\n";
             return 0;
         }
         if (opt == "--cpu") {
