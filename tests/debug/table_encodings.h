@@ -127,4 +127,51 @@ inline std::vector<Bytes> tableEncodings() {
     return cases;
 }
 
+// A few encodings of each form, for a record of the exact text the disassembler
+// writes: a byte and a word displacement, a direct address and a register where the
+// form takes ModRM, each also with a 66h prefix and one with a segment override.
+inline std::vector<Bytes> formSamples() {
+    using namespace quill::x86;
+    std::vector<Bytes> cases;
+    std::set<Bytes> seen;
+    auto add = [&](const Bytes& b) {
+        if (seen.insert(b).second) cases.push_back(b);
+    };
+    for (const Form& f : instructionSet()) {
+        if (f.has(Prefix) || f.has(Undocumented)) continue;
+        Bytes head;
+        if (f.addrsize32) head.push_back(0x67);
+        head.insert(head.end(), f.opcode, f.opcode + f.opcodeLen - 1);
+        head.push_back(uint8_t(f.opcode[f.opcodeLen - 1] + (f.plusReg ? 2 : 0)));
+        const int imm = operandBytes(f);
+        std::vector<Bytes> bodies;
+        if (!f.takesModrm()) {
+            Bytes b = head;
+            appendOperandBytes(b, imm, 2);
+            bodies.push_back(b);
+        } else {
+            const int reg = f.modrmDigit >= 0 ? f.modrmDigit : 2;
+            for (int mod_rm : {0x40, 0x86, 0x06, 0xC3}) {
+                if (mod_rm == 0xC3 && f.memoryOnly()) continue;
+                uint8_t modrm = uint8_t(mod_rm | (reg << 3));
+                Bytes b = head;
+                b.push_back(modrm);
+                appendOperandBytes(b, displacementBytes(modrm), 0);
+                appendOperandBytes(b, imm, 2);
+                bodies.push_back(b);
+            }
+        }
+        for (const Bytes& b : bodies) {
+            add(b);
+            Bytes wide{0x66};
+            wide.insert(wide.end(), b.begin(), b.end());
+            add(wide);
+        }
+        Bytes over{0x26};
+        over.insert(over.end(), bodies[0].begin(), bodies[0].end());
+        add(over);
+    }
+    return cases;
+}
+
 } // namespace debug_test
