@@ -4,6 +4,7 @@
 // register-to-register forms, so decoded instructions are compared, not bytes.)
 
 #include "disassembler.h"
+#include "form_lines.h"
 #include "instruction_set.h"
 #include "line_assembler.h"
 #include "support/ndisasm.h"
@@ -20,96 +21,8 @@
 namespace {
 
 using namespace quill;
-using x86::Opd;
 using Bytes = std::vector<uint8_t>;
-
-constexpr uint16_t kOffset = 0x1000;
-
-// Operands of a sample line, in the debugger's A syntax, with a memory operand or a
-// register where the form takes either.
-std::string operandText(const x86::Form& f, Opd o, bool memory) {
-    static const char* const kMem = "[BX+SI+12h]";
-    switch (o) {
-    case Opd::R8:
-        return "DL";
-    case Opd::R16:
-        return "DX";
-    case Opd::R32:
-        return "EDX";
-    case Opd::RM8:
-        return memory ? std::string("BYTE PTR ") + kMem : "BL";
-    case Opd::RM16:
-        return memory ? std::string("WORD PTR ") + kMem : "BX";
-    case Opd::RM32:
-        return memory ? std::string("DWORD PTR ") + kMem : "EBX";
-    case Opd::M:
-        return kMem;
-    case Opd::M16:
-        return std::string("WORD PTR ") + kMem;
-    case Opd::M32:
-    case Opd::M16COLON16:
-    case Opd::M16AND16:
-        return std::string("DWORD PTR ") + kMem;
-    case Opd::MOFFS8:
-        return "BYTE PTR [1234]";
-    case Opd::MOFFS16:
-        return "WORD PTR [1234]";
-    case Opd::MOFFS32:
-        return "DWORD PTR [1234]";
-    case Opd::AL:
-    case Opd::AX:
-    case Opd::EAX:
-    case Opd::CL:
-    case Opd::DX:
-    case Opd::ES:
-    case Opd::CS:
-    case Opd::SS:
-    case Opd::DS:
-    case Opd::FS:
-    case Opd::GS: {
-        static const char* const kNames[] = {"AL", "AX", "EAX", "CL", "DX", "ES",
-                                             "CS", "SS", "DS",  "FS", "GS"};
-        return kNames[int(o) - int(Opd::AL)];
-    }
-    case Opd::SREG:
-        return "ES";
-    case Opd::ONE:
-        return "1";
-    case Opd::THREE:
-        return "3";
-    case Opd::IMM8:
-        return f.opCount == 1 && f.has(x86::Fixed16) ? "4" : "12h";
-    case Opd::IMM16:
-        return f.has(x86::Fixed16) ? "4" : "1234h";
-    case Opd::IMM32:
-        return "12345678h";
-    case Opd::SIMM8:
-        return "-3";
-    case Opd::REL8:
-        return "1010"; // in reach: the short form
-    case Opd::REL16:
-        return "3000"; // out of reach: the near form
-    case Opd::PTR16COLON16:
-        return "1234:5678";
-    case Opd::ESC:
-    case Opd::RM:
-    case Opd::None:
-        break;
-    }
-    return "?";
-}
-
-bool takesRegisterOrMemory(const x86::Form& f) {
-    for (int i = 0; i < f.opCount; ++i)
-        if (f.ops[i] == Opd::RM8 || f.ops[i] == Opd::RM16 || f.ops[i] == Opd::RM32) return true;
-    return false;
-}
-
-std::string sampleLine(const x86::Form& f, bool memory) {
-    std::string line = f.mnemonic;
-    for (int i = 0; i < f.opCount; ++i) line += (i ? "," : " ") + operandText(f, f.ops[i], memory);
-    return line;
-}
+using x86_test::kOffset;
 
 // The bytes carry the form's opcode after any prefixes (and its register, for a form
 // with the register in the opcode).
@@ -145,25 +58,26 @@ TEST(AssembledForms, EveryFormAssemblesAndDecodesAsNdisasmReadsIt) {
     if (std::system("ndisasm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "ndisasm is missing";
     std::vector<Sample> samples;
     std::ostringstream report;
-    for (const x86::Form& f : x86::instructionSet()) {
-        if (f.has(x86::Prefix) || f.has(x86::DecodeOnly) || f.has(x86::Undocumented)) continue;
+    // A form passes when one of its samples carries its opcode (a register sample may
+    // take a shorter form).
+    const std::vector<x86_test::SampleLine> lines = x86_test::sampleLines();
+    for (size_t i = 0; i < lines.size();) {
+        const x86::Form& f = *lines[i].form;
         bool reached = false;
         std::string tried;
-        for (bool memory : {true, false}) {
-            if (!memory && !takesRegisterOrMemory(f)) break;
-            std::string line = sampleLine(f, memory);
-            auto r = asm86::assembleLine(line, 0x2000, kOffset);
+        for (; i < lines.size() && lines[i].form == &f; ++i) {
+            auto r = asm86::assembleLine(lines[i].line, 0x2000, kOffset);
             if (!r.ok) {
-                report << line << ": " << r.error << "\n";
+                report << lines[i].line << ": " << r.error << "\n";
                 continue;
             }
             reached |= carriesOpcode(f, r.bytes);
             tried += " " + hexBytes(r.bytes);
-            samples.push_back({&f, line, r.bytes});
+            samples.push_back({&f, lines[i].line, r.bytes});
         }
         if (!reached && !tried.empty())
-            report << sampleLine(f, true) << ": no sample carries the form's opcode (" << tried
-                   << " )\n";
+            report << x86_test::sampleLine(f, true) << ": no sample carries the form's opcode ("
+                   << tried << " )\n";
     }
     ASSERT_GT(samples.size(), 600u);
 
