@@ -4,6 +4,7 @@
 
 #include "disassembler.h"
 #include "line_assembler.h"
+#include "support/hex_bytes.h"
 #include "table_encodings.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,7 @@
 namespace {
 
 using debug_test::Bytes;
-
-std::string hexBytes(const Bytes& b) {
-    std::string s;
-    char h[4];
-    for (uint8_t x : b) {
-        std::snprintf(h, sizeof h, "%02X", x);
-        s += h;
-    }
-    return s;
-}
+using quill::test::hexBytes;
 
 // Where the assembler picks another encoding of the same instruction: XCHG with the
 // accumulator has a one-byte form (and XCHG AX,AX is NOP), and an ALU operation on the

@@ -3,6 +3,7 @@
 // length, text, the memory operand's segment and size, and whether P runs over it.
 
 #include "disassembler.h"
+#include "support/hex_bytes.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -15,12 +16,8 @@ inline std::string recordLine(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> padded = bytes;
     padded.resize(16, 0x90);
     auto in = quill::disasm::decode(padded.data(), padded.size(), 0x0100);
-    std::string line;
+    std::string line = quill::test::hexBytes(bytes);
     char b[64];
-    for (uint8_t x : bytes) {
-        std::snprintf(b, sizeof b, "%02X", x);
-        line += b;
-    }
     std::snprintf(b, sizeof b, " %d ", in.length);
     line += b + in.text();
     if (in.memory.present) {

@@ -55,16 +55,22 @@ inline bool isString(const quill::x86::Form& f) {
     return false;
 }
 
+// A list of encodings that keeps each once, in the order first added.
+struct EncodingList {
+    std::vector<Bytes> cases;
+    std::set<Bytes> seen;
+    void add(const Bytes& b) {
+        if (seen.insert(b).second) cases.push_back(b);
+    }
+};
+
 // Every encoding, once. Prefixes stand before instructions only; the encodings only a
 // disassembler reads are left out (ndisasm reads 8087 instructions at the coprocessor
 // escapes, and takes neither 82h nor MOVZX with two word operands).
 inline std::vector<Bytes> tableEncodings() {
     using namespace quill::x86;
-    std::vector<Bytes> cases;
-    std::set<Bytes> seen;
-    auto add = [&](const Bytes& b) {
-        if (seen.insert(b).second) cases.push_back(b);
-    };
+    EncodingList list;
+    auto add = [&](const Bytes& b) { list.add(b); };
     for (const Form& f : instructionSet()) {
         if (f.has(Prefix) || f.has(DecodeOnly) || f.has(Undocumented)) continue;
         Bytes head;
@@ -124,7 +130,7 @@ inline std::vector<Bytes> tableEncodings() {
             add(Bytes{prefix, 0xA1, 0x34, 0x12});
         }
     }
-    return cases;
+    return list.cases;
 }
 
 // A few encodings of each form, for a record of the exact text the disassembler
@@ -132,11 +138,8 @@ inline std::vector<Bytes> tableEncodings() {
 // form takes ModRM, each also with a 66h prefix and one with a segment override.
 inline std::vector<Bytes> formSamples() {
     using namespace quill::x86;
-    std::vector<Bytes> cases;
-    std::set<Bytes> seen;
-    auto add = [&](const Bytes& b) {
-        if (seen.insert(b).second) cases.push_back(b);
-    };
+    EncodingList list;
+    auto add = [&](const Bytes& b) { list.add(b); };
     for (const Form& f : instructionSet()) {
         if (f.has(Prefix) || f.has(Undocumented)) continue;
         Bytes head;
@@ -171,7 +174,7 @@ inline std::vector<Bytes> formSamples() {
         over.insert(over.end(), bodies[0].begin(), bodies[0].end());
         add(over);
     }
-    return cases;
+    return list.cases;
 }
 
 } // namespace debug_test

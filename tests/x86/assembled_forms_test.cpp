@@ -7,6 +7,7 @@
 #include "form_lines.h"
 #include "instruction_set.h"
 #include "line_assembler.h"
+#include "support/hex_bytes.h"
 #include "support/ndisasm.h"
 #include "support/scratch.h"
 
@@ -22,6 +23,7 @@ namespace {
 
 using namespace quill;
 using Bytes = std::vector<uint8_t>;
+using quill::test::hexBytes;
 using x86_test::kOffset;
 
 // The bytes carry the form's opcode after any prefixes (and its register, for a form
@@ -36,16 +38,6 @@ bool carriesOpcode(const x86::Form& f, const Bytes& b) {
         if (b[at + size_t(k)] != want) return false;
     }
     return (b[0] == 0x66) == f.opsize32;
-}
-
-std::string hexBytes(const Bytes& b) {
-    std::string s;
-    char h[4];
-    for (uint8_t x : b) {
-        std::snprintf(h, sizeof h, "%02X", x);
-        s += h;
-    }
-    return s;
 }
 
 struct Sample {

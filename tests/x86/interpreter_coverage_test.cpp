@@ -5,6 +5,7 @@
 #include "cpu.h"
 #include "disassembler.h"
 #include "instruction_set.h"
+#include "support/hex_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,9 @@ namespace {
 using namespace quill;
 using dosrun::CpuModel;
 using Bytes = std::vector<uint8_t>;
+using quill::test::hexBytes;
 
 constexpr uint16_t kCode = 0x1000;
-
-std::string hexBytes(const Bytes& b) {
-    std::string s;
-    char h[4];
-    for (uint8_t x : b) {
-        std::snprintf(h, sizeof h, "%02X", x);
-        s += h;
-    }
-    return s;
-}
 
 // A small machine that runs one instruction at a time from a clean start.
 class Machine {

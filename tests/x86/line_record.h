@@ -6,8 +6,8 @@
 
 #include "form_lines.h"
 #include "line_assembler.h"
+#include "support/hex_bytes.h"
 
-#include <cstdio>
 #include <string>
 
 namespace x86_test {
@@ -60,15 +60,7 @@ inline std::string lineRecord() {
                     : cpu == LineCpu::I186 ? "186"
                                            : "386") +
                    " | ";
-            if (r.ok) {
-                char h[4];
-                for (uint8_t x : r.bytes) {
-                    std::snprintf(h, sizeof h, "%02X", x);
-                    out += h;
-                }
-            } else {
-                out += "error: " + r.error;
-            }
+            out += r.ok ? quill::test::hexBytes(r.bytes) : "error: " + r.error;
             out += "\n";
         }
     };
