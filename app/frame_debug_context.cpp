@@ -33,6 +33,14 @@ void CFrameDebugContext::SetBreakpointLines(const std::vector<int>& lines) {
     view->GetRichEditCtrl().DebugMarks().SetBreakpoints(marks);
 }
 
+void CFrameDebugContext::SetUnverifiedLines(const std::vector<int>& lines) {
+    CQuillView* view = View();
+    if (!view) return;
+    std::vector<std::int32_t> marks;
+    for (const int line : lines) marks.push_back(line - 1);
+    view->GetRichEditCtrl().DebugMarks().SetUnverified(marks);
+}
+
 void CFrameDebugContext::ToggleBreakpoint(int line) {
     if (CQuillView* view = View()) view->GetRichEditCtrl().DebugMarks().Toggle(line - 1);
 }

@@ -18,6 +18,7 @@ public:
     std::vector<int> BreakpointLines() const override;
     void SetBreakpointLines(const std::vector<int>& lines) override;
     void ToggleBreakpoint(int line) override;
+    void SetUnverifiedLines(const std::vector<int>& lines) override;
     int CaretLine() const override;
     void ShowCurrentLine(int line) override;
     std::uint64_t ChangeCount() const override;

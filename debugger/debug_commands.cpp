@@ -445,20 +445,24 @@ void CDebugCommands::OnBreakpointsAnswered(const std::string& path,
     if (!SameFile(path, m_editor.SourcePath())) return;
     // A breakpoint on a line without code stops where the adapter says: the mark goes there.
     std::vector<int> lines;
-    for (const dbg::BreakpointAnswer& answer : answers)
+    std::vector<int> unverified;
+    for (const dbg::BreakpointAnswer& answer : answers) {
         lines.push_back(answer.line > 0 ? answer.line : answer.requestedLine);
+        if (!answer.verified) unverified.push_back(lines.back());
+    }
     std::vector<int> now = m_editor.BreakpointLines();
     std::vector<int> sorted = lines;
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    if (sorted == now) return;
-    // Only when the editor still shows what was asked for (no toggle came in between).
+    // Moved only when the editor still shows what was asked for (no toggle came between).
     std::vector<int> asked;
     for (const dbg::BreakpointAnswer& answer : answers) asked.push_back(answer.requestedLine);
     std::sort(asked.begin(), asked.end());
-    if (asked != now) return;
-    m_editor.SetBreakpointLines(sorted);
-    SaveBreakpoints();
+    if (sorted != now && asked == now) {
+        m_editor.SetBreakpointLines(sorted);
+        SaveBreakpoints();
+    }
+    m_editor.SetUnverifiedLines(unverified);
 }
 
 void CDebugCommands::OnStartFailed(const std::string& message) {
@@ -475,6 +479,7 @@ void CDebugCommands::AdapterEnded() {
     m_session->AdapterGone();
     if (unexpected) m_output.AppendOutputLine(QStringLiteral("调试器意外退出，调试已结束。"));
     for (CDebugPane* pane : Panes()) pane->SessionEnded();
+    m_editor.SetUnverifiedLines({});
     m_editor.ShowCurrentLine(0);
     m_editor.SetHoverReports(false);
     m_currentLine = 0;

@@ -15,6 +15,8 @@ public:
     // Breakpoint lines (from 1) where their marks stand now, and setting them anew.
     virtual std::vector<int> BreakpointLines() const = 0;
     virtual void SetBreakpointLines(const std::vector<int>& lines) = 0;
+    // Breakpoints the program cannot stop at (lines from 1) are shown so; none: all can.
+    virtual void SetUnverifiedLines(const std::vector<int>& lines) = 0;
     // Toggles the breakpoint on `line` (from 1).
     virtual void ToggleBreakpoint(int line) = 0;
     // The caret's line (from 1).

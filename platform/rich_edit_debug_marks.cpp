@@ -8,6 +8,7 @@ constexpr long kRed = 0x1C1CD0; // 0x00BBGGRR
 constexpr long kDarkRed = 0x101080;
 constexpr long kYellow = 0x00D8FF;
 constexpr long kArrowEdge = 0x006080;
+constexpr long kWhite = 0xFFFFFF;
 constexpr long kCurrentTint = 0x90F4FF; // light yellow over the whole line
 
 constexpr unsigned long Bit(int marker) {
@@ -29,11 +30,13 @@ void CDebugMarks::Define() {
     define(kBreakpoint, QsciScintillaBase::SC_MARK_CIRCLE, kDarkRed, kRed);
     define(kCurrentArrow, QsciScintillaBase::SC_MARK_SHORTARROW, kArrowEdge, kYellow);
     define(kCurrentLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kCurrentTint);
+    define(kUnverified, QsciScintillaBase::SC_MARK_CIRCLE, kRed, kWhite);
     const auto margin = static_cast<unsigned long>(kMargin);
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINTYPEN, margin,
                          static_cast<long>(QsciScintillaBase::SC_MARGIN_SYMBOL));
-    m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINMASKN, margin,
-                         static_cast<long>(Bit(kBreakpoint) | Bit(kCurrentArrow)));
+    m_edit.SendScintilla(
+        QsciScintillaBase::SCI_SETMARGINMASKN, margin,
+        static_cast<long>(Bit(kBreakpoint) | Bit(kUnverified) | Bit(kCurrentArrow)));
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, margin, kMarginWidth);
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINSENSITIVEN, margin, 1L);
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINCURSORN, margin,
@@ -64,6 +67,7 @@ bool CDebugMarks::HasBreakpoint(std::int32_t line) const {
 void CDebugMarks::SetBreakpoints(const std::vector<std::int32_t>& lines) {
     Define();
     m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<long>(kBreakpoint));
+    m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<long>(kUnverified));
     const std::int32_t count = m_edit.GetLineCount();
     for (const std::int32_t line : lines)
         if (line >= 0 && line < count)
@@ -80,10 +84,28 @@ bool CDebugMarks::Toggle(std::int32_t line) {
         while (HasBreakpoint(line))
             m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDELETE, at,
                                  static_cast<long>(kBreakpoint));
+        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDELETE, at,
+                             static_cast<long>(kUnverified));
         return false;
     }
     m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERADD, at, static_cast<long>(kBreakpoint));
     return true;
+}
+
+void CDebugMarks::SetUnverified(const std::vector<std::int32_t>& lines) {
+    Define();
+    m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDELETEALL, static_cast<long>(kUnverified));
+    for (const std::int32_t line : lines)
+        if (HasBreakpoint(line))
+            m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERADD, static_cast<unsigned long>(line),
+                                 static_cast<long>(kUnverified));
+}
+
+bool CDebugMarks::IsUnverified(std::int32_t line) const {
+    if (!m_bDefined || line < 0) return false;
+    const long set =
+        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERGET, static_cast<unsigned long>(line));
+    return (set & static_cast<long>(Bit(kUnverified))) != 0;
 }
 
 void CDebugMarks::SetCurrentLine(std::int32_t line) {

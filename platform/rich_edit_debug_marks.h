@@ -15,6 +15,8 @@ public:
     static constexpr int kBreakpoint = 16;
     static constexpr int kCurrentArrow = 17;
     static constexpr int kCurrentLine = 15;
+    // Drawn over a breakpoint the program cannot stop at (no code, no debug information).
+    static constexpr int kUnverified = 18;
     static constexpr int kMargin = 2;
 
     explicit CDebugMarks(CRichEditCtrl& edit);
@@ -25,6 +27,10 @@ public:
     bool HasBreakpoint(std::int32_t line) const;
     // Adds or removes the breakpoint on `line`; whether one is there afterwards.
     bool Toggle(std::int32_t line);
+
+    // Breakpoints on these lines (from 0) are drawn hollow; none: all are solid.
+    void SetUnverified(const std::vector<std::int32_t>& lines);
+    bool IsUnverified(std::int32_t line) const;
 
     // The line the program stopped at (-1: none); scrolled into view when set.
     void SetCurrentLine(std::int32_t line);

@@ -161,9 +161,19 @@ void DebuggerIdeTest::theStepKeysMoveTheLineAsTheAdapterSays() {
 void DebuggerIdeTest::aBreakpointWithoutCodeStopsWhereTheAdapterSays() {
     DebugFixture fixture;
     fixture.ClickMargin(12); // "print:" holds no code; the adapter says 13
+    fixture.ClickMargin(18); // nothing runs after "end start": it cannot stop there
     fixture.Key(Qt::Key_F5);
     QVERIFY(fixture.StopsAt(13));
-    QCOMPARE(fixture.Breakpoints(), (std::vector<std::int32_t>{12}));
+    QCOMPARE(fixture.Breakpoints(), (std::vector<std::int32_t>{12, 17}));
+    QVERIFY(!fixture.Edit().DebugMarks().IsUnverified(12));
+    QVERIFY(fixture.Edit().DebugMarks().IsUnverified(17));
+    // Taken away, the hollow mark goes with it; after the session all are solid again.
+    fixture.ClickMargin(18);
+    QVERIFY(!fixture.Edit().DebugMarks().IsUnverified(17));
+    fixture.ClickMargin(18);
+    fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
+    TRY_VERIFY(!fixture.Debug()->SessionActive());
+    QVERIFY(!fixture.Edit().DebugMarks().IsUnverified(17));
 }
 
 void DebuggerIdeTest::thePanesFollowEveryStop() {
