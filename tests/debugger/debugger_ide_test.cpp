@@ -69,6 +69,7 @@ private slots:
     void hoveringARegisterShowsItsValue();
     void anAdapterThatBreaksDownEndsTheSession();
     void anAdapterThatTalksNonsenseOrNotAtAllIsEnded();
+    void theStopLineIsScrolledIntoView();
 };
 
 void DebuggerIdeTest::aMarginClickAndF9SetAndClearABreakpoint() {
@@ -551,6 +552,21 @@ void DebuggerIdeTest::anAdapterThatTalksNonsenseOrNotAtAllIsEnded() {
     fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
     TRY_VERIFY_WITH_TIMEOUT(!fixture.Debug()->SessionActive(), CDebugCommands::kGoodbyeMs + 3000);
     QVERIFY(!DebugFixture::ProcessAlive(pid));
+}
+
+void DebuggerIdeTest::theStopLineIsScrolledIntoView() {
+    QByteArray source;
+    for (int i = 0; i < 300; ++i) source += "    nop\r\n";
+    DebugFixture fixture(R"js({"states": [{"line": 5}, {"line": 250}]})js", source);
+    fixture.CaretToLine(250);
+    fixture.Key(Qt::Key_F9);
+    fixture.Edit().SetFirstVisibleLine(0);
+    fixture.CaretToLine(1);
+    fixture.Key(Qt::Key_F5);
+    QVERIFY(fixture.StopsAt(250));
+    const long first = fixture.Edit().SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long rows = fixture.Edit().SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    QVERIFY2(first <= 249 && 249 < first + rows, qPrintable(QString::number(first)));
 }
 
 QTEST_MAIN(DebuggerIdeTest)
