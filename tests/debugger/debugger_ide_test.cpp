@@ -564,9 +564,13 @@ void DebuggerIdeTest::theStopLineIsScrolledIntoView() {
     fixture.CaretToLine(1);
     fixture.Key(Qt::Key_F5);
     QVERIFY(fixture.StopsAt(250));
-    const long first = fixture.Edit().SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
-    const long rows = fixture.Edit().SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
-    QVERIFY2(first <= 249 && 249 < first + rows, qPrintable(QString::number(first)));
+    // In rows on screen, which wrapping makes more than lines.
+    CRichEditCtrl& edit = fixture.Edit();
+    const long first = edit.SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+    const long rows = edit.SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    const long row = edit.SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, 249UL);
+    QVERIFY2(first <= row && row < first + rows,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(first).arg(row).arg(rows)));
 }
 
 QTEST_MAIN(DebuggerIdeTest)
