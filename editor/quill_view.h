@@ -47,6 +47,7 @@ public:
     // Colouring: the whole text (caret to 0 afterwards) and the caret's line.
     void RecolorAll();
     void RecolorCaretLine();
+    void RecolorChangedLines();
 
     // Widget notifications.
     void OnChange() override;

@@ -82,6 +82,15 @@ public:
     void StreamIn(const QByteArray& text) { SetWindowText(text); }
     QByteArray StreamOut() const;
 
+    // Replaces every match of `what` from `start` to the end of the text by `with` (a match
+    // inside an inserted replacement is not searched again): one undo step and one change
+    // notification; the caret ends after the last replacement. Returns how many were made.
+    int ReplaceAll(std::uint32_t flags, std::int32_t start, const QByteArray& what,
+                   const QByteArray& with);
+    // The span of the text that edits touched since the last call, as it stands now; false
+    // when nothing was edited.
+    bool TakeChangedRange(std::int32_t& start, std::int32_t& end);
+
     bool CanUndo() const;
     bool CanRedo() const;
     void Undo();
@@ -184,6 +193,10 @@ private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
+    void NoteChange(int type, std::int32_t position, std::int32_t length);
+    // Runs a many-edit operation with wrapping off: with it on, each edit costs Scintilla a
+    // walk over its line-layout cache, and a Replace All over a large text makes thousands.
+    template <typename Edit> void WithWrapPaused(Edit edit);
     void EditDone();
     // Searches the target range [start, end), or backwards when start > end.
     std::int32_t Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
@@ -223,5 +236,7 @@ private:
     CErrorMarks m_errorMarks{*this, m_lineTracker};
     CDebugMarks m_debugMarks{*this};
     std::uint64_t m_changeCount = 0;
+    std::int32_t m_changedStart = -1; // the span edits touched; -1: none since taken
+    std::int32_t m_changedEnd = -1;
     void OnDwellStart(int position, int x, int y);
 };
