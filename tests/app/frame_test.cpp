@@ -301,7 +301,10 @@ private slots:
         for (int i = 0; i < 6; ++i) QCOMPARE(status->GetItemID(i), ids[i]);
         QCOMPARE(status->GetPaneText(0), QString("就绪"));
         QCOMPARE(status->GetPaneText(3), QString("插入"));
-        QCOMPARE(status->PaneWidth(1), 80);
+        // 80 pixels at least, and room for a caret in a five-digit line.
+        QVERIFY(status->PaneWidth(1) >= 80);
+        QVERIFY(status->PaneWidth(1) >
+                status->fontMetrics().horizontalAdvance(QStringLiteral("行:99999 列:999")));
         QVERIFY(status->PaneWidth(0) > status->PaneWidth(1));
     }
 
