@@ -56,6 +56,12 @@ std::vector<std::string> Split(const char* list) {
     return words;
 }
 
+// Words the editor colours as instructions that our assembler refuses: misspellings, the
+// names that stand for a family (CMPSn) and forms it does not take; their pages name no
+// processor and say so (help_assembler_test checks them against the assembler).
+const std::set<std::string> kNotInstructions = {"CTD",   "XLT",       "CMPSN",   "INSN",
+                                                "OUTSN", "CMPXCHG8B", "LOOPNEW", "LOOPNZW"};
+
 TEST(HelpPages, everyColouredKeywordHasAPageThatSaysSomething) {
     for (const char* list : {kInstructionList, kDirectiveList})
         for (const std::string& keyword : Split(list)) {
@@ -70,7 +76,7 @@ TEST(HelpPages, everyInstructionPageNamesItsProcessorAndFlags) {
         const help::Page* page = Pages().Find(keyword);
         ASSERT_NE(page, nullptr) << keyword;
         EXPECT_TRUE(page->hasFlags) << keyword;
-        if (keyword != "CTD") { // not an instruction
+        if (!kNotInstructions.count(help::Upper(keyword))) {
             EXPECT_FALSE(page->cpu.empty()) << keyword;
         }
     }
@@ -328,7 +334,7 @@ const std::vector<Encoding>& Encodings() {
         {"LSS", {0x0F, 0xB2, 0x07}},
         {"MOVSX", {0x0F, 0xBE, 0xC3}},
         {"MOVZX", {0x0F, 0xB6, 0xC3}},
-        {"XLT", {0xD7}},
+        {"XLAT", {0xD7}},
         {"CBW", {0x98}},
         {"CWD", {0x99}},
         {"CDQ", {0x66, 0x99}},
@@ -374,8 +380,8 @@ const std::vector<Encoding>& Encodings() {
         {"SCAS", {0xAE}},
         {"LODS", {0xAC}},
         {"STOS", {0xAA}},
-        {"INSN", {0x6C}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
-        {"OUTSN", {0x6E}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
+        {"INSB", {0x6C}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
+        {"OUTSB", {0x6E}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
         {"REP", {0xF3, 0xA4}, [](Cpu& c) { c.reg16(CX) &= 7; }},
         {"REPE", {0xF3, 0x90}},
         {"REPNE", {0xF2, 0x90}},
@@ -414,7 +420,7 @@ TEST(HelpPages, everyInstructionPageHasAnEncodingHere) {
     for (const Encoding& e : Encodings()) covered.insert(Pages().Find(e.key));
     for (const std::string& keyword : Split(kInstructionList)) {
         const help::Page* page = Pages().Find(keyword);
-        if (keyword == "CTD") continue; // no such instruction: nothing to run
+        if (kNotInstructions.count(help::Upper(keyword))) continue; // nothing of ours to run
         EXPECT_TRUE(covered.count(page)) << keyword;
     }
 }
