@@ -246,6 +246,28 @@ TEST(HelpPages, everyServiceTheRunnerCarriesOutHasATruePage) {
         EXPECT_NE(Pages().Find(help::ServiceKey(vector)), nullptr) << std::hex << vector;
 }
 
+// The keyboard's shift state: the runner answers from the BIOS data bytes its keyboard
+// handler keeps, and the pages say so (they once said it was always 0).
+TEST(HelpPages, shiftStatePagesSayWhatTheRunnerReturns) {
+    for (const int ah : {0x02, 0x12}) {
+        const help::Page* page = Pages().Find(help::ServiceKey(0x16, ah));
+        ASSERT_NE(page, nullptr) << ah;
+        EXPECT_EQ(page->runner, std::optional<bool>(true)) << page->heading;
+        EXPECT_NE(page->body.find(ah == 0x02 ? "0040:0017h" : "0040:0018h"), std::string::npos)
+            << page->heading;
+        QuietMachine m;
+        quill::dosrun::Cpu& cpu = m.machine->cpu();
+        m.machine->memory().write8(0x417, 0x05); // right Shift and Ctrl down
+        m.machine->memory().write8(0x418, 0x02);
+        cpu.reg16(quill::dosrun::AX) = uint16_t(ah << 8);
+        m.machine->hostCall(cpu, 0x16);
+        if (ah == 0x02)
+            EXPECT_EQ(cpu.reg8(quill::dosrun::AL), 0x05);
+        else
+            EXPECT_EQ(cpu.reg16(quill::dosrun::AX), 0x0205);
+    }
+}
+
 // ---- Flags against the runner's processor ---------------------------------------------
 
 using quill::dosrun::Cpu;
