@@ -3,6 +3,7 @@
 // instruction page lists are the flags the runner's processor changes.
 
 #include "help/core/help_pages.h"
+#include "help/core/help_suggest.h"
 #include "syntax/keyword_lists.h"
 
 #include "machine.h"
@@ -137,6 +138,35 @@ TEST(HelpPages, malformedSourcesAreRefusedWithTheirLine) {
         EXPECT_FALSE(library.Parse(c.text, &error)) << c.text;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.text << " -> " << error;
     }
+}
+
+// ---- Words with no page ----------------------------------------------------------------
+
+TEST(HelpPages, editDistanceCountsASwapAsOneEdit) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::size_t d;
+    };
+    for (const Case& c :
+         {Case{"mvo", "MOV", 1}, Case{"mvo", "movs", 2}, Case{"mov", "MOV", 0}, Case{"", "ax", 2},
+          Case{"loop", "lop", 1}, Case{"push", "pop", 3}, Case{"abcd", "badc", 2}})
+        EXPECT_EQ(help::EditDistance(c.a, c.b), c.d) << c.a << " " << c.b;
+}
+
+TEST(HelpPages, aWordWithNoPageIsOfferedTheClosestKeys) {
+    for (const char* word : {"mvo", "MVO"}) {
+        const std::vector<std::string> keys = help::ClosestKeys(Pages(), word);
+        ASSERT_GE(keys.size(), 2u) << word;
+        EXPECT_EQ(keys[0], "MOV");
+        EXPECT_EQ(keys[1], "MOVS");
+        EXPECT_LE(keys.size(), 5u);
+    }
+    const std::vector<std::string> loop = help::ClosestKeys(Pages(), "lopp");
+    ASSERT_FALSE(loop.empty());
+    EXPECT_EQ(loop[0], "LOOP");
+    EXPECT_TRUE(help::ClosestKeys(Pages(), "qqqqqqqq").empty()); // nothing near: nothing offered
+    EXPECT_TRUE(help::ClosestKeys(Pages(), "").empty());
 }
 
 // ---- The runner's services ------------------------------------------------------------
