@@ -145,6 +145,7 @@ void CBuildCommands::CompileStarted(const QString& path) {
     // messages will name.
     m_editor.MarkCompiledLines();
     m_compiledPath = path;
+    m_compiledStamp = QFileInfo(path).lastModified();
     // The marks of the last compile go; this one's come with its output.
     m_messages.clear();
     m_currentMessage = -1;
