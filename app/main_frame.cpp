@@ -13,6 +13,7 @@
 #include "platform/lock_keys.h"
 #include "platform/standard_ids.h"
 #include "platform/status_bar.h"
+#include "platform/terminal.h"
 #include "platform/tool_bar.h"
 #include "platform/view.h"
 #include "relay/relay_receiver.h"
@@ -318,6 +319,8 @@ void CMainFrame::RememberNormalRect() {
 void CMainFrame::moveEvent(QMoveEvent* event) {
     CFrameWnd::moveEvent(event);
     RememberNormalRect();
+    // Run and debugger terminals open on the screen the IDE is on.
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -327,6 +330,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::showEvent(QShowEvent* event) {
     CFrameWnd::showEvent(event);
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
     if (m_bShownOnce) return;
     m_bShownOnce = true;
     m_wndLogBar->ApplySize();
