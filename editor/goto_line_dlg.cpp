@@ -1,5 +1,7 @@
 #include "editor/goto_line_dlg.h"
 
+#include "platform/dialog_frame.h"
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QInputMethodEvent>
@@ -37,6 +39,7 @@ CGoToLineDlg::CGoToLineDlg(int lineCount, int current, QWidget* parent) : QDialo
     m_pLine->selectAll();
     m_pLine->setFocus();
     // The spin box hands input-method text straight to its line edit: watch both.
+    SetDialogFrame(this);
     m_pLine->installEventFilter(this);
     if (QLineEdit* box = m_pLine->findChild<QLineEdit*>()) box->installEventFilter(this);
 }
