@@ -5,6 +5,7 @@
 #include "scratch.h"
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
 #include <utility>
@@ -19,13 +20,28 @@ bool haveDosbox() {
 namespace {
 
 // DOSBox's machine runs on the wall clock, and its start-up alone waits some 0.6 s of it
-// before the first command. Under faketime its clock runs ten times as fast: the emulated
+// before the first command. Under libfaketime its clock runs ten times as fast: the emulated
 // machine still sees one consistent clock (timer, BIOS tick count and clock chip all
 // follow it), so what a program prints is unchanged, and a session starts in a tenth.
-// The session's time limit stays on the real clock (timeout runs outside faketime).
+// The session's time limit stays on the real clock (timeout runs outside the fake one).
+// The library is preloaded directly, not through the faketime wrapper: the wrapper keeps
+// a semaphore named after its process id in /dev/shm that a killed session (a program
+// that never ends) leaves behind, and a later wrapper given the same id then fails to start.
 std::string fastClock() {
-    static const bool present = onPath("faketime");
-    return present ? "faketime -m -f '+0 x10' " : "";
+    static const std::string library = [] {
+        std::error_code error;
+        for (const std::filesystem::path lib : {"/usr/lib", "/usr/lib64", "/usr/local/lib"}) {
+            if (std::filesystem::exists(lib / "faketime/libfaketimeMT.so.1", error))
+                return (lib / "faketime/libfaketimeMT.so.1").string();
+            for (const auto& entry : std::filesystem::directory_iterator(lib, error)) {
+                const std::filesystem::path candidate =
+                    entry.path() / "faketime/libfaketimeMT.so.1";
+                if (std::filesystem::exists(candidate, error)) return candidate.string();
+            }
+        }
+        return std::string();
+    }();
+    return library.empty() ? "" : "env LD_PRELOAD='" + library + "' FAKETIME='+0 x10' ";
 }
 
 } // namespace
