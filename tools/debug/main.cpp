@@ -12,7 +12,10 @@ namespace {
 
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
-    "Commands are read from standard input; ? lists them.\n";
+    "       debug --help | --version\n"
+    "Commands are read from standard input; ? lists them.\n"
+    "With program.dbg beside the program (tlink /v), U shows the source lines and the\n"
+    "program's labels and variables serve as addresses (#name for a name like ADD).\n";
 
 } // namespace
 
@@ -28,6 +31,10 @@ int main(int argc, char** argv) {
         std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (opt == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (opt == "--version") {
+            std::cout << "debug (Quill) " QUILL_VERSION "\n";
             return 0;
         }
         if (opt == "--cpu") {

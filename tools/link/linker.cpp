@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  /t  make a .com file   /c  case-sensitive names\n"
     "  /l  line numbers in the map file\n"
     "  /v  debugging information in program.dbg (the program is unchanged)\n"
-    "  /3  accepted\n";
+    "  /3  accepted\n"
+    "  --help  show this text   --version  show the version\n";
 
 std::string lowered(std::string s) {
     for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -148,17 +149,25 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
         output.map = writeMapFile(modules, layout, image, options.publicsInMap,
                                   options.linesInMap ? lineNumbersForMap(modules, layout, tables)
                                                      : std::string());
-    if (options.wantDebugInfo)
-        output.debugInfo =
+    if (options.wantDebugInfo) {
+        DebugInfo info =
             debugInfoFor(modules, layout, tables,
-                         std::filesystem::path(options.programFile).filename().string())
-                .toText();
+                         std::filesystem::path(options.programFile).filename().string());
+        // Ties the table to these bytes: a program linked again without /v is not
+        // shown with these lines.
+        info.setProgramCrc(DebugInfo::crc32(output.program.data(), output.program.size()));
+        output.debugInfo = info.toText();
+    }
     return true;
 }
 
 int runLinker(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "tlink.exe (Quill) " QUILL_VERSION "\n";
+        return kExitSuccess;
+    }
     out << kBanner;
-    if (args.empty()) {
+    if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
         out << kUsage;
         return kExitSuccess;
     }
