@@ -613,6 +613,9 @@ private slots:
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
+        // The frame lays the bar out at the side on a later pass; a size asked for before
+        // that goes to the old place and is lost.
+        TRY_VERIFY(bar->height() > bar->width());
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
         TRY_COMPARE(bar->width(), 260);
         TRY_COMPARE(bar->size() - edit->size(), margin);
