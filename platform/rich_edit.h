@@ -31,6 +31,7 @@ public:
     virtual void OnKeyDone() {}     // after a key (and what Enter adds) was processed
     virtual void OnLButtonDown() {} // after the widget handled a left click
     virtual void OnRButtonDown(const QPoint& globalPos) { (void)globalPos; } // instead of it
+    virtual void OnCaretMoved() {} // the caret or the selection moved, whatever moved it
 };
 
 // Find flags.
@@ -114,6 +115,10 @@ public:
     void FollowTextSizeForWrapping();
     void IdleTimerFound(QTimer* timer); // Scintilla's timer for its idle work
 
+    // White paper, black text, light margins and selection, whatever the desktop's palette
+    // (rich_edit_colours.cpp); put back whenever the palette changes.
+    void PaintOwnColours();
+
     // Line numbers in the left margin (rich_edit_margins.cpp); off until switched on.
     void ShowLineNumbers(bool on);
     bool LineNumbersShown() const { return m_bLineNumbers; }
@@ -188,6 +193,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
@@ -197,6 +203,7 @@ private:
     // Runs a many-edit operation with wrapping off: with it on, each edit costs Scintilla a
     // walk over its line-layout cache, and a Replace All over a large text makes thousands.
     template <typename Edit> void WithWrapPaused(Edit edit);
+    void OnUpdateUI(int updated);
     void EditDone();
     // Searches the target range [start, end), or backwards when start > end.
     std::int32_t Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
@@ -229,6 +236,7 @@ private:
     int m_editDepth = 0;
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
+    bool m_bCaretNoticeQueued = false;
     CLineTracker m_lineTracker{*this};
     void FindIdleTimer();
     QPointer<QTimer> m_pIdleTimer; // Scintilla's timer for its idle work
