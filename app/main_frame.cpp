@@ -24,7 +24,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QToolTip>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -35,6 +34,7 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cstring>
 
@@ -257,17 +257,21 @@ void CMainFrame::OnIdleUpdateCmdUI() {
 
 void CMainFrame::ConnectDebugger() {
     CDebugCommands* debug = m_pDebug.get();
-    debug->SetBuildHooks([this] { if (m_pBuild) m_pBuild->StartForDebugger(); },
-                         [this] { return m_pBuild && m_pBuild->Busy(); });
-    m_pBuild->SetDebugLauncher([debug](const QString& program, const QString& source) {
-        debug->Launch(program, source);
+    debug->SetBuildHooks(
+        [this] {
+            if (m_pBuild) m_pBuild->StartForDebugger();
+        },
+        [this] { return m_pBuild && m_pBuild->Busy(); });
+    m_pBuild->SetDebugLauncher(
+        [debug](const QString& program, const QString& source) { debug->Launch(program, source); });
+    m_pBuild->SetCommandGate([debug] {
+        return debug->AskToEndSession(QString::fromUtf8(CDebugCommands::kEndQuestion));
     });
-    m_pBuild->SetCommandGate(
-        [debug] { return debug->AskToEndSession(QString::fromUtf8(CDebugCommands::kEndQuestion)); });
     auto* view = dynamic_cast<CQuillView*>(GetActiveView());
     if (!view) return;
     CRichEditCtrl* edit = &view->GetRichEditCtrl();
-    connect(edit, &CRichEditCtrl::BreakpointToggled, debug, [debug] { debug->OnBreakpointsEdited(); });
+    connect(edit, &CRichEditCtrl::BreakpointToggled, debug,
+            [debug] { debug->OnBreakpointsEdited(); });
     connect(edit, &CRichEditCtrl::WordHovered, debug, &CDebugCommands::OnHover);
     connect(edit, &CRichEditCtrl::HoverEnded, debug, [] { QToolTip::hideText(); });
 }
@@ -339,6 +343,8 @@ void CMainFrame::RegisterRelayEndpoint() {
         });
     // Without an endpoint the IDE still edits; the first build tells why no output comes.
     build::g_noRelayEndpoint = !m_pReceiver->Register();
+    if (m_pBuild && !build::g_noRelayEndpoint)
+        m_pBuild->SetRelayEndpoint(m_pReceiver->EndpointPath());
 }
 
 void CMainFrame::OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
