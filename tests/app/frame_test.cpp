@@ -565,6 +565,9 @@ private slots:
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
+        // The bar takes its size for the new side once the move is over (a zero timer);
+        // the user's widening comes after that.
+        ShellFixture::RunEventLoopUntilIdle();
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
         TRY_COMPARE(bar->width(), 260);
         TRY_COMPARE(bar->size() - edit->size(), margin);
