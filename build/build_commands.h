@@ -10,6 +10,7 @@
 #include "platform/ui_thread_queue.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -73,6 +74,9 @@ public:
     // The document the latest compile was started for (empty before the first); its lines
     // at that moment are followed by the editor's line tracker.
     const QString& CompiledPath() const { return m_compiledPath; }
+    // A document was opened: when it is the compiled file as it was compiled, the marks
+    // of that compile's messages come back on its lines.
+    void DocumentOpened();
 
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
@@ -147,6 +151,7 @@ private:
     std::mutex m_runSourceMutex;
     std::string m_runSource;
     QString m_compiledPath;
+    QDateTime m_compiledStamp; // the compiled file's time as the compile started
     // What the build sequence's run step starts (set on the UI thread before the sequence
     // starts, read by it).
     std::atomic<AfterBuild> m_afterBuild{AfterBuild::Run};

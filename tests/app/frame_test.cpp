@@ -86,7 +86,7 @@ private slots:
         QTest::newRow("instruction") << QByteArray("ov dl") << "MOV";
         QTest::newRow("register: the page of DX, DH and DL") << QByteArray("l, 'A'") << "DX";
         QTest::newRow("DOS service chosen by AH") << QByteArray("nt 21h") << "INT 21H AH=02H";
-        QTest::newRow("a label has no page: the index") << QByteArray("done") << "INDEX";
+        QTest::newRow("a label has no page: says so") << QByteArray("done") << "";
         QTest::newRow("blank: the index") << QByteArray("\t") << "INDEX";
     }
     void f1ShowsTheHelpOfTheWordUnderTheCaret() {
@@ -122,6 +122,31 @@ private slots:
             int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(at))),
             int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(at)))));
         QVERIFY(!help->frameGeometry().contains(caret));
+    }
+
+    // F1 on a misspelt word: the window says there is no page and offers the nearest
+    // words as links, which lead to their pages.
+    void f1OnAWordWithNoPageOffersTheClosestWords() {
+        ShellFixture shell;
+        CMainFrame* frame = shell.Start({shell.WriteSource("typo.asm", "\tmvo ax, bx\r\n")});
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        CRichEditCtrl& edit = view->GetRichEditCtrl();
+        edit.SetSel(2, 2);
+        QTest::keyClick(edit.viewport(), Qt::Key_F1);
+        CHelpWnd* help = frame->HelpWindow();
+        QVERIFY(help);
+        TRY_VERIFY(help->isVisible());
+        QCOMPARE(help->CurrentKey(), QString());
+        const QString shown = help->Browser()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("没有“MVO”的帮助页")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("MOV")) && shown.contains(QStringLiteral("MOVS")),
+                 qPrintable(shown));
+        QVERIFY(help->Browser()->toHtml().contains(QStringLiteral("help:MOVS")));
+        emit help->Browser()->anchorClicked(QUrl(QStringLiteral("help:MOVS")));
+        QCOMPARE(help->CurrentKey(), QStringLiteral("MOVS"));
     }
 
     void helpLinksLeadToOtherPages() {
@@ -341,7 +366,10 @@ private slots:
         for (int i = 0; i < 6; ++i) QCOMPARE(status->GetItemID(i), ids[i]);
         QCOMPARE(status->GetPaneText(0), QString("就绪"));
         QCOMPARE(status->GetPaneText(3), QString("插入"));
-        QCOMPARE(status->PaneWidth(1), 80);
+        // 80 pixels at least, and room for a caret in a five-digit line.
+        QVERIFY(status->PaneWidth(1) >= 80);
+        QVERIFY(status->PaneWidth(1) >
+                status->fontMetrics().horizontalAdvance(QStringLiteral("行:99999 列:999")));
         QVERIFY(status->PaneWidth(0) > status->PaneWidth(1));
     }
 
@@ -619,8 +647,10 @@ private slots:
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
-        // The bar takes its size for the new side once the move is over (a zero timer);
-        // the user's widening comes after that.
+        // The frame lays the bar out at the side on a later pass; a size asked for before
+        // that goes to the old place and is lost.
+        TRY_VERIFY(bar->height() > bar->width());
+        // It also takes its size for the new side from a zero timer once the move is over.
         ShellFixture::RunEventLoopUntilIdle();
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
         TRY_COMPARE(bar->width(), 260);
