@@ -320,14 +320,14 @@ void DocumentTest::saveAsOffersUtf8OrGbk() {
         }
         if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    f.doc.OnCmdMsg(ID_FILE_SAVE_AS_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE_AS, nullptr);
     QVERIFY(looked);
     QStringEncoder gbk("GB18030");
     QCOMPARE(ReadAll(Path("dos.asm")),
              QByteArray(gbk.encode(QStringLiteral("; 中文\r\nmov ah,9"))));
     QCOMPARE(f.doc.GetPathName(), Path("dos.asm"));
     f.Edit().ReplaceSel(QStringLiteral("\r; 又").toUtf8());
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
     QCOMPARE(ReadAll(Path("dos.asm")),
              QByteArray(gbk.encode(QStringLiteral("; 中文\r\nmov ah,9\r\n; 又"))));
 }

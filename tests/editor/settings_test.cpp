@@ -451,10 +451,10 @@ void SettingsTest::replaceAllAndItsUndoColourEveryLine() {
     QCOMPARE(f.Text(), replaced);
     QVERIFY(colours(edit) == expectedAfter);
     QVERIFY(wrapMode() != QsciScintillaBase::SC_WRAP_NONE);
-    f.view.OnCmdMsg(57643, nullptr); // Undo
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
     QCOMPARE(f.Text(), text);
     QVERIFY(colours(edit) == expectedBefore);
-    f.view.OnCmdMsg(57644, nullptr); // Redo
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, nullptr);
     QCOMPARE(f.Text(), replaced);
     QVERIFY(colours(edit) == expectedAfter);
     QVERIFY(wrapMode() != QsciScintillaBase::SC_WRAP_NONE);
