@@ -10,6 +10,7 @@
 #include "build/build_commands.h"
 #include "build/core/build_sequence.h"
 #include "build/error_navigation.h"
+#include "build/live_check.h"
 #include "build/output_bar.h"
 #include "debugger/debug_commands.h"
 #include "editor/quill_doc.h"
@@ -46,6 +47,7 @@ namespace {
 const CommandEntry<CMainFrame> kFrameCommands[] = {
     {ID_VIEW_OUTPUT, &CMainFrame::OnViewOutputBar, &CMainFrame::OnUpdateViewOutputBar},
     {ID_HELP_TOPIC, &CMainFrame::OnHelpTopic, nullptr},
+    {ID_VIEW_LIVECHECK, &CMainFrame::OnViewLiveCheck, &CMainFrame::OnUpdateViewLiveCheck},
 };
 
 constexpr unsigned kIndicators[] = {ID_SEPARATOR,     ID_SEPARATOR,     ID_INDICATOR_CAPS,
@@ -90,6 +92,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     if (!m_bLayoutSaved && !IsDestroyed()) SaveLayout();
+    m_pLiveCheck.reset();
     m_pDebug.reset();
     m_pBuild.reset();
     m_pReceiver.reset(); // it unwatches its descriptors through the notifiers
@@ -176,6 +179,7 @@ int CMainFrame::OnCreate() {
     // The debugger's panes are bars of the frame too: their layout is kept with the rest.
     if (!m_pDebug->CreatePanes(*this)) return -1;
     ConnectDebugger();
+    StartLiveCheck();
 
     const QString profile = QString::fromLatin1(kBarStateProfile);
     if (CanRestoreBarState(profile)) {
@@ -275,6 +279,32 @@ void CMainFrame::ConnectDebugger() {
             [debug] { debug->OnBreakpointsEdited(); });
     connect(edit, &CRichEditCtrl::WordHovered, debug, &CDebugCommands::OnHover);
     connect(edit, &CRichEditCtrl::HoverEnded, debug, [] { QToolTip::hideText(); });
+}
+
+void CMainFrame::StartLiveCheck() {
+    auto* view = dynamic_cast<CQuillView*>(GetActiveView());
+    if (!view) return;
+    CRichEditCtrl* edit = &view->GetRichEditCtrl();
+    m_pLiveCheck = std::make_unique<CLiveCheck>(*edit, [view] {
+        return view->GetDocument() ? view->GetDocument()->GetPathName() : QString();
+    });
+    IProfileStore* store = ProfileStore();
+    m_pLiveCheck->SetEnabled(!store || store->GetProfileInt(QStringLiteral("Settings"),
+                                                            QStringLiteral("LiveCheck"), 1) != 0);
+    connect(edit, &CRichEditCtrl::TextEdited, m_pLiveCheck.get(), &CLiveCheck::OnTextChanged);
+}
+
+void CMainFrame::OnViewLiveCheck() {
+    if (!m_pLiveCheck) return;
+    m_pLiveCheck->SetEnabled(!m_pLiveCheck->IsEnabled());
+    if (IProfileStore* store = ProfileStore())
+        store->WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("LiveCheck"),
+                               m_pLiveCheck->IsEnabled() ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateViewLiveCheck(CCmdUI* ui) {
+    ui->Enable(m_pLiveCheck != nullptr);
+    ui->SetCheck(m_pLiveCheck && m_pLiveCheck->IsEnabled() ? 1 : 0);
 }
 
 bool CMainFrame::CanReplaceDocument() {

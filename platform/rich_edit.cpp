@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
@@ -184,6 +185,7 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     m_errorMarks.Clear(); // they name lines of the text that goes
+    m_liveMarks.Clear();
     m_debugMarks.SetBreakpoints({});
     m_debugMarks.SetCurrentLine(-1);
     m_lineTracker.Forget();
@@ -416,6 +418,7 @@ void CRichEditCtrl::EditDone() {
 void CRichEditCtrl::FireChange() {
     m_bChangePending = false;
     if (m_pSink) m_pSink->OnChange();
+    emit TextEdited();
 }
 
 // Scintilla's own notice that the caret or the selection moved (or the text under them
@@ -457,4 +460,23 @@ void CRichEditCtrl::mousePressEvent(QMouseEvent* event) {
 
 void CRichEditCtrl::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
+}
+
+bool CRichEditCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !m_liveMarks.Empty()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const long pos =
+            SendScintilla(SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(help->pos().x()),
+                          static_cast<long>(help->pos().y()));
+        const QString text =
+            pos >= 0 && m_liveMarks.UnderlinedAt(static_cast<std::int32_t>(pos))
+                ? m_liveMarks.MessageAt(LineFromChar(static_cast<std::int32_t>(pos)))
+                : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QsciScintilla::viewportEvent(event);
 }

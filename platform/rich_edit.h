@@ -10,6 +10,7 @@
 #include "platform/rich_edit_debug_marks.h"
 #include "platform/rich_edit_error_marks.h"
 #include "platform/rich_edit_line_tracker.h"
+#include "platform/rich_edit_live_marks.h"
 
 #include <QAccessible>
 #include <QByteArray>
@@ -170,6 +171,10 @@ public:
     CErrorMarks& ErrorMarks() { return m_errorMarks; }
     const CErrorMarks& ErrorMarks() const { return m_errorMarks; }
 
+    // The marks of the check made while typing; their messages show as tooltips.
+    CLiveMarks& LiveMarks() { return m_liveMarks; }
+    const CLiveMarks& LiveMarks() const { return m_liveMarks; }
+
     // The debugger's breakpoints and current line (rich_edit_debug_marks.cpp).
     CDebugMarks& DebugMarks() { return m_debugMarks; }
     const CDebugMarks& DebugMarks() const { return m_debugMarks; }
@@ -188,11 +193,14 @@ signals:
     // The mouse rests on `word` (at `globalPos`), or has left it (HoverEnded).
     void WordHovered(const QString& word, const QPoint& globalPos);
     void HoverEnded();
+    // The text has changed (raised with the view's change notification).
+    void TextEdited();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override; // the live marks' tooltips
     void changeEvent(QEvent* event) override;
 
 private:
@@ -243,6 +251,7 @@ private:
     bool m_bIdleHeldBack = false;  // ... stopped: a large text wraps as it comes into view
     CErrorMarks m_errorMarks{*this, m_lineTracker};
     CDebugMarks m_debugMarks{*this};
+    CLiveMarks m_liveMarks{*this};
     std::uint64_t m_changeCount = 0;
     std::int32_t m_changedStart = -1; // the span edits touched; -1: none since taken
     std::int32_t m_changedEnd = -1;
