@@ -8,6 +8,7 @@
 #include "app/frame_placement.h"
 #include "app/quill_app.h"
 #include "build/build_commands.h"
+#include "build/build_ids.h"
 #include "build/core/build_sequence.h"
 #include "build/error_navigation.h"
 #include "build/live_check.h"
@@ -294,6 +295,33 @@ void CMainFrame::StartLiveCheck() {
     connect(edit, &CRichEditCtrl::TextEdited, m_pLiveCheck.get(), &CLiveCheck::OnTextChanged);
 }
 
+// F4 and Shift+F4 go to the next (or previous) line the live check marked, from the
+// caret's line and round the end; while it has marked nothing they step through the last
+// compile's messages.
+bool CMainFrame::StepToLiveMark(int direction, CCmdUI* ui) {
+    auto* view = dynamic_cast<CQuillView*>(GetActiveView());
+    if (!view || !m_pLiveCheck || !m_pLiveCheck->IsEnabled()) return false;
+    CRichEditCtrl& edit = view->GetRichEditCtrl();
+    const std::vector<std::int32_t> lines = edit.LiveMarks().Lines();
+    if (lines.empty()) return false;
+    if (ui) {
+        ui->Enable(true);
+        return true;
+    }
+    const std::int32_t caret = edit.LineFromChar(-1);
+    std::int32_t target = direction > 0 ? lines.front() : lines.back();
+    if (direction > 0) {
+        const auto next = std::upper_bound(lines.begin(), lines.end(), caret);
+        if (next != lines.end()) target = *next;
+    } else {
+        const auto at = std::lower_bound(lines.begin(), lines.end(), caret);
+        if (at != lines.begin()) target = *(at - 1);
+    }
+    view->GoToLine(target);
+    SetMessageText(edit.LiveMarks().MessageAt(target));
+    return true;
+}
+
 void CMainFrame::OnViewLiveCheck() {
     if (!m_pLiveCheck) return;
     m_pLiveCheck->SetEnabled(!m_pLiveCheck->IsEnabled());
@@ -329,6 +357,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    if ((id == build_ids::ID_NEXT_MESSAGE || id == build_ids::ID_PREV_MESSAGE) &&
+        StepToLiveMark(id == build_ids::ID_NEXT_MESSAGE ? 1 : -1, ui))
+        return true;
     if (m_pBuild && m_pBuild->OnCmdMsg(id, ui)) return true;
     if (m_pDebug && m_pDebug->OnCmdMsg(id, ui)) return true;
     if (DispatchCommand(this, kFrameCommands, id, ui)) return true;

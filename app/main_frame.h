@@ -99,6 +99,7 @@ private:
     void ConnectDebugger();
     std::unique_ptr<CLiveCheck> m_pLiveCheck;
     void StartLiveCheck();
+    bool StepToLiveMark(int direction, CCmdUI* ui);
     std::unique_ptr<quill::relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
     QPointer<CHelpWnd> m_pHelpWnd;

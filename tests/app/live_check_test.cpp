@@ -65,10 +65,16 @@ private slots:
         QVERIFY(!edit->LiveMarks().UnderlinedAt(edit->LineIndex(3) + 1));
         QVERIFY2(edit->LiveMarks().MessageAt(2).contains(QStringLiteral("**Error**")),
                  qPrintable(edit->LiveMarks().MessageAt(2)));
-        // The mark moves with its line.
+        // The mark moves with its line, and F4 goes to it from anywhere.
         edit->SetSel(0, 0);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->LiveMarks().KindAt(3), 2);
+        edit->SetSel(edit->LineIndex(5), edit->LineIndex(5));
+        QTest::keyClick(frame->windowHandle(), Qt::Key_F4);
+        QCOMPARE(edit->LineFromChar(-1), 3);
+        edit->SetSel(0, 0);
+        QTest::keyClick(frame->windowHandle(), Qt::Key_F4, Qt::ShiftModifier);
+        QCOMPARE(edit->LineFromChar(-1), 3); // round the start
 
         CaretToEndOfLine(edit, 3);
         done = check->ChecksDone();
