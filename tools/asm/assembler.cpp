@@ -6,6 +6,7 @@
 // until no label moves (at most kMaxPasses). Messages of the last pass are the
 // ones reported.
 #include "assembler_impl.h"
+#include "text/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,37 +68,8 @@ constexpr size_t kMaxSourceBytes = 16u << 20;
 
 // Reads a source or include file: only a regular file, at most kMaxSourceBytes. Returns
 // "" when read, else the reason it was not; `missing` tells that no such file exists.
-// A FIFO or device is never waited on: it is opened without blocking and refused.
 std::string readSource(const std::string& path, std::string& out, bool& missing) {
-    missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        return std::strerror(errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (uint64_t(st.st_size) > kMaxSourceBytes) return "file too large";
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) return "it is not a regular file";
-            return std::strerror(errno);
-        }
-        if (n == 0) break;
-        if (out.size() + size_t(n) > kMaxSourceBytes) return "file too large"; // it grew
-        out.append(buffer, size_t(n));
-    }
-    return "";
+    return readRegularFile(path, kMaxSourceBytes, out, missing);
 }
 } // namespace
 
