@@ -13,7 +13,9 @@ namespace {
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
     "       debug --help | --version\n"
-    "Commands are read from standard input; ? lists them.\n";
+    "Commands are read from standard input; ? lists them.\n"
+    "With program.dbg beside the program (tlink /v), U shows the source lines and the\n"
+    "program's labels and variables serve as addresses (#name for a name like ADD).\n";
 
 } // namespace
 

@@ -96,6 +96,9 @@ private:
 void parseRecord(std::string_view keyword, LineFields& f, DebugInfo& info) {
     if (keyword == "program") {
         info.setProgram(std::string(f.rest("program name")));
+    } else if (keyword == "crc") {
+        info.setProgramCrc(f.hex("program CRC", 0xFFFFFFFF));
+        f.expectEnd();
     } else if (keyword == "file") {
         int index = f.decimal("file index");
         if (size_t(index) != info.files().size() + 1)
@@ -133,6 +136,27 @@ void parseRecord(std::string_view keyword, LineFields& f, DebugInfo& info) {
     } else {
         throw BadLine{"unknown record '" + std::string(keyword) + "'"};
     }
+}
+
+// A name field is one word: a blank or control character would split or end the
+// record, so each becomes '?', as does an empty name.
+std::string wordField(const std::string& name) {
+    if (name.empty()) return "?";
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) <= ' ' || c == '\x7F') c = '?';
+    return out;
+}
+
+// A name that runs to the line's end may hold blanks, but not at either end (the
+// reader drops those) and no control characters.
+std::string restField(const std::string& name) {
+    std::string out = name;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < ' ' || c == '\x7F') c = '?';
+    size_t first = out.find_first_not_of(" \t");
+    if (first == std::string::npos) return "?";
+    return out.substr(first, out.find_last_not_of(" \t") - first + 1);
 }
 
 } // namespace
@@ -204,13 +228,17 @@ std::string DebugInfo::toText() const {
     std::string out;
     out.reserve(64 + lines_.size() * 24 + symbols_.size() * 40);
     out += std::string(kMagic) + " " + std::to_string(kVersion) + "\n";
-    if (!program_.empty()) out += "program " + program_ + "\n";
-    for (size_t i = 0; i < files_.size(); ++i)
-        out += "file " + std::to_string(i + 1) + " " + files_[i] + "\n";
+    if (!program_.empty()) out += "program " + restField(program_) + "\n";
     char buf[96];
+    if (programCrc_) {
+        std::snprintf(buf, sizeof buf, "crc %08X\n", unsigned(*programCrc_));
+        out += buf;
+    }
+    for (size_t i = 0; i < files_.size(); ++i)
+        out += "file " + std::to_string(i + 1) + " " + restField(files_[i]) + "\n";
     for (const DebugSegment& s : segments_) {
         std::snprintf(buf, sizeof buf, " %04X %04X", unsigned(s.segment), unsigned(s.length));
-        out += "segment " + s.name + buf;
+        out += "segment " + wordField(s.name) + buf;
         if (s.offset) {
             std::snprintf(buf, sizeof buf, " %X", unsigned(s.offset));
             out += buf;
@@ -224,10 +252,10 @@ std::string DebugInfo::toText() const {
     }
     for (const DebugSymbol& s : symbols_) {
         std::snprintf(buf, sizeof buf, " %04X:%04X ", unsigned(s.segment), unsigned(s.offset));
-        out += "symbol " + s.name + buf + s.kind;
+        out += "symbol " + wordField(s.name) + buf + (isKnownKind(s.kind) ? s.kind : "byte");
         std::snprintf(buf, sizeof buf, " %X %X", unsigned(s.elementSize), unsigned(s.count));
         out += buf;
-        if (s.kind == "struct") out += " " + s.structName;
+        if (s.kind == "struct") out += " " + wordField(s.structName);
         out += '\n';
     }
     return out;

@@ -1,5 +1,7 @@
 #include "debug_tables.h"
 
+#include "omf/debug_comments.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -61,21 +63,21 @@ std::string nameFromProgram(const std::string& objectFile, const std::string& so
 
 const char* kindName(uint8_t kind) {
     switch (kind) {
-    case 1:
+    case omf::kSymByte:
         return "byte";
-    case 2:
+    case omf::kSymWord:
         return "word";
-    case 4:
+    case omf::kSymDword:
         return "dword";
-    case 6:
+    case omf::kSymFword:
         return "fword";
-    case 8:
+    case omf::kSymQword:
         return "qword";
-    case 10:
+    case omf::kSymTbyte:
         return "tbyte";
-    case 0x81:
+    case omf::kSymNear:
         return "near";
-    case 0x82:
+    case omf::kSymFar:
         return "far";
     default:
         return "struct";

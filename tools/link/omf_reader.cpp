@@ -1,5 +1,6 @@
 #include "omf_reader.h"
 
+#include "omf/debug_comments.h"
 #include "omf_record.h"
 
 #include <algorithm>
@@ -31,12 +32,6 @@ namespace {
 using namespace omf;
 
 constexpr uint8_t kDossegClass = 0x9E;
-// Our assembler's debugging comments: class 0xC7, then "QDBG" and a subtype.
-constexpr uint8_t kDebugClass = 0xC7;
-constexpr char kDebugSignature[] = "QDBG";
-constexpr uint8_t kDebugFile = 'F';
-constexpr uint8_t kDebugLines = 'L';
-constexpr uint8_t kDebugSymbol = 'S';
 constexpr int kMaxRepeatDepth = 32;
 constexpr uint32_t kMaxSegmentLength = 0x10000;
 constexpr uint32_t kMaxCommunalSize = 0x100000;
@@ -197,7 +192,7 @@ private:
         uint8_t cls = c.byte();
         if (cls == kDossegClass) module_.dosseg = true;
         if (cls == kDebugClass && c.remaining() > 4 &&
-            std::equal(kDebugSignature, kDebugSignature + 4, c.take(0)))
+            std::equal(kDebugTag, kDebugTag + 4, c.take(0)))
             readDebugComment(c);
     }
 
@@ -229,15 +224,15 @@ private:
         s.offset = seg.use32 ? c.dword() : c.word();
         s.kind = c.byte();
         switch (s.kind) {
-        case 1:
-        case 2:
-        case 4:
-        case 6:
-        case 8:
-        case 10:
-        case 0x81:
-        case 0x82:
-        case 0x90:
+        case kSymByte:
+        case kSymWord:
+        case kSymDword:
+        case kSymFword:
+        case kSymQword:
+        case kSymTbyte:
+        case kSymNear:
+        case kSymFar:
+        case kSymStruct:
             break;
         default:
             c.fail("bad symbol kind");
@@ -246,7 +241,7 @@ private:
         s.count = c.word();
         s.name = c.name();
         if (s.name.empty()) c.fail("empty symbol name");
-        if (s.kind == 0x90) s.structName = c.name();
+        if (s.kind == kSymStruct) s.structName = c.name();
         if (s.offset > seg.length) c.fail("symbol beyond segment end");
         module_.symbols.push_back(std::move(s));
     }

@@ -1,0 +1,98 @@
+#pragma once
+// The BIOS video services (INT 10h) and the 80x25 colour text screen at B800:0000,
+// shown in the terminal.
+//
+// Text a program writes in sequence (through DOS or the BIOS teletype) streams to
+// standard output as it comes. Once a program takes over the screen (positions the
+// cursor, scrolls a window, writes cells or video memory directly) the terminal shows
+// the whole screen and redraws the cells that changed. When standard output is not a
+// terminal, such a screen is written as text lines when the program ends.
+
+#include "cpu/memory.h"
+#include "graphics.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace quill::dosrun {
+
+class Cpu;
+
+class Video {
+public:
+    static constexpr int kColumns = 80, kRows = 25;
+    static constexpr uint32_t kTextBase = 0xB8000;
+
+    Video(Memory& mem, Terminal& terminal, Codepage& codepage);
+
+    void reset();
+    // The colour table of the 256-colour mode, and where notes go (one line each).
+    void attachColours(VgaPorts& colours);
+    void setNote(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+    void int10(Cpu& cpu);
+    // One character of sequential output (BIOS teletype, or DOS output on a terminal).
+    void streamChar(uint8_t ch);
+    // One character of DOS console output. Redirected, it goes to the file alone, as
+    // under DOS: the screen and its cursor do not see it.
+    void consoleChar(uint8_t ch);
+    // A string of DOS console output: the same as each of its characters in turn, with
+    // the screen compared and the terminal written once for all of them.
+    void consoleText(std::string_view text);
+    // Brings the terminal up to date with video memory.
+    void refresh();
+    // Last drawing at the end of the program; leaves the terminal usable.
+    void finish();
+
+    bool screenMode() const { return screenMode_; }
+    // The terminal was at some time smaller than the 80x25 screen it showed, so only
+    // a part around the cursor was in view.
+    bool terminalTooSmall() const { return tooSmall_; }
+    Terminal::Size terminalSize() const { return terminalSize_; }
+    // The screen's text, one line per row with trailing blanks removed, up to the
+    // last row that holds anything.
+    std::string screenText() const;
+
+private:
+    uint8_t& cell(int row, int col, int plane) {
+        return mem_.data()[kTextBase + uint32_t((row * kColumns + col) * 2 + plane)];
+    }
+    int cursorRow() const { return mem_.read8(0x451); }
+    int cursorCol() const { return mem_.read8(0x450); }
+    void setCursor(int row, int col);
+    void teletype(uint8_t ch);
+    void scroll(int lines, int top, int left, int bottom, int right, uint8_t attr, bool up);
+    void takeOverScreen(bool drawn);
+    void syncShadow();
+    void render();
+    void placeView();
+    void setMode(uint8_t mode);
+    void renderGraphics();
+    void graphicsService(Cpu& cpu);
+
+    Memory& mem_;
+    Terminal& terminal_;
+    Codepage& codepage_;
+    bool screenMode_ = false; // the terminal shows the full screen
+    bool drawnCells_ = false; // cells were written other than by streaming
+    std::array<uint8_t, kColumns * kRows * 2> shadow_{}; // video memory as we last knew it
+    std::array<uint16_t, kColumns * kRows> drawn_{};     // what the terminal shows
+    bool drawnValid_ = false;
+    VgaPorts* colours_ = nullptr;
+    std::unique_ptr<GraphicsView> graphics_;
+    int graphicsMode_ = -1; // the graphics mode being shown, -1 in text
+    std::function<void(const std::string&)> note_;
+    std::set<int> notedModes_;
+    bool sizeKnown_ = false, tooSmall_ = false;
+    Terminal::Size terminalSize_;
+    int viewTop_ = 0, viewLeft_ = 0, viewRows_ = kRows, viewColumns_ = kColumns;
+    int shownCursor_ = 0; // the cursor the terminal shows: ±(cell + 1), negative hidden
+};
+
+} // namespace quill::dosrun
