@@ -98,6 +98,9 @@ private:
     void wait(std::chrono::microseconds span);
     // The wait's share of the limits is spent: true when the run must end now.
     bool limitReached() const;
+    // A service's work of `units` (one a character or byte), counted as instructions;
+    // false when a signal, Ctrl+C or a limit ends the run (the slice ends too).
+    bool work(uint64_t units);
     bool breakRequested();
     void attachDevices();
     void speakerTone();
