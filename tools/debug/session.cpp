@@ -111,10 +111,16 @@ void Session::start(const std::string& program, const std::vector<std::string>& 
 
 int Session::run() {
     std::string line;
-    while (input_.read("-", line)) {
+    while (!quill::dosrun::Terminal::terminationSignal().load() && input_.read("-", line)) {
         if (!command(line)) break;
     }
     machine_.terminal().flush();
+    // SIGTERM and SIGHUP end the session, in a command or at the prompt, with the
+    // terminal as it was found.
+    if (const int sig = quill::dosrun::Terminal::terminationSignal().load()) {
+        machine_.terminal().restore();
+        return 128 + sig;
+    }
     return 0;
 }
 

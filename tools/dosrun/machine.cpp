@@ -183,7 +183,9 @@ Stop Machine::advance(uint64_t limit) {
             slice = std::min<uint64_t>(slice, limit - (executed_ - first));
         }
         executed_ += cpu_.run(slice);
-        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
+        // SIGTERM and SIGHUP end the run too; the caller ends itself after them.
+        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted ||
+            Terminal::terminationSignal().load()) {
             Terminal::interruptRequested().store(false);
             cpu_.resume();
             return Stop::Interrupted;

@@ -76,7 +76,8 @@ public:
     // return address, CS and flags on the stack.
     void setInt3Trap(bool on) { int3Trap_ = on; }
     // Runs until the program stops or `limit` instructions have run (0: no limit);
-    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared.
+    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared, and
+    // so do SIGTERM and SIGHUP (Terminal::terminationSignal() tells them apart).
     Stop advance(uint64_t limit);
     // Runs one instruction (a REP string instruction whole) without timer interrupts.
     Stop step();
