@@ -1,5 +1,6 @@
 #include "build/output_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 
@@ -60,6 +61,15 @@ void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     QPlainTextEdit::mouseDoubleClickEvent(event);
+}
+
+void CLogEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_onEscape) {
+        m_onEscape();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 CLogBar::CLogBar(QWidget* parent) : CSizingControlBarG(parent) {}

@@ -1,5 +1,7 @@
 #include "platform/document.h"
 
+#include "platform/dialog_frame.h"
+
 #include "platform/file_dialog.h"
 #include "platform/win_app.h"
 
@@ -22,6 +24,7 @@ PromptAnswer DocMessageBox(const QString& text, PromptButtons buttons) {
     if (TheDocumentPrompts().messageBox) return TheDocumentPrompts().messageBox(text, buttons);
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text,
                     QMessageBox::NoButton, QApplication::activeWindow());
+    SetDialogFrame(&box);
     if (buttons == PromptButtons::YesNoCancel) {
         box.setIcon(QMessageBox::Warning);
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

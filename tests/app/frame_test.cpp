@@ -75,7 +75,7 @@ private slots:
         QTest::newRow("instruction") << QByteArray("ov dl") << "MOV";
         QTest::newRow("register: the page of DX, DH and DL") << QByteArray("l, 'A'") << "DX";
         QTest::newRow("DOS service chosen by AH") << QByteArray("nt 21h") << "INT 21H AH=02H";
-        QTest::newRow("a label has no page: the index") << QByteArray("done") << "INDEX";
+        QTest::newRow("a label has no page: says so") << QByteArray("done") << "";
         QTest::newRow("blank: the index") << QByteArray("\t") << "INDEX";
     }
     void f1ShowsTheHelpOfTheWordUnderTheCaret() {
@@ -111,6 +111,31 @@ private slots:
             int(edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0UL, long(at))),
             int(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, long(at)))));
         QVERIFY(!help->frameGeometry().contains(caret));
+    }
+
+    // F1 on a misspelt word: the window says there is no page and offers the nearest
+    // words as links, which lead to their pages.
+    void f1OnAWordWithNoPageOffersTheClosestWords() {
+        ShellFixture shell;
+        CMainFrame* frame = shell.Start({shell.WriteSource("typo.asm", "\tmvo ax, bx\r\n")});
+        QVERIFY(frame);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
+        CRichEditCtrl& edit = view->GetRichEditCtrl();
+        edit.SetSel(2, 2);
+        QTest::keyClick(edit.viewport(), Qt::Key_F1);
+        CHelpWnd* help = frame->HelpWindow();
+        QVERIFY(help);
+        TRY_VERIFY(help->isVisible());
+        QCOMPARE(help->CurrentKey(), QString());
+        const QString shown = help->Browser()->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("没有“MVO”的帮助页")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("MOV")) && shown.contains(QStringLiteral("MOVS")),
+                 qPrintable(shown));
+        QVERIFY(help->Browser()->toHtml().contains(QStringLiteral("help:MOVS")));
+        emit help->Browser()->anchorClicked(QUrl(QStringLiteral("help:MOVS")));
+        QCOMPARE(help->CurrentKey(), QStringLiteral("MOVS"));
     }
 
     void helpLinksLeadToOtherPages() {
@@ -205,8 +230,27 @@ private slots:
             {"建立", 0, 32773, "编译", "", "编译当前文件", "编译"},
             {"建立", 1, 32774, "连接", "", "连接当前项目", "连接"},
             {"建立", 2, 32776, "运行", "", "运行当前程序", "运行"},
-            {"建立", 3, 32810, "调试(&D)\tF5", "F5", "调试当前程序", "调试"},
-            {"建立", 5, 32775, "全部(&F7)", "F7", "编译、连接并执行当前程序", "建立并执行"},
+            {"建立", 4, 32775, "全部(&F7)", "F7", "编译、连接并执行当前程序", "建立并执行"},
+            {"调试(&D)", 0, 32811, "开始调试(&S)\tF5", "F5",
+             "开始调试当前程序，或让停下的程序继续运行", "开始调试/继续"},
+            {"调试(&D)", 1, 32812, "逐过程(&O)\tF10", "F10", "执行一行，调用的子程序一次执行完",
+             "逐过程"},
+            {"调试(&D)", 2, 32813, "逐语句(&I)\tF11", "F11", "执行一行，进入调用的子程序",
+             "逐语句"},
+            {"调试(&D)", 3, 32814, "跳出(&T)\tShift+F11", "Shift+F11",
+             "运行到当前子程序返回为止", "跳出"},
+            {"调试(&D)", 4, 32815, "运行到光标处(&C)\tCtrl+F10", "Ctrl+F10",
+             "运行到插入点所在的行", "运行到光标处"},
+            {"调试(&D)", 6, 32816, "切换断点(&B)\tF9", "F9", "在插入点所在的行设置或取消断点",
+             "切换断点"},
+            {"调试(&D)", 7, 32817, "删除全部断点(&A)\tCtrl+Shift+F9", "Ctrl+Shift+F9",
+             "删除当前文件的全部断点", "删除全部断点"},
+            {"调试(&D)", 9, 32818, "重新开始(&R)\tCtrl+Shift+F5", "Ctrl+Shift+F5",
+             "从头重新运行正在调试的程序", "重新开始"},
+            {"调试(&D)", 10, 32819, "停止调试(&E)\tShift+F5", "Shift+F5", "结束正在调试的程序",
+             "停止调试"},
+            {"调试(&D)", 12, 32810, "命令行调试(DEBUG)(&D)", "",
+             "在终端窗口中用命令行调试器 DEBUG 调试当前程序", "命令行调试"},
             {"查看(&V)", 0, 32791, "选择字体...", "", "选择显示字体", "字体"},
             {"查看(&V)", 1, 32792, "命令提示符", "", "运行命令提示符", "命令提示符"},
             {"查看(&V)", 3, 59392, "工具栏(&T)", "", "显示或隐藏工具栏", "显隐工具栏"},
@@ -254,9 +298,10 @@ private slots:
         QVERIFY(frame);
         QStringList titles;
         for (QAction* action : frame->menuBar()->actions()) titles << action->text();
-        QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "建立", "查看(&V)", "帮助(&H)"}));
-        const QList<int> separators[] = {{4, 6}, {2, 6}, {4}, {2}, {1}};
-        for (int i = 0; i < 5; ++i) {
+        QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "建立", "调试(&D)", "查看(&V)",
+                                      "帮助(&H)"}));
+        const QList<int> separators[] = {{4, 6}, {2, 6}, {3}, {5, 8, 11}, {2}, {1}};
+        for (int i = 0; i < 6; ++i) {
             const QList<QAction*> items = frame->menuBar()->actions()[i]->menu()->actions();
             QList<int> found;
             for (int j = 0; j < items.size(); ++j)
@@ -301,7 +346,10 @@ private slots:
         for (int i = 0; i < 6; ++i) QCOMPARE(status->GetItemID(i), ids[i]);
         QCOMPARE(status->GetPaneText(0), QString("就绪"));
         QCOMPARE(status->GetPaneText(3), QString("插入"));
-        QCOMPARE(status->PaneWidth(1), 80);
+        // 80 pixels at least, and room for a caret in a five-digit line.
+        QVERIFY(status->PaneWidth(1) >= 80);
+        QVERIFY(status->PaneWidth(1) >
+                status->fontMetrics().horizontalAdvance(QStringLiteral("行:99999 列:999")));
         QVERIFY(status->PaneWidth(0) > status->PaneWidth(1));
     }
 
@@ -565,6 +613,9 @@ private slots:
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
+        // The frame lays the bar out at the side on a later pass; a size asked for before
+        // that goes to the old place and is lost.
+        TRY_VERIFY(bar->height() > bar->width());
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
         TRY_COMPARE(bar->width(), 260);
         TRY_COMPARE(bar->size() - edit->size(), margin);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,7 +29,9 @@ private slots:
     void clickOnWrappedRowCountsSourceLine();
     void keysMoveTheCaretPane_data();
     void keysMoveTheCaretPane();
-    void newAndOpenClearTheCaretPane();
+    void newAndOpenShowTheCaretAtTheStart();
+    void caretPaneFollowsWhateverMovesTheCaret_data();
+    void caretPaneFollowsWhateverMovesTheCaret();
     void insertPaneFollowsToggle();
     void typingColoursCaretLine();
     void undoAfterTypingRestoresTextAndColour();
@@ -149,23 +152,67 @@ void ViewTest::keysMoveTheCaretPane() {
     QCOMPARE(f.window.panes[1], pane);
 }
 
-void ViewTest::newAndOpenClearTheCaretPane() {
+void ViewTest::newAndOpenShowTheCaretAtTheStart() {
     EditorFixture f;
     f.SetText("mov ax,bx\rnop");
     f.ClickAt(4);
     QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
     f.view.SetWindowText(QByteArray()); // New empties the editor
-    QCOMPARE(f.window.panes[1], QString());
-    f.ClickAt(0);
     QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:0"));
+    f.ClickAt(0);
+    QTest::keyClicks(f.Port(), "nop");
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:3"));
     QTemporaryDir dir;
     const QString path = dir.filePath("b.asm");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("nop\r\n");
     file.close();
-    QVERIFY(f.view.LoadFile(path)); // Open
-    QCOMPARE(f.window.panes[1], QString());
+    QVERIFY(f.view.LoadFile(path)); // Open: the last document's position means nothing here
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:0"));
+}
+
+void ViewTest::caretPaneFollowsWhateverMovesTheCaret_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("pane");
+    // "mov ax,bx\rnop\r\tret", the caret at column 4 of line 1
+    QTest::newRow("input method commit") << "ime" << QStringLiteral("行:1 列:6");
+    QTest::newRow("undo of the commit") << "ime+undo" << QStringLiteral("行:1 列:4");
+    QTest::newRow("redo") << "ime+undo+redo" << QStringLiteral("行:1 列:6");
+    QTest::newRow("a program's selection") << "select" << QStringLiteral("行:3 列:1");
+    QTest::newRow("replace of the selection") << "replace" << QStringLiteral("行:2 列:4");
+    QTest::newRow("go to line") << "goto" << QStringLiteral("行:3 列:0");
+}
+
+void ViewTest::caretPaneFollowsWhateverMovesTheCaret() {
+    QFETCH(QString, how);
+    QFETCH(QString, pane);
+    EditorFixture f;
+    f.SetText("mov ax,bx\rnop\r\tret");
+    f.ClickAt(4);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+    if (how.startsWith("ime")) {
+        // What an input method hands over: a composition, then its committed text.
+        QInputMethodEvent preedit(QStringLiteral("zh"), {});
+        QApplication::sendEvent(&f.Edit(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(&f.Edit(), &commit);
+        QTRY_COMPARE(f.Text(), QByteArray("mov ") + QString("中文").toUtf8() + "ax,bx\rnop\r\tret");
+        QTRY_COMPARE(f.window.panes[1], QStringLiteral("行:1 列:6"));
+    }
+    if (how.contains("undo")) {
+        f.view.OnCmdMsg(57643, nullptr);
+        QTRY_COMPARE(f.Text(), QByteArray("mov ax,bx\rnop\r\tret"));
+    }
+    if (how.contains("redo")) f.view.OnCmdMsg(57644, nullptr);
+    if (how == "select") f.Edit().SetSel(15, 15);
+    if (how == "replace") {
+        f.Edit().SetSel(10, 13);
+        f.Edit().ReplaceSel("push");
+    }
+    if (how == "goto") f.view.GoToLine(2);
+    QTRY_COMPARE(f.window.panes[1], pane);
 }
 
 void ViewTest::insertPaneFollowsToggle() {
