@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 
 namespace quill::debug {
@@ -200,6 +201,8 @@ bool Session::command(const std::string& line) {
         }
     } catch (const BadInput& bad) {
         error(bad.column);
+    } catch (const std::exception&) {
+        error(at); // whatever else a line does wrong, the session goes on
     }
     machine_.terminal().flush();
     return true;

@@ -182,6 +182,10 @@ Stop Machine::advance(uint64_t limit) {
             if (executed_ - first >= limit) return Stop::Limit;
             slice = std::min<uint64_t>(slice, limit - (executed_ - first));
         }
+        if (options_.maxInstructions) { // the whole session's bound, when one is given
+            if (executed_ + waited_ >= options_.maxInstructions) return Stop::Limit;
+            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_ - waited_);
+        }
         executed_ += cpu_.run(slice);
         // SIGTERM and SIGHUP end the run too; the caller ends itself after them.
         if (breakRequested() || cpu_.stopReason() == Stop::Interrupted ||
