@@ -153,6 +153,48 @@ TEST(DebugInterrupt, APrefixFloodUnderGoStops) {
     }
 }
 
+// Says it runs, then calls a routine that never returns (P over the call runs for ever).
+const char kCallSpin[] = R"(org 100h
+        mov dx, msg
+        mov ah, 9
+        int 21h
+        call spin
+        int 20h
+spin:   inc ax
+        jmp spin
+msg     db 'running', 13, 10, '$'
+)";
+
+// SIGTERM and SIGHUP end the debugger wherever it is: at the prompt, in P over a call
+// that never returns, in a long T; exit code 128 + the signal, the terminal put back.
+TEST(DebugInterrupt, SignalsEndTheSessionAtThePromptAndInEveryRun) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "signals";
+    ASSERT_TRUE(assemble(kCallSpin, dir, "call.com"));
+    struct Case {
+        const char* where;
+        std::vector<std::string> keys; // the last waits for its text, then the signal goes
+    };
+    const Case cases[] = {
+        {"prompt", {"-"}},
+        {"P", {"-", "g 107\r", "CALL", "p\r", "p"}},
+        {"T", {"-", "g 10c\r", "INC", "t 7fff\r", "IP="}},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGTERM, SIGHUP}) {
+            std::vector<std::pair<std::string, std::string>> steps;
+            for (size_t i = 0; i + 1 < c.keys.size(); i += 2)
+                steps.push_back({c.keys[i], c.keys[i + 1]});
+            steps.push_back({c.keys.back(), kSignal + std::to_string(sig)});
+            Transcript t = drive(dir, "call.com", steps);
+            EXPECT_TRUE(t.exited) << c.where << " " << sig << ": " << t.lastOutput;
+            EXPECT_EQ(t.stepsDone, steps.size()) << c.where;
+            EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 128 + sig)
+                << c.where << " " << sig << ": status " << t.status;
+            EXPECT_EQ(t.localModes & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << c.where;
+        }
+}
+
 // Commands typed faster than the debugger reads them, E's keys and the lines after
 // them in one burst, all arrive.
 TEST(DebugInterrupt, KeysTypedAheadAreKept) {
