@@ -414,7 +414,7 @@ void SaveTest::changeOnDiskIsAskedAboutBeforeSave() {
     WriteAll(file, "theirs, longer\r\n");
     SeenQuestion seen;
     AnswerQuestion(answer, &seen);
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
     QVERIFY(seen.shown);
     QVERIFY2(seen.text.startsWith(QStringLiteral("文件已被其他程序修改。")), qPrintable(seen.text));
     QStringList buttons{QStringLiteral("覆盖"), QStringLiteral("重新载入"), QStringLiteral("取消")};
@@ -428,7 +428,7 @@ void SaveTest::changeOnDiskIsAskedAboutBeforeSave() {
     // What the editor has now matches the disk: the next save asks nothing.
     f.SetText("again\r");
     f.doc.SetModifiedFlag(true);
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
     QCOMPARE(ReadAll(file), QByteArray("again\r\n"));
 }
 
