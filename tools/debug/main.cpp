@@ -1,6 +1,7 @@
 // debug: loads a DOS program into the runner's machine and lets the user look at and
 // step through it with the commands of the classic DOS debugger.
 
+#include "dap/adapter.h"
 #include "session.h"
 
 #include <cstdlib>
@@ -12,7 +13,9 @@ namespace {
 
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
-    "Commands are read from standard input; ? lists them.\n";
+    "       debug --dap\n"
+    "Commands are read from standard input; ? lists them. With --dap the debugger speaks\n"
+    "the Debug Adapter Protocol on standard input and output instead.\n";
 
 } // namespace
 
@@ -29,6 +32,14 @@ int main(int argc, char** argv) {
         if (opt == "--help") {
             std::cout << kUsage;
             return 0;
+        }
+        if (opt == "--dap") {
+            if (argc > 2) {
+                std::cerr << "debug: --dap takes no other arguments (launch names the program)\n";
+                return 2;
+            }
+            quill::dap::Adapter adapter(0, 1);
+            return adapter.run();
         }
         if (opt == "--cpu") {
             if (value == "8086" || value == "8088")

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct RunOptions {
     // find a hang by the count, need no real time to pass).
     bool sleepInWaits = true;
     int inputFd = 0, outputFd = 1;
+    // The input is a console's keys whatever inputFd is (see Terminal).
+    bool typedInput = false;
+    // Where the runner's notes go (one line each, no line end); standard error without.
+    std::function<void(const std::string&)> noteSink;
 };
 
 class Machine : public HostServices {
@@ -74,6 +79,9 @@ public:
     // With the trap on, INT 3 stops the run with Stop::Breakpoint, the interrupt's
     // return address, CS and flags on the stack.
     void setInt3Trap(bool on) { int3Trap_ = on; }
+    // Called between the slices of a run and while a service waits for a key: a
+    // debugger's moment to look at the screen and hand the machine keys.
+    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
     // Runs until the program stops or `limit` instructions have run (0: no limit);
     // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared.
     Stop advance(uint64_t limit);
@@ -131,6 +139,7 @@ private:
     uint64_t idlePolls_ = 0;
     LoadedProgram loaded_;
     bool int3Trap_ = false;
+    std::function<void()> idleHook_;
 };
 
 } // namespace quill::dosrun

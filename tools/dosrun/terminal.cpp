@@ -79,10 +79,15 @@ void Terminal::drainWake() {
         }
 }
 
-Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+void Terminal::requestInterrupt() {
+    interruptRequested().store(true);
+    wake();
+}
+
+Terminal::Terminal(int inputFd, int outputFd, bool typedInput) : in_(inputFd), out_(outputFd) {
     if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakePipe[0] = g_wakePipe[1] = -1;
-    inputTty_ = isatty(in_);
+    inputTty_ = typedInput || isatty(in_);
     outputTty_ = isatty(out_);
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
@@ -154,6 +159,12 @@ void Terminal::write(std::string_view text) {
 }
 
 void Terminal::flush() {
+    if (sink_) {
+        std::string text;
+        text.swap(buffer_);
+        if (!text.empty()) sink_(text);
+        return;
+    }
     size_t done = 0;
     while (done < buffer_.size()) {
         ssize_t n = ::write(out_, buffer_.data() + done, buffer_.size() - done);

@@ -1,0 +1,113 @@
+#include "channel.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace quill::dap {
+
+namespace {
+
+constexpr size_t kMaxHeader = 8192;
+
+bool startsWithNoCase(const std::string& line, const char* prefix) {
+    for (size_t i = 0; prefix[i]; ++i) {
+        if (i >= line.size()) return false;
+        char a = line[i], b = prefix[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool Channel::fill() {
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(in_, chunk, sizeof chunk);
+        if (n > 0) {
+            buffer_.append(chunk, size_t(n));
+            return true;
+        }
+        if (n < 0 && errno == EINTR) {
+            if (interrupted_ && interrupted_()) return false;
+            continue;
+        }
+        return false;
+    }
+}
+
+Channel::Read Channel::read(nlohmann::json& message, std::string& error) {
+    size_t end;
+    while ((end = buffer_.find("\r\n\r\n")) == std::string::npos) {
+        if (buffer_.size() > kMaxHeader) {
+            error = "header block without an end";
+            buffer_.clear();
+            return Read::Bad;
+        }
+        if (!fill()) return Read::End;
+    }
+    std::string header = buffer_.substr(0, end);
+    buffer_.erase(0, end + 4);
+    long long length = -1;
+    size_t at = 0;
+    while (at <= header.size()) {
+        size_t next = header.find("\r\n", at);
+        if (next == std::string::npos) next = header.size();
+        std::string line = header.substr(at, next - at);
+        if (startsWithNoCase(line, "content-length:")) {
+            const char* digits = line.c_str() + 15;
+            char* stop = nullptr;
+            errno = 0;
+            length = std::strtoll(digits, &stop, 10);
+            while (stop && (*stop == ' ' || *stop == '\t')) ++stop;
+            if (errno || !stop || *stop || length < 0) length = -2;
+        }
+        at = next + 2;
+    }
+    if (length < 0) {
+        error = length == -1 ? "frame without Content-Length" : "bad Content-Length";
+        return Read::Bad;
+    }
+    if (size_t(length) > kMaxFrame) {
+        // Skip the body, so that the frames after it are read as frames.
+        size_t left = size_t(length);
+        while (left > 0) {
+            if (buffer_.empty() && !fill()) return Read::End;
+            size_t n = std::min(left, buffer_.size());
+            buffer_.erase(0, n);
+            left -= n;
+        }
+        error = "frame of " + std::to_string(length) + " bytes is larger than 16 MB";
+        return Read::Bad;
+    }
+    while (buffer_.size() < size_t(length))
+        if (!fill()) return Read::End;
+    std::string body = buffer_.substr(0, size_t(length));
+    buffer_.erase(0, size_t(length));
+    message = nlohmann::json::parse(body, nullptr, false);
+    if (message.is_discarded() || !message.is_object()) {
+        error = "the frame is no JSON object";
+        return Read::Bad;
+    }
+    return Read::Message;
+}
+
+void Channel::send(const nlohmann::json& message) {
+    std::string body = message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string frame = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::lock_guard<std::mutex> lock(writing_);
+    size_t done = 0;
+    while (done < frame.size()) {
+        ssize_t n = ::write(out_, frame.data() + done, frame.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return; // the client went away
+        }
+        done += size_t(n);
+    }
+}
+
+} // namespace quill::dap
