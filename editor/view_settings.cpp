@@ -10,6 +10,7 @@
 #include "platform/terminal.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
 
 namespace {
 const QString kFont = QStringLiteral("Font");
@@ -19,6 +20,15 @@ const QString kLineNumbers = QStringLiteral("LineNumbers");
 const QString kNotFound = QStringLiteral("没有找到你提供的字符串！");
 const QString kWrapAtEnd = QStringLiteral("已到达文件末尾，是否从头继续查找？");
 const QString kWrapAtStart = QStringLiteral("已到达文件开头，是否从末尾继续查找？");
+
+// What a stored font may hold; anything else falls back to the default of that field, so a
+// damaged settings file still gives a readable editor.
+constexpr std::uint32_t kKnownEffects =
+    CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE | CFE_STRIKEOUT | CFE_PROTECTED | CFE_AUTOCOLOR;
+constexpr int kMinHeight = 20;   // 1 point in twips
+constexpr int kMaxHeight = 1440; // 72 points
+constexpr int kDefaultHeight = 180;
+const QString kDefaultFace = QStringLiteral("Tahoma");
 
 constexpr std::uint32_t kFontMask = CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT |
                                     CFM_CHARSET | CFM_OFFSET | CFM_FACE | CFM_COLOR | CFM_SIZE;
@@ -44,15 +54,17 @@ void CQuillView::CreateEdit() {
     CHARFORMAT format;
     format.dwMask = kFontMask;
     format.yOffset = 0;
-    format.dwEffects = number("Effects", 0);
-    format.yHeight = static_cast<std::int32_t>(number("Height", 180));
+    const unsigned effects = number("Effects", 0);
+    format.dwEffects = (effects & ~kKnownEffects) == 0 ? effects : 0;
+    const auto height = static_cast<std::int32_t>(number("Height", kDefaultHeight));
+    format.yHeight = height >= kMinHeight && height <= kMaxHeight ? height : kDefaultHeight;
     format.bCharSet = static_cast<std::uint8_t>(number("CharSet", 0));
     format.bPitchAndFamily = static_cast<std::uint8_t>(number("Pitch", 0));
     format.crTextColor = number("Color", 0);
-    const QString face = QStringLiteral("Tahoma");
-    format.SetFaceName(
-        (store ? store->GetProfileString(kFont, QStringLiteral("Font Name"), face) : face)
-            .toStdString());
+    QString face = store ? store->GetProfileString(kFont, QStringLiteral("Font Name"), kDefaultFace)
+                         : kDefaultFace;
+    if (face != kDefaultFace && !QFontDatabase::hasFamily(face)) face = kDefaultFace;
+    format.SetFaceName(face.toStdString());
     edit->SetDefaultCharFormat(format);
     m_colorizer.m_fmtBase.yHeight = format.yHeight;
     m_colorizer.m_fmtBase.SetFaceName(format.FaceName());
@@ -83,7 +95,9 @@ void CQuillView::OnViewFont() {
 void CQuillView::ApplyFont(const CHARFORMAT& format) {
     CRichEditCtrl& edit = GetRichEditCtrl();
     edit.SetDefaultCharFormat(format);
-    const CHARFORMAT& applied = edit.GetDefaultCharFormat();
+    // A copy: recolouring below adds styles to the widget's table, which may move the
+    // default format that a reference would still point at.
+    const CHARFORMAT applied = edit.GetDefaultCharFormat();
     m_colorizer.m_fmtBase.yHeight = applied.yHeight;
     m_colorizer.m_fmtBase.SetFaceName(applied.FaceName());
     RecolorAll();

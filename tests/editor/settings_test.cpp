@@ -48,6 +48,9 @@ private slots:
     void cleanup();
     void freshSettings();
     void fontChangePersists();
+    void fontChangeOnAColouredTextStoresTheDialogsValues();
+    void damagedFontSettingsFallBack_data();
+    void damagedFontSettingsFallBack();
     void fontColourIsStoredButColoursStay();
     void wrapTogglePersistsOnlyAtExit();
     void findNextWalksForwardWithoutWrapping();
@@ -101,24 +104,89 @@ void SettingsTest::fontChangePersists() {
         QTimer::singleShot(0, [] {
             auto* dialog = qobject_cast<CFontDlg*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            dialog->m_pFace->setEditText(QStringLiteral("Courier New"));
+            dialog->m_pFace->setEditText(QStringLiteral("DejaVu Sans Mono"));
             dialog->m_pSize->setValue(12);
             dialog->accept();
         });
         f.view.OnCmdMsg(32791, nullptr);
         QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Height", 0), 240u);
-        QCOMPARE(AfxGetApp()->GetProfileString("Font", "Font Name"), QStringLiteral("Courier New"));
+        QCOMPARE(AfxGetApp()->GetProfileString("Font", "Font Name"),
+                 QStringLiteral("DejaVu Sans Mono"));
         QCOMPARE(f.CaretPos(), 0);
-        QCOMPARE(StyleFont(f.Edit(), 5), QByteArray("Courier New"));  // base text
-        QCOMPARE(StyleFont(f.Edit(), 12), QByteArray("Courier New")); // comment
+        QCOMPARE(StyleFont(f.Edit(), 5), QByteArray("DejaVu Sans Mono"));  // base text
+        QCOMPARE(StyleFont(f.Edit(), 12), QByteArray("DejaVu Sans Mono")); // comment
         QCOMPARE(StyleSize(f.Edit(), 12), 12);
         QCOMPARE(StyleFont(f.Edit(), 0), QByteArray("Tahoma")); // keywords keep their own
     }
     EditorFixture next; // the next start
-    QCOMPARE(QByteArray(next.Edit().GetDefaultCharFormat().szFaceName), QByteArray("Courier New"));
+    QCOMPARE(QByteArray(next.Edit().GetDefaultCharFormat().szFaceName),
+             QByteArray("DejaVu Sans Mono"));
     QCOMPARE(next.Edit().GetDefaultCharFormat().yHeight, 240);
     next.SetText("ax");
-    QCOMPARE(StyleFont(next.Edit(), 0), QByteArray("Courier New"));
+    QCOMPARE(StyleFont(next.Edit(), 0), QByteArray("DejaVu Sans Mono"));
+}
+
+// Recolouring a text of many kinds of words adds styles to the widget's table; the values
+// written must still be the ones the dialog gave, not whatever lies where they were.
+void SettingsTest::fontChangeOnAColouredTextStoresTheDialogsValues() {
+    EditorFixture f;
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "start" + QByteArray::number(i) + ": mov ax,[bx+si+" + QByteArray::number(i) +
+                "h] ; note\r  db 'text',0Dh,0Ah,'$'\r  int 21h\r";
+    f.SetText(text);
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<CFontDlg*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->m_pSize->setValue(12);
+        dialog->accept();
+    });
+    f.view.OnCmdMsg(32791, nullptr);
+    QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Height", 0), 240u);
+    QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Effects", 99), 0u);
+    QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Color", 99), 0u);
+}
+
+void SettingsTest::damagedFontSettingsFallBack_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<unsigned>("effects");
+    QTest::addColumn<QByteArray>("face");
+    QTest::newRow("huge height") << "Height"
+                                 << "1377362247" << 180 << 0u << QByteArray("Tahoma");
+    QTest::newRow("zero height") << "Height"
+                                 << "0" << 180 << 0u << QByteArray("Tahoma");
+    QTest::newRow("73 points") << "Height"
+                               << "1460" << 180 << 0u << QByteArray("Tahoma");
+    QTest::newRow("72 points") << "Height"
+                               << "1440" << 1440 << 0u << QByteArray("Tahoma");
+    QTest::newRow("unknown effect") << "Effects"
+                                    << "-1909488616" << 180 << 0u << QByteArray("Tahoma");
+    QTest::newRow("bold") << "Effects"
+                          << "1" << 180 << 1u << QByteArray("Tahoma");
+    QTest::newRow("missing face") << "Font Name"
+                                  << "No Such Face 42" << 180 << 0u << QByteArray("Tahoma");
+}
+
+void SettingsTest::damagedFontSettingsFallBack() {
+    QFETCH(QString, key);
+    QFETCH(QString, stored);
+    QFETCH(int, height);
+    QFETCH(unsigned, effects);
+    QFETCH(QByteArray, face);
+    AfxGetApp()->WriteProfileInt("Font", "Height", 180);
+    AfxGetApp()->WriteProfileInt("Font", "Effects", 0);
+    AfxGetApp()->WriteProfileString("Font", "Font Name", "Tahoma");
+    if (key == QLatin1String("Font Name"))
+        AfxGetApp()->WriteProfileString("Font", key, stored);
+    else
+        AfxGetApp()->WriteProfileInt("Font", key, static_cast<int>(stored.toLongLong()));
+    EditorFixture f;
+    const CHARFORMAT& format = f.Edit().GetDefaultCharFormat();
+    QCOMPARE(format.yHeight, height);
+    QCOMPARE(format.dwEffects, effects);
+    QCOMPARE(QByteArray(format.szFaceName), face);
 }
 
 void SettingsTest::fontColourIsStoredButColoursStay() {
@@ -369,16 +437,12 @@ void SettingsTest::commandPromptOpensInDocumentFolder() {
 }
 
 void SettingsTest::longFaceNameIsCutAtACharacter() {
-    const QString stored = AfxGetApp()->GetProfileString("Font", "Font Name", "Tahoma");
     // Eleven characters of three bytes each; the record holds 31 bytes.
-    AfxGetApp()->WriteProfileString("Font", "Font Name", QStringLiteral("一二三四五六七八九十百"));
-    {
-        EditorFixture f;
-        const std::string_view face = f.Edit().GetDefaultCharFormat().FaceName();
-        QCOMPARE(QString::fromUtf8(face.data(), qsizetype(face.size())),
-                 QStringLiteral("一二三四五六七八九十"));
-    }
-    AfxGetApp()->WriteProfileString("Font", "Font Name", stored);
+    CHARFORMAT format;
+    format.SetFaceName(QStringLiteral("一二三四五六七八九十百").toStdString());
+    const std::string_view face = format.FaceName();
+    QCOMPARE(QString::fromUtf8(face.data(), qsizetype(face.size())),
+             QStringLiteral("一二三四五六七八九十"));
 }
 
 QTEST_MAIN(SettingsTest)

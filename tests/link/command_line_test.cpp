@@ -58,6 +58,25 @@ TEST(CommandLine, OptionsSetTheirFlags) {
     EXPECT_FALSE(plain.publicsInMap || plain.comProgram || plain.caseSensitive);
 }
 
+// /v names the debug-info file beside the program, in the program's case.
+TEST(CommandLine, DebugInfoFileFollowsTheProgramsName) {
+    std::ostringstream out;
+    Messages messages(out);
+    struct Case {
+        std::vector<std::string> args;
+        std::string debugFile;
+    } cases[] = {{{"/v", "hello"}, "hello.dbg"},
+                 {{"/v", "HELLO.OBJ"}, "HELLO.DBG"},
+                 {{"/v/x", "a,", "dir/Prog.Exe"}, "dir/Prog.dbg"},
+                 {{"-v", "/t", "c.obj"}, "c.dbg"},
+                 {{"hello"}, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(parseCommandLine(c.args, messages).debugFile, c.debugFile);
+    EXPECT_TRUE(parseCommandLine({"/m", "/l", "a"}, messages).linesInMap);
+    EXPECT_FALSE(parseCommandLine({"/m", "a"}, messages).linesInMap);
+    EXPECT_EQ(out.str(), "");
+}
+
 TEST(CommandLine, UnknownOptionIsAWarningAndTheRestStillCounts) {
     std::ostringstream out;
     Messages messages(out);

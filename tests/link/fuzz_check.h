@@ -5,6 +5,7 @@
 // loader can take (sizes, relocations inside the load module).
 #pragma once
 
+#include "debug_info.h"
 #include "linker.h"
 #include "omf_builder.h"
 #include "omf_reader.h"
@@ -16,7 +17,8 @@
 namespace quill::link::test {
 
 // Two modules that link together: DGROUP with a stack, threads, a repeat
-// block with a fixup, near and far references, communal variables.
+// block with a fixup, near and far references, communal variables, source
+// lines of two files and symbols.
 inline std::vector<std::vector<uint8_t>> fuzzSeeds() {
     using Bytes = std::vector<uint8_t>;
     std::vector<Bytes> list;
@@ -37,6 +39,10 @@ inline std::vector<std::vector<uint8_t>> fuzzSeeds() {
                               OmfBuilder::word(0),
                               {1, 'c'}}));
     a.fixupp({0xC4, 0x09, 0x54, 0x01}); // the literal word of the first inner block
+    a.sourceFile(1, "a.asm").sourceFile(2, "a.inc");
+    a.linnum(1, {{3, 0}, {4, 2}, {6, 0x10}}).linesOfFile(2).linnum(2, {{1, 0}});
+    a.debugSymbol(2, 4, 2, 2, 1, "VAR").debugSymbol(1, 0, 0x81, 0, 0, "START");
+    a.debugSymbol(2, 8, 0x90, 4, 2, "PTS", "POINT");
     list.push_back(a.modendStart(1, 0).bytes());
 
     OmfBuilder b;
@@ -103,7 +109,9 @@ inline std::string checkOneObject(const std::vector<uint8_t>& bytes, bool comPro
     Messages messages(out);
     LinkOptions options;
     options.comProgram = comProgram;
-    options.wantMap = options.publicsInMap = true;
+    options.wantMap = options.publicsInMap = options.linesInMap = true;
+    options.wantDebugInfo = true;
+    options.programFile = "m.exe";
     LinkOutput output;
     bool ok = linkModules(std::move(modules), {}, options, messages, output);
     if (ok != (messages.errorCount() == 0)) return "result disagrees with the errors reported";
@@ -112,6 +120,9 @@ inline std::string checkOneObject(const std::vector<uint8_t>& bytes, bool comPro
         if (line.rfind("Warning: ", 0) != 0 && line.rfind("Error: ", 0) != 0)
             return "message line of no kind: " + line;
     if (!ok) return {};
+    std::string error;
+    if (!quill::DebugInfo::parse(output.debugInfo, "m.dbg", error))
+        return "a debug-info file its reader refuses: " + error;
     if (comProgram) return output.program.size() > 0xFF00 ? "program too large for .com" : "";
     std::string problem = checkMzProgram(output.program);
     return problem.empty() ? problem : "written program: " + problem;

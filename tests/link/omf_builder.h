@@ -77,6 +77,29 @@ public:
         return record(0x8A, cat({{0xC1, 0x00, segment, segment}, word(offset)}));
     }
 
+    // Line numbers of a segment: (line, offset) pairs, offsets as words.
+    OmfBuilder& linnum(uint8_t segment, const std::vector<std::pair<uint16_t, uint16_t>>& lines) {
+        Bytes body{0, segment};
+        for (const auto& [line, offset] : lines) body = cat({body, word(line), word(offset)});
+        return record(0x94, body);
+    }
+    // Our assembler's debugging comments ("QDBG" and a subtype).
+    OmfBuilder& debugComment(uint8_t subtype, const Bytes& fields) {
+        return record(0x88, cat({{0x80, 0xC7, 'Q', 'D', 'B', 'G', subtype}, fields}));
+    }
+    OmfBuilder& sourceFile(uint8_t number, const std::string& fileName) {
+        return debugComment('F', cat({{number}, name(fileName)}));
+    }
+    OmfBuilder& linesOfFile(uint8_t number) { return debugComment('L', {number}); }
+    // A symbol in a 16-bit segment; kind 0x90 (a structure) gives its structure's name.
+    OmfBuilder& debugSymbol(uint8_t segment, uint16_t offset, uint8_t kind, uint16_t size,
+                            uint16_t count, const std::string& symbol,
+                            const std::string& structName = {}) {
+        Bytes body = cat({{segment}, word(offset), {kind}, word(size), word(count), name(symbol)});
+        if (kind == 0x90) body = cat({body, name(structName)});
+        return debugComment('S', body);
+    }
+
     const Bytes& bytes() const { return m_bytes; }
     int records() const { return m_records; }
 

@@ -5,6 +5,7 @@
 // until no label moves (at most kMaxPasses). Messages of the last pass are the
 // ones reported.
 #include "assembler_impl.h"
+#include "omf/debug_comments.h"
 
 #include <algorithm>
 #include <cctype>
@@ -107,6 +108,8 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     auto main = std::make_unique<SourceFile>();
     main->name = fileName;
     main->dir = folderOf(fileName);
+    main->written = fileName;
+    main->number = 1;
     main->text = text;
     main->lines = splitLines(main->text);
     mainFile_ = main.get();
@@ -177,7 +180,10 @@ void Assembler::resetPass() {
     startupSeen_ = false;
     jumps_ = locals_ = noSegmentReported_ = false;
     localScope_ = scopeCounter_ = anonLabels_ = jumpOrdinal_ = 0;
+    lineSerial_ = 0;
     for (auto& s : segs_) {
+        s.lines.clear();
+        s.lastLine = 0;
         s.pc = 0;
         s.data.size = 0;
         s.data.bytes.clear();
@@ -245,6 +251,7 @@ const std::string* Assembler::nextLine() {
             if (f.next < f.file->lines.size()) {
                 curFile_ = f.file;
                 curLine_ = int(++f.next);
+                ++lineSerial_;
                 fileLine_.assign(f.file->lines[f.next - 1]);
                 return &fileLine_;
             }
@@ -391,7 +398,7 @@ bool Assembler::expectEnd(const std::vector<Token>& t, size_t p) {
 }
 
 const SourceFile* Assembler::loadFile(const std::string& path, const std::string& shownName,
-                                      std::string* problem) {
+                                      std::string* problem, const std::string& written) {
     for (const auto& f : files_)
         if (f->name == shownName) return f.get();
     auto f = std::make_unique<SourceFile>();
@@ -402,8 +409,10 @@ const SourceFile* Assembler::loadFile(const std::string& path, const std::string
         return nullptr;
     }
     f->name = shownName;
+    f->written = written.empty() ? shownName : written;
     f->dir = folderOf(path);
     f->lines = splitLines(f->text);
+    f->number = int(files_.size()) + 1;
     files_.push_back(std::move(f));
     return files_.back().get();
 }
@@ -551,11 +560,20 @@ void Assembler::emitBytes(const uint8_t* b, size_t n) {
         s.data.bytes.resize(grown, 0);
         s.data.written.resize(grown, 0);
     }
+    if (options_.lineNumbers && n > 0 && s.lastLine != lineSerial_) noteLineStart(s);
     std::copy(b, b + n, s.data.bytes.begin() + long(at));
     std::fill_n(s.data.written.begin() + long(at), n, uint8_t(1));
     if (end > s.filled) s.filled = end;
     s.pc = int64_t(end);
     if (uint32_t(end) > s.data.size) s.data.size = uint32_t(end);
+}
+
+// The first byte a source line emits into a segment. The lines of a macro or repeat
+// expansion are the line that expanded them: curFile_ and curLine_ stay there.
+void Assembler::noteLineStart(SegmentState& s) {
+    s.lastLine = lineSerial_;
+    if (!curFile_ || curLine_ <= 0 || curLine_ > 0xFFFF) return; // LINNUM holds a word
+    s.lines.push_back({curFile_->number, uint16_t(curLine_), uint32_t(s.pc)});
 }
 
 void Assembler::reserve(int64_t n) {
@@ -828,6 +846,7 @@ void Assembler::buildModule(AsmResult& result) {
             if (f.target == RefKind::Segment) f.targetIndex = renumber(f.targetIndex);
             if (f.frame == RefKind::Segment) f.frameIndex = renumber(f.frameIndex);
         }
+        if (options_.lineNumbers) d.lines = s.lines;
         m.segments.push_back(std::move(d));
     }
     for (const auto& g : groups_) {
@@ -849,6 +868,46 @@ void Assembler::buildModule(AsmResult& result) {
     }
     m.start = start_;
     m.start.segment = renumber(start_.segment);
+    if (options_.lineNumbers || options_.debugSymbols) {
+        m.debug.lines = true;
+        for (const auto& f : files_) m.debug.files.push_back(f->written);
+    }
+    if (options_.debugSymbols) {
+        m.debug.symbols = true;
+        addDebugSymbols(m, newIndex);
+    }
+}
+
+// Every label, procedure and data name with a segment, in the order the module
+// first names them. Equates, segments, groups and externals have no place here.
+void Assembler::addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const {
+    for (const Symbol& s : symbols_.all()) {
+        if (s.definedPass != pass_ || s.segment < 0 || size_t(s.segment) >= newIndex.size())
+            continue;
+        if (s.kind != SymKind::Label && s.kind != SymKind::Variable) continue;
+        if (s.name == "@@") continue; // anonymous labels have no name to show
+        DebugSymbol d;
+        d.name = symbols_.external(s.name);
+        d.segment = newIndex[size_t(s.segment)];
+        d.offset = uint32_t(s.value);
+        d.count = uint16_t(std::clamp(s.lengthOf, 0, 0xFFFF));
+        if (s.kind == SymKind::Label || s.type == kTypeNear || s.type == kTypeFar) {
+            d.kind = s.type == kTypeFar ? omf::kSymFar : omf::kSymNear;
+            d.count = 0; // code has no elements
+        } else if (s.structType >= 0 && size_t(s.structType) < structs_.size()) {
+            const StructState& st = structs_[size_t(s.structType)];
+            d.kind = omf::kSymStruct;
+            d.elementSize = uint16_t(st.bytes.size());
+            d.structName = symbols_.external(st.symbol->name);
+        } else if (s.type == 1 || s.type == 2 || s.type == 4 || s.type == 6 || s.type == 8 ||
+                   s.type == 10) {
+            d.kind = uint8_t(s.type);
+            d.elementSize = uint16_t(s.type);
+        } else {
+            continue;
+        }
+        m.debug.symbolList.push_back(std::move(d));
+    }
 }
 
 // ----- entry points

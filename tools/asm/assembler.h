@@ -15,6 +15,8 @@ struct AsmOptions {
     bool listing = false;                 // /l: AsmResult::listing gets the listing text
     bool listAll = false;                 // /la: every line of macro expansions too
     bool crossReference = false;          // /c: the symbol table says where names are used
+    bool lineNumbers = false;             // /zd, /zi: source lines into the object
+    bool debugSymbols = false;            // /zi: labels and data names into the object
 };
 
 enum class Severity { Warning, Error, Fatal };

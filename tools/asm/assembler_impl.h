@@ -16,8 +16,10 @@
 namespace quill::asm86 {
 
 struct SourceFile {
-    std::string name; // as shown in messages
-    std::string dir;  // folder for INCLUDE lookups
+    std::string name;    // as shown in messages
+    std::string dir;     // folder for INCLUDE lookups
+    std::string written; // the name as the source or command line gave it
+    int number = 0;      // 1: the main source, then include files in the order first used
     std::string text;
     std::vector<std::string_view> lines; // into text
 };
@@ -46,6 +48,8 @@ struct SegmentState {
     // Simplified segments go into the object in a fixed order, wherever their
     // directives stand: code, then the DGROUP members _DATA, CONST, _BSS, STACK.
     int simplifiedRank = -1;
+    std::vector<LineNumber> lines; // with line numbers on: this pass's lines that emitted here
+    long lastLine = 0;             // the line serial of the last entry
 };
 
 struct StructState {
@@ -155,6 +159,8 @@ private:
     void warning(const std::string& message);
     void fatal(const std::string& message);
     void buildModule(AsmResult& result);
+    void noteLineStart(SegmentState& s);
+    void addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const;
     // ----- listing (listing.cpp)
     void beginListedLine(const std::string& line);
     void endListedLine();
@@ -162,7 +168,7 @@ private:
     std::string formatListing(const AsmResult& result) const;
     // Null when the file cannot be read; `problem` then says why, unless it is missing.
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
-                               std::string* problem = nullptr);
+                               std::string* problem = nullptr, const std::string& written = {});
     std::string here() const;
     Value evaluate(const std::vector<Token>& t, size_t& p);
     Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);
@@ -292,6 +298,7 @@ private:
     std::vector<Frame> frames_;
     const SourceFile* curFile_ = nullptr;
     int curLine_ = 0;
+    long lineSerial_ = 0; // counts the file lines read this pass
     std::vector<Message> messages_;
     std::vector<std::string> echoed_; // %OUT and ECHO text of this pass
     int droppedErrors_ = 0, droppedWarnings_ = 0;

@@ -829,6 +829,7 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
         error("File name expected after INCLUDE");
         return;
     }
+    const std::string written = name;
     for (char& c : name)
         if (c == '\\') c = '/';
     if (frames_.size() > 32) {
@@ -853,7 +854,7 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
                     path[i] = char(std::tolower(static_cast<unsigned char>(path[i])));
             }
             std::string problem;
-            const SourceFile* f = loadFile(path, name, &problem);
+            const SourceFile* f = loadFile(path, name, &problem, written);
             if (!f && !problem.empty()) { // there, but no file to include
                 fatal("Cannot include " + name + ": " + problem);
                 return;

@@ -1,6 +1,7 @@
 // tasm.exe: assembles one source file into an OMF object file in the current
 // folder. Usage: tasm [options] source[.asm] [,object[.obj]] [,listing[.lst]] [;]
-// /l or /la writes source.lst; /c adds a cross-reference to it.
+// /l or /la writes source.lst; /c adds a cross-reference to it. /zd puts line
+// numbers into the object, /zi line numbers and symbols; /zn neither.
 // Exit code 0: clean (warnings allowed), 1: errors, 2: fatal error.
 #include "assembler.h"
 #include "messages.h"
@@ -61,9 +62,15 @@ int main(int argc, char** argv) {
                 options.listing = true, options.listAll = options.listAll || o == "la";
             else if (o == "c")
                 options.crossReference = true;
-            else if (o == "zi" || o == "zd" || o == "zn" || o == "n" || o == "t" || o == "q" ||
-                     o == "s" || o == "a" || o == "x" || o == "w0" || o == "w1" || o == "w2" ||
-                     o == "w+" || o == "w-" || o.rfind("m", 0) == 0) {
+            else if (o == "zi")
+                options.lineNumbers = options.debugSymbols = true;
+            else if (o == "zd")
+                options.lineNumbers = true;
+            else if (o == "zn")
+                options.lineNumbers = options.debugSymbols = false;
+            else if (o == "n" || o == "t" || o == "q" || o == "s" || o == "a" || o == "x" ||
+                     o == "w0" || o == "w1" || o == "w2" || o == "w+" || o == "w-" ||
+                     o.rfind("m", 0) == 0) {
                 // accepted; they change nothing here
             } else {
                 warnings.push_back("Unknown option ignored: " + a);

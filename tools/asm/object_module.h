@@ -26,6 +26,13 @@ struct Fixup {
     int frameIndex = 0;
 };
 
+// A source line whose bytes start at `offset` in its segment (/zd, /zi).
+struct LineNumber {
+    int file = 1; // 1: the main source, 2.. include files in the order first used
+    uint16_t line = 0;
+    uint32_t offset = 0;
+};
+
 struct SegmentData {
     std::string name;
     std::string className;
@@ -37,6 +44,7 @@ struct SegmentData {
     std::vector<uint8_t> bytes;   // contents up to the highest written offset
     std::vector<uint8_t> written; // 1 where bytes[i] holds initialised data
     std::vector<Fixup> fixups;
+    std::vector<LineNumber> lines; // in emission order
 };
 
 struct GroupData {
@@ -56,6 +64,24 @@ struct StartAddress {
     uint32_t offset = 0;
 };
 
+// A label, procedure or data name for a source-level debugger (/zi).
+struct DebugSymbol {
+    std::string name;
+    int segment = 0;
+    uint32_t offset = 0;
+    uint8_t kind = 0; // omf::DebugSymbolKind
+    uint16_t elementSize = 0;
+    uint16_t count = 0;
+    std::string structName; // for a structure variable
+};
+
+struct DebugInfo {
+    bool lines = false;             // /zd or /zi: file comments and LINNUM records
+    bool symbols = false;           // /zi: symbol comments too
+    std::vector<std::string> files; // by file index - 1, names as written
+    std::vector<DebugSymbol> symbolList;
+};
+
 struct ObjectModule {
     std::string moduleName;
     std::vector<SegmentData> segments;
@@ -64,6 +90,7 @@ struct ObjectModule {
     std::vector<PublicName> publics;
     StartAddress start;
     bool dosseg = false; // asks the linker for the conventional segment order
+    DebugInfo debug;
 };
 
 } // namespace quill::asm86

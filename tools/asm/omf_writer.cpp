@@ -1,5 +1,6 @@
 #include "omf_writer.h"
 
+#include "omf/debug_comments.h"
 #include "omf/omf_format.h"
 
 #include <algorithm>
@@ -169,6 +170,73 @@ void writeData(RecordSink& r, const SegmentData& seg, int segIndex) {
     }
 }
 
+void beginDebugComment(RecordSink& r, DebugSubtype subtype) {
+    r.begin(COMENT);
+    r.byte(kDebugAttributes);
+    r.byte(kDebugClass);
+    for (char c : kDebugTag) r.byte(uint8_t(c));
+    r.byte(subtype);
+}
+
+void writeLineNumbers(RecordSink& r, const SegmentData& seg, int segIndex, int& currentFile) {
+    const auto& lines = seg.lines;
+    size_t i = 0;
+    while (i < lines.size()) {
+        int file = lines[i].file;
+        if (file != currentFile) {
+            beginDebugComment(r, kDebugLines);
+            r.byte(uint8_t(file));
+            r.end();
+            currentFile = file;
+        }
+        // one run of the same file, in records of bounded size
+        size_t end = i;
+        bool wide = false;
+        while (end < lines.size() && lines[end].file == file) {
+            wide = wide || lines[end].offset > 0xFFFF;
+            ++end;
+        }
+        const size_t entrySize = wide ? 6 : 4;
+        while (i < end) {
+            r.begin(wide ? uint8_t(LINNUM + 1) : uint8_t(LINNUM));
+            r.index(0); // base group
+            r.index(segIndex + 1);
+            for (; i < end && r.size() + entrySize < kMaxRecordBytes - 8; ++i) {
+                r.word(lines[i].line);
+                r.word(uint16_t(lines[i].offset));
+                if (wide) r.word(uint16_t(lines[i].offset >> 16));
+            }
+            r.end();
+        }
+    }
+}
+
+// After all data, before MODEND: the file names, then each segment's line numbers
+// under the comment that names their file, then the symbols.
+void writeDebugInfo(RecordSink& r, const ObjectModule& m) {
+    for (size_t i = 0; i < m.debug.files.size(); ++i) {
+        beginDebugComment(r, kDebugFile);
+        r.byte(uint8_t(i + 1));
+        r.name(m.debug.files[i]);
+        r.end();
+    }
+    int currentFile = 0;
+    for (size_t i = 0; i < m.segments.size(); ++i)
+        writeLineNumbers(r, m.segments[i], int(i), currentFile);
+    if (!m.debug.symbols) return;
+    for (const DebugSymbol& s : m.debug.symbolList) {
+        beginDebugComment(r, kDebugSymbol);
+        r.index(s.segment + 1);
+        r.word(uint16_t(s.offset)); // every segment is 16-bit
+        r.byte(s.kind);
+        r.word(s.elementSize);
+        r.word(s.count);
+        r.name(s.name);
+        if (s.kind == kSymStruct) r.name(s.structName);
+        r.end();
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> writeOmf(const ObjectModule& m, const std::string& translator) {
@@ -278,6 +346,7 @@ std::vector<uint8_t> writeOmf(const ObjectModule& m, const std::string& translat
     }
 
     for (size_t i = 0; i < m.segments.size(); ++i) writeData(r, m.segments[i], int(i));
+    if (m.debug.lines) writeDebugInfo(r, m);
 
     r.begin(MODEND);
     if (m.start.present && m.start.segment >= 0) {

@@ -102,7 +102,11 @@ void Session::unassemble(Cursor& c) {
     uint32_t done = 0;
     Address at = r.start;
     while (done < r.length) {
-        if (auto label = labels_.at(at)) print(*label + ":\n");
+        if (auto label = symbols_.at(at)) print(*label + ":\n");
+        // The source lines whose code starts here; at the first instruction also the
+        // line it lies inside.
+        for (const std::string& source : symbols_.sourceLinesAt(at, done == 0))
+            print(source + "\n");
         disasm::Instruction in = decodeAt(memory, at.segment, at.offset);
         print(instructionLine(memory, at.segment, at.offset, in) + "\n");
         done += uint32_t(in.length);

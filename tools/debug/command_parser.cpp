@@ -74,6 +74,9 @@ std::string Cursor::word() {
 
 Address Cursor::address(uint16_t defaultSegment) {
     skipBlanks();
+    // "#name" is always a label, also one that reads as a hex number (#add, #bad).
+    bool forcedName = peek() == '#';
+    if (forcedName) ++pos_;
     size_t start = pos_;
     size_t end = start;
     while (end < line_.size() && isNameChar(line_[end])) ++end;
@@ -84,7 +87,7 @@ Address Cursor::address(uint16_t defaultSegment) {
     size_t afterName = end;
     while (afterName < line_.size() && line_[afterName] == ' ') ++afterName;
     bool colon = afterName < line_.size() && line_[afterName] == ':';
-    if (colon) {
+    if (colon && !forcedName) {
         if (segments_ && segments_(name, seg)) {
             a.segment = seg;
         } else {
@@ -96,12 +99,22 @@ Address Cursor::address(uint16_t defaultSegment) {
     }
     bool allHex = true;
     for (char c : name) allHex = allHex && isHex(c);
-    if (!allHex && labels_) {
+    if ((forcedName || !allHex) && labels_) {
         Address at;
         if (labels_(name, at)) {
             pos_ = end;
+            // label+n, label-n: a place inside a variable or past a label.
+            if (pos_ < line_.size() && (line_[pos_] == '+' || line_[pos_] == '-')) {
+                bool plus = line_[pos_++] == '+';
+                uint32_t n = number(0xFFFF);
+                at.offset = uint16_t(plus ? at.offset + n : at.offset - n);
+            }
             return at;
         }
+    }
+    if (forcedName) {
+        pos_ = start - 1;
+        fail();
     }
     a.offset = uint16_t(number(0xFFFF));
     return a;

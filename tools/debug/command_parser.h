@@ -48,6 +48,8 @@ public:
     void expectEnd();
 
     uint32_t number(uint32_t max);
+    // seg:off, or an offset in `defaultSegment`, or a label (label+n, label-n). A
+    // word of hex digits only is a number, as DEBUG reads it; "#add" names a label.
     Address address(uint16_t defaultSegment);
     // "addr addr" (the end an offset in the same segment) or "addr L count"; with no
     // end, `defaultLength` bytes.

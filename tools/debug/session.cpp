@@ -62,7 +62,7 @@ Cursor Session::cursor(const std::string& line, size_t start) {
                 }
             return false;
         },
-        [this](const std::string& name, Address& at) { return labels_.find(name, at); });
+        [this](const std::string& name, Address& at) { return symbols_.find(name, at); });
 }
 
 void Session::resetRegisters() {
@@ -80,7 +80,7 @@ void Session::resetRegisters() {
 
 bool Session::load() {
     std::string error;
-    labels_.clear();
+    symbols_.clear();
     fs::path found;
     loaded_ = false;
     bool named = !program_.empty() && findProgramFile(program_.string(), found);
@@ -91,7 +91,9 @@ bool Session::load() {
         loaded_ = true;
         const LoadedProgram& p = machine_.loadedProgram();
         bool exe = asciiUpper(found.extension().string()) == ".EXE" || p.cs != p.psp;
-        labels_.load(found, uint16_t(p.psp + (exe ? 0x10 : 0)));
+        std::string warning;
+        symbols_.load(found, uint16_t(p.psp + (exe ? 0x10 : 0)), warning);
+        if (!warning.empty()) print(warning + "\n");
     } else {
         if (!program_.empty()) print(error.empty() ? "File not found\n" : error + "\n");
         fs::path folder = program_.parent_path().empty() ? fs::path(".") : program_.parent_path();

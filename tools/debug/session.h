@@ -6,7 +6,7 @@
 #include "disassembler.h"
 #include "line_input.h"
 #include "machine.h"
-#include "map_labels.h"
+#include "program_symbols.h"
 
 #include <filesystem>
 #include <string>
@@ -76,7 +76,7 @@ private:
     SessionOptions options_;
     quill::dosrun::Machine machine_;
     LineInput input_;
-    MapLabels labels_;
+    ProgramSymbols symbols_;
     std::filesystem::path program_;
     std::vector<std::string> arguments_;
     bool loaded_ = false;

@@ -31,6 +31,8 @@ struct Options {
     bool publics = false;
     bool com = false;
     bool caseSensitive = false;
+    bool lines = false;
+    bool debugInfo = false;
 };
 
 void applyOptions(const std::string& word, Options& options, Messages& messages) {
@@ -49,8 +51,12 @@ void applyOptions(const std::string& word, Options& options, Messages& messages)
             options.com = true;
         else if (lower == "c")
             options.caseSensitive = true;
-        else if (lower == "3" || lower == "v")
-            ; // 32-bit records and debugging information need nothing extra here
+        else if (lower == "l")
+            options.lines = true;
+        else if (lower == "v")
+            options.debugInfo = true;
+        else if (lower == "3")
+            ; // 32-bit records need nothing extra here
         else
             messages.warning("Unknown option " + word.substr(i, next == std::string::npos
                                                                     ? std::string::npos
@@ -113,6 +119,7 @@ LinkCommand parseCommandLine(const std::vector<std::string>& args, Messages& mes
     cmd.publicsInMap = options.publics;
     cmd.comProgram = options.com;
     cmd.caseSensitive = options.caseSensitive;
+    cmd.linesInMap = options.lines;
     for (const std::string& o : fields[0]) cmd.objects.push_back(withDefaultExtension(o, ".obj"));
     if (cmd.objects.empty()) return cmd;
 
@@ -127,6 +134,8 @@ LinkCommand parseCommandLine(const std::vector<std::string>& args, Messages& mes
         else
             cmd.mapFile = replaceExtension(cmd.programFile, inCaseOf(cmd.programFile, ".map"));
     }
+    if (options.debugInfo)
+        cmd.debugFile = replaceExtension(cmd.programFile, inCaseOf(cmd.programFile, ".dbg"));
     for (size_t f = 3; f < fields.size(); ++f)
         for (const std::string& lib : fields[f])
             cmd.libraries.push_back(withDefaultExtension(lib, ".lib"));

@@ -12,11 +12,13 @@ namespace quill::link {
 struct LinkCommand {
     std::vector<std::string> objects;
     std::string programFile;
-    std::string mapFile; // empty: no map file
+    std::string mapFile;   // empty: no map file
+    std::string debugFile; // /v: the debug-info file beside the program; empty: none
     std::vector<std::string> libraries;
     bool publicsInMap = false;  // /m
     bool comProgram = false;    // /t
     bool caseSensitive = false; // /c
+    bool linesInMap = false;    // /l
 };
 
 // Unknown options are warned about; the result names at least one object

@@ -1,6 +1,7 @@
 #include "linker.h"
 
 #include "command_line.h"
+#include "debug_tables.h"
 #include "fixups.h"
 #include "image_builder.h"
 #include "layout.h"
@@ -26,7 +27,9 @@ constexpr const char* kUsage =
     "  objfiles are separated by blanks or '+'\n"
     "  /x  no map file        /m  publics in the map file\n"
     "  /t  make a .com file   /c  case-sensitive names\n"
-    "  /3  /v  accepted\n";
+    "  /l  line numbers in the map file\n"
+    "  /v  debugging information in program.dbg (the program is unchanged)\n"
+    "  /3  accepted\n";
 
 std::string lowered(std::string s) {
     for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -93,11 +96,16 @@ int link(const LinkCommand& cmd, Messages& messages) {
     options.caseSensitive = cmd.caseSensitive;
     options.wantMap = !cmd.mapFile.empty();
     options.publicsInMap = cmd.publicsInMap;
+    options.linesInMap = cmd.linesInMap;
+    options.wantDebugInfo = !cmd.debugFile.empty();
+    options.programFile = cmd.programFile;
     LinkOutput output;
     if (!linkModules(std::move(modules), std::move(library), options, messages, output))
         return kExitErrors;
     writeFile(cmd.programFile, output.program.data(), output.program.size(), messages);
     if (options.wantMap) writeFile(cmd.mapFile, output.map.data(), output.map.size(), messages);
+    if (options.wantDebugInfo)
+        writeFile(cmd.debugFile, output.debugInfo.data(), output.debugInfo.size(), messages);
     return kExitSuccess;
 }
 
@@ -130,7 +138,21 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
         output.program = writeMzProgram(image);
     }
     if (messages.errorCount() > 0) return false;
-    if (options.wantMap) output.map = writeMapFile(modules, layout, image, options.publicsInMap);
+    if (!options.wantDebugInfo && !(options.wantMap && options.linesInMap)) {
+        if (options.wantMap)
+            output.map = writeMapFile(modules, layout, image, options.publicsInMap);
+        return true;
+    }
+    DebugTables tables = placeDebugTables(modules, layout, options.programFile);
+    if (options.wantMap)
+        output.map = writeMapFile(modules, layout, image, options.publicsInMap,
+                                  options.linesInMap ? lineNumbersForMap(modules, layout, tables)
+                                                     : std::string());
+    if (options.wantDebugInfo)
+        output.debugInfo =
+            debugInfoFor(modules, layout, tables,
+                         std::filesystem::path(options.programFile).filename().string())
+                .toText();
     return true;
 }
 

@@ -17,11 +17,15 @@ struct LinkOptions {
     bool caseSensitive = false;
     bool wantMap = false;
     bool publicsInMap = false;
+    bool linesInMap = false;
+    bool wantDebugInfo = false;
+    std::string programFile; // names the program in the debug-info file
 };
 
 struct LinkOutput {
     std::vector<uint8_t> program;
     std::string map;
+    std::string debugInfo; // the debug-info file's text
 };
 
 // Links modules already read (library members are taken as needed) in memory.

@@ -53,7 +53,8 @@ void appendPublics(std::string& out, const char* title, const std::vector<Public
 } // namespace
 
 std::string writeMapFile(const std::vector<ObjectModule>& modules, const Layout& layout,
-                         const ProgramImage& image, bool withPublics) {
+                         const ProgramImage& image, bool withPublics,
+                         const std::string& lineNumbers) {
     std::string out = "\n Start  Stop   Length Name               Class\n\n";
     char line[160];
     for (const LinkedSegment& s : layout.segments) {
@@ -81,6 +82,7 @@ std::string writeMapFile(const std::vector<ObjectModule>& modules, const Layout&
         });
         appendPublics(out, "Value", list);
     }
+    out += lineNumbers;
     if (image.hasStart) {
         std::snprintf(line, sizeof line, "\nProgram entry point at %04X:%04X\n", unsigned(image.cs),
                       unsigned(image.ip));

@@ -1,5 +1,5 @@
 // The map file: the segment list, optionally the publics by name and by
-// value, and the entry point.
+// value and the source line numbers, and the entry point.
 #pragma once
 
 #include "layout.h"
@@ -11,7 +11,9 @@
 
 namespace quill::link {
 
+// `lineNumbers`: the line-number blocks (/l), placed before the entry point.
 std::string writeMapFile(const std::vector<ObjectModule>& modules, const Layout& layout,
-                         const ProgramImage& image, bool withPublics);
+                         const ProgramImage& image, bool withPublics,
+                         const std::string& lineNumbers = {});
 
 } // namespace quill::link

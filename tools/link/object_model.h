@@ -21,6 +21,7 @@ struct SegmentDef {
     uint16_t absoluteFrame = 0;   // paragraph of a segment placed AT a fixed address
     std::vector<uint8_t> bytes;   // length bytes once a data record names the segment, else empty
     std::vector<uint8_t> written; // 1 where bytes[i] was given by a data record
+    bool use32 = false;           // offsets in its debugging records are dwords
 };
 
 struct GroupDef {
@@ -78,6 +79,30 @@ struct StartAddress {
     Reference ref;
 };
 
+// Debugging information, kept for the debug-info file (/v) and the map's line
+// numbers (/l). File numbers are the module's own, 1 the main source.
+struct SourceFileDef {
+    int number = 0;
+    std::string name; // as the assembler wrote it, relative to the object's folder
+};
+
+struct LineDef {
+    int file = 1;
+    int line = 0;
+    int segment = 0;
+    uint32_t offset = 0;
+};
+
+struct SymbolDef {
+    std::string name;
+    int segment = 0;
+    uint32_t offset = 0;
+    uint8_t kind = 0; // 1 2 4 6 8 10: data of that element size; 0x81 near, 0x82 far; 0x90 struct
+    uint16_t elementSize = 0;
+    uint16_t count = 0;
+    std::string structName;
+};
+
 struct ObjectModule {
     std::string fileName; // the file it came from
     std::string name;     // from the module header, used in messages
@@ -88,6 +113,9 @@ struct ObjectModule {
     std::vector<FixupDef> fixups;
     StartAddress start;
     bool dosseg = false;
+    std::vector<SourceFileDef> sourceFiles;
+    std::vector<LineDef> lines; // in the order of the object's records
+    std::vector<SymbolDef> symbols;
 };
 
 // Size in bytes of the field a fixup patches.

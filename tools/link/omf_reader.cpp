@@ -1,7 +1,9 @@
 #include "omf_reader.h"
 
+#include "omf/debug_comments.h"
 #include "omf_record.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <limits>
@@ -102,6 +104,7 @@ private:
             return false;
         case MODEND:
             readModuleEnd(c);
+            checkSourceFiles();
             return true;
         case EXTDEF:
         case LEXTDEF:
@@ -149,8 +152,10 @@ private:
         case LIDATA:
             readIteratedData(c);
             return false;
-        case TYPDEF:
         case LINNUM:
+            readLineNumbers(c);
+            return false;
+        case TYPDEF:
         case LINSYM:
         case VERNUM:
         case VENDEXT:
@@ -184,7 +189,93 @@ private:
     void readComment(RecordCursor& c) {
         if (c.remaining() < 2) c.fail("record too short");
         c.byte(); // attributes
-        if (c.byte() == kDossegClass) module_.dosseg = true;
+        uint8_t cls = c.byte();
+        if (cls == kDossegClass) module_.dosseg = true;
+        if (cls == kDebugClass && c.remaining() > 4 &&
+            std::equal(kDebugTag, kDebugTag + 4, c.take(0)))
+            readDebugComment(c);
+    }
+
+    void readDebugComment(RecordCursor& c) {
+        c.take(4);
+        uint8_t subtype = c.byte();
+        if (subtype == kDebugFile) {
+            SourceFileDef f;
+            f.number = c.byte();
+            if (f.number == 0) c.fail("bad source file number");
+            f.name = c.name();
+            if (f.name.empty()) c.fail("empty source file name");
+            for (SourceFileDef& known : module_.sourceFiles)
+                if (known.number == f.number) c.fail("source file declared twice");
+            module_.sourceFiles.push_back(std::move(f));
+        } else if (subtype == kDebugLines) {
+            lineFile_ = c.byte();
+            if (lineFile_ == 0) c.fail("bad source file number");
+        } else if (subtype == kDebugSymbol) {
+            while (!c.atEnd()) readDebugSymbol(c);
+        }
+        // Other subtypes are for later versions of the assembler: skipped.
+    }
+
+    void readDebugSymbol(RecordCursor& c) {
+        SymbolDef s;
+        s.segment = segmentAt(c, c.index());
+        const SegmentDef& seg = module_.segments[size_t(s.segment)];
+        s.offset = seg.use32 ? c.dword() : c.word();
+        s.kind = c.byte();
+        switch (s.kind) {
+        case kSymByte:
+        case kSymWord:
+        case kSymDword:
+        case kSymFword:
+        case kSymQword:
+        case kSymTbyte:
+        case kSymNear:
+        case kSymFar:
+        case kSymStruct:
+            break;
+        default:
+            c.fail("bad symbol kind");
+        }
+        s.elementSize = c.word();
+        s.count = c.word();
+        s.name = c.name();
+        if (s.name.empty()) c.fail("empty symbol name");
+        if (s.kind == kSymStruct) s.structName = c.name();
+        if (s.offset > seg.length) c.fail("symbol beyond segment end");
+        module_.symbols.push_back(std::move(s));
+    }
+
+    void readLineNumbers(RecordCursor& c) {
+        uint32_t group = c.index();
+        if (group) groupAt(c, group);
+        int segment = segmentAt(c, c.index());
+        uint32_t length = module_.segments[size_t(segment)].length;
+        while (!c.atEnd()) {
+            LineDef l;
+            l.file = lineFile_;
+            l.line = c.word();
+            l.segment = segment;
+            l.offset = c.offset();
+            if (l.offset > length) c.fail("line number beyond segment end");
+            if (l.line == 0) continue; // no source line: nothing to show
+            module_.lines.push_back(l);
+        }
+    }
+
+    // A line of file 1 needs no declaration: it is the source the module header names.
+    void checkSourceFiles() {
+        for (const LineDef& l : module_.lines) {
+            if (l.file == 1) continue;
+            bool known = false;
+            for (const SourceFileDef& f : module_.sourceFiles) known = known || f.number == l.file;
+            if (!known)
+                throw BadObject("undeclared source file " + std::to_string(l.file), recordNumber_);
+        }
+        bool haveMain = false;
+        for (const SourceFileDef& f : module_.sourceFiles) haveMain = haveMain || f.number == 1;
+        if (!haveMain && !module_.lines.empty())
+            module_.sourceFiles.insert(module_.sourceFiles.begin(), {1, module_.name});
     }
 
     void readExterns(RecordCursor& c, bool local) {
@@ -243,6 +334,7 @@ private:
     void readSegment(RecordCursor& c) {
         uint8_t acbp = c.byte();
         SegmentDef s;
+        s.use32 = (acbp & 1) != 0;
         switch (acbp >> 5) {
         case 0:
             s.align = Align::Absolute;
@@ -586,6 +678,7 @@ private:
     std::array<Thread, 4> frameThreads_{};
     std::array<Thread, 4> targetThreads_{};
     DataRecordState data_;
+    int lineFile_ = 1; // source file of the line-number records that follow
 };
 
 } // namespace

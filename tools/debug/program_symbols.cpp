@@ -1,0 +1,107 @@
+#include "program_symbols.h"
+
+#include "text/ascii.h"
+
+#include <fstream>
+
+namespace quill::debug {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// DOS names are not case-sensitive: HELLO.ASM finds hello.asm when only that exists.
+fs::path findIgnoringCase(const fs::path& path) {
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::string wanted = asciiUpper(path.filename().string());
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        if (asciiUpper(it->path().filename().string()) == wanted) return it->path();
+    return path;
+}
+
+std::vector<std::string> readLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
+    return lines;
+}
+
+std::string trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(" \t\r\x1A");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+void ProgramSymbols::clear() {
+    map_.clear();
+    info_.reset();
+    sources_.clear();
+}
+
+void ProgramSymbols::load(const fs::path& program, uint16_t loadSegment, std::string& warning) {
+    clear();
+    loadSegment_ = loadSegment;
+    folder_ = program.parent_path();
+    map_.load(program, loadSegment);
+    std::string path = DebugInfo::findForProgram(program.string());
+    if (path.empty()) return;
+    std::string error;
+    info_ = DebugInfo::load(path, error);
+    if (!info_) warning = error;
+}
+
+bool ProgramSymbols::relative(Address a, uint16_t& seg) const {
+    if (a.segment < loadSegment_) return false;
+    seg = uint16_t(a.segment - loadSegment_);
+    return true;
+}
+
+bool ProgramSymbols::find(const std::string& name, Address& at) const {
+    if (info_) {
+        if (const DebugSymbol* s = info_->findSymbol(name)) {
+            at = {uint16_t(loadSegment_ + s->segment), uint16_t(s->offset)};
+            return true;
+        }
+    }
+    return map_.find(asciiUpper(name), at);
+}
+
+std::optional<std::string> ProgramSymbols::at(Address a) const {
+    uint16_t seg = 0;
+    if (info_ && relative(a, seg))
+        if (const DebugSymbol* s = info_->symbolAt(seg, a.offset)) return s->name;
+    return map_.at(a);
+}
+
+std::string ProgramSymbols::sourceText(int file, int line) const {
+    auto it = sources_.find(file);
+    if (it == sources_.end()) {
+        const std::string& name = info_->files()[size_t(file - 1)];
+        fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder_ / name;
+        it = sources_.emplace(file, readLines(findIgnoringCase(path))).first;
+    }
+    if (line < 1 || size_t(line) > it->second.size()) return {};
+    return trimmed(it->second[size_t(line - 1)]);
+}
+
+std::vector<std::string> ProgramSymbols::sourceLinesAt(Address a, bool within) const {
+    std::vector<std::string> out;
+    uint16_t seg = 0;
+    if (!info_ || !relative(a, seg)) return out;
+    std::vector<const SourceLine*> lines = info_->linesStartingAt(seg, a.offset);
+    if (lines.empty() && within)
+        if (const SourceLine* l = info_->lineAt(seg, a.offset)) lines.push_back(l);
+    for (const SourceLine* l : lines) {
+        std::string text = sourceText(l->file, l->line);
+        out.push_back(info_->files()[size_t(l->file - 1)] + "(" + std::to_string(l->line) +
+                      "):" + (text.empty() ? "" : "  " + text));
+    }
+    return out;
+}
+
+} // namespace quill::debug
