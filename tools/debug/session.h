@@ -32,7 +32,7 @@ public:
 
     // For a front end that drives the same machine (the debug adapter).
     quill::dosrun::Machine& machine() { return machine_; }
-    const MapLabels& labels() const { return labels_; }
+    const ProgramSymbols& symbols() const { return symbols_; }
     const std::filesystem::path& program() const { return program_; }
     bool loaded() const { return loaded_; }
 

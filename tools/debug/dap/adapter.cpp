@@ -141,6 +141,7 @@ bool base64Decode(const std::string& text, std::vector<uint8_t>& out) {
 } // namespace
 
 Adapter::Adapter(int inputFd, int outputFd) : channel_(inputFd, outputFd) {
+    for (const ExceptionFilter& f : kExceptionFilters) exceptionFilters_.push_back(f.id);
     // Signals reach the message thread only: its read wakes, and the worker's runs
     // see them through the terminal's flags.
     sigset_t block, old;
@@ -401,6 +402,9 @@ bool Adapter::load(const json& args, std::string& error) {
     }
     session_ = std::make_unique<quill::debug::Session>(options);
     Machine& machine = session_->machine();
+    // The terminal's wake-up pipe exists now: a signal ends a wait for the next message.
+    channel_.setInterruptCheck([] { return Terminal::terminationSignal().load() != 0; },
+                               Terminal::wakeFd());
     machine.terminal().setOutputSink([this](std::string_view text) { programOutput(text); });
     machine.setIdleHook([this] { onIdle(); });
     std::string transcript;
@@ -420,7 +424,7 @@ bool Adapter::load(const json& args, std::string& error) {
         return false;
     }
     std::string why;
-    if (!sources_.load(session_->program(), loadSegment(), why))
+    if (!sources_.load(session_->program(), loadSegment(), machine.cpu().seg(CS), why))
         console("没有调试信息，只能按指令调试 (" + why + ": instruction-level only)\n");
     ended_ = false;
     {
@@ -469,7 +473,12 @@ void Adapter::configurationDone(const json& rq) {
                           {"description", "程序入口 (entry)"}});
         return;
     }
-    startRunning([this] { return go(Motion::Continue, false); });
+    startRunning([this] {
+        // A breakpoint on the first instruction stops before anything runs.
+        StopReport report;
+        if (breakpointStops(here(), report)) return report;
+        return go(Motion::Continue, false);
+    });
 }
 
 // ---- breakpoints -------------------------------------------------------------------
@@ -642,6 +651,8 @@ void Adapter::worker() {
 }
 
 void Adapter::afterRun(const StopReport& report) {
+    if (!report.request.is_null()) respond(report.request, report.response);
+    if (report.invalidated) event("invalidated", {{"areas", json::array({"variables"})}});
     if (report.ended) {
         event("exited", {{"exitCode", report.exitCode}});
         event("terminated");
@@ -674,9 +685,10 @@ void Adapter::onIdle() {
     Cpu& cpu = m.cpu();
     if (cpu.seg(CS) == Machine::kBiosSegment &&
         m.memory().readAt(cpu.seg(CS), uint16_t(cpu.ip() - 2)) == 0xF1) {
-        if (!waiting_.valid || waiting_.executed != m.instructionsExecuted()) {
+        uint32_t place = Memory::linear(cpu.seg(SS), cpu.reg16(SP)) ^ (uint32_t(cpu.ip()) << 20);
+        if (!waiting_.valid || waiting_.place != place) {
             waiting_.valid = true;
-            waiting_.executed = m.instructionsExecuted();
+            waiting_.place = place;
             for (int r = 0; r < 8; ++r) waiting_.regs[r] = cpu.reg32(r);
         }
     }
@@ -697,18 +709,20 @@ void Adapter::leaveService(bool rewind) {
         m.memory().readAt(cpu.seg(CS), uint16_t(cpu.ip() - 2)) != 0xF1)
         return;
     uint8_t service = m.memory().readAt(cpu.seg(CS), uint16_t(cpu.ip() - 1));
+    uint32_t place = Memory::linear(cpu.seg(SS), cpu.reg16(SP)) ^ (uint32_t(cpu.ip()) << 20);
     uint16_t ip = cpu.pop16();
     uint16_t cs = cpu.pop16();
     uint16_t flags = cpu.pop16();
     cpu.setSeg(CS, cs);
     cpu.setIp(ip);
     cpu.setFlags(flags);
-    bool again = rewind && waiting_.valid && waiting_.executed == m.instructionsExecuted() &&
+    bool again = rewind && waiting_.valid && waiting_.place == place &&
                  (service == 0x16 || service == 0x21) &&
                  m.memory().readAt(cs, uint16_t(ip - 2)) == 0xCD;
     if (again) {
+        uint16_t sp = cpu.reg16(SP); // the frame is off the stack: SP as the INT found it
         for (int r = 0; r < 8; ++r) cpu.reg32(r) = waiting_.regs[r];
-        cpu.reg16(SP) = uint16_t(cpu.reg16(SP)); // SP is back where the INT found it
+        cpu.reg16(SP) = sp;
         cpu.setIp(uint16_t(ip - 2));
     }
     waiting_.valid = false;
@@ -1075,7 +1089,7 @@ void Adapter::terminate(const json& rq, bool disconnect) {
         event("exited", {{"exitCode", 130}});
         event("terminated");
     }
-    if (disconnect) ended_ = true;
+    if (disconnect) done_ = true;
 }
 
 // ---- looking at the program ---------------------------------------------------------
@@ -1089,7 +1103,7 @@ Evaluator Adapter::evaluator() {
 std::optional<Symbol> Adapter::findSymbol(const std::string& upperName) const {
     if (const Symbol* s = sources_.findSymbol(upperName)) return *s;
     quill::debug::Address a;
-    if (session_ && session_->labels().find(upperName, a)) {
+    if (session_ && session_->symbols().find(upperName, a)) {
         Symbol s;
         s.name = upperName;
         s.segment = a.segment;
@@ -1384,8 +1398,9 @@ void Adapter::evaluate(const json& rq) {
                 std::lock_guard<std::mutex> lock(outputMutex_);
                 capture_ = nullptr;
             }
-            respond(request, {{"result", transcript}, {"variablesReference", 0}});
             StopReport report;
+            report.request = request;
+            report.response = {{"result", transcript}, {"variablesReference", 0}};
             if (m.programEnded() && !ended_) {
                 ended_ = true;
                 report.ended = true;
@@ -1394,7 +1409,7 @@ void Adapter::evaluate(const json& rq) {
                 report.reason = "step";
                 report.description = "调试命令 (debugger command)";
             } else {
-                event("invalidated", {{"areas", json::array({"variables"})}});
+                report.invalidated = true;
             }
             return report;
         });
@@ -1502,7 +1517,7 @@ void Adapter::disassemble(const json& rq) {
                             {"instruction", in.text()}};
         if (const Symbol* s = sources_.symbolAt(segment, at))
             instruction["symbol"] = s->name;
-        else if (auto label = session_->labels().at({segment, at}))
+        else if (auto label = session_->symbols().at({segment, at}))
             instruction["symbol"] = *label;
         if (const LineEntry* e = sources_.lineAt(linear)) {
             instruction["location"] = sourceOf(e->file);

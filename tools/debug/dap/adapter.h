@@ -54,6 +54,10 @@ private:
         std::vector<int> hitBreakpoints;
         bool ended = false;
         int exitCode = 0;
+        // A response the job owes (a REPL command's), sent once the program stands
+        // still, before the events.
+        json request, response;
+        bool invalidated = false;
     };
 
     enum class Motion { Continue, Next, StepIn, StepOut };
@@ -155,7 +159,7 @@ private:
     // A service wait that a pause interrupts: the registers before it, to run it again.
     struct Waiting {
         bool valid = false;
-        uint64_t executed = 0;
+        uint32_t place = 0; // SS:SP and IP inside the service
         uint32_t regs[8] = {};
     } waiting_;
     uint16_t stepOutSp_ = 0;

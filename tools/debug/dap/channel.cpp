@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <unistd.h>
 
 namespace quill::dap {
@@ -26,6 +27,19 @@ bool startsWithNoCase(const std::string& line, const char* prefix) {
 bool Channel::fill() {
     char chunk[65536];
     for (;;) {
+        // A signal may come just before a read would block: look at the check at
+        // every wake-up, and now and then in any case.
+        if (interrupted_) {
+            struct pollfd p[2] = {{in_, POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+            int ready = ::poll(p, wakeFd_ >= 0 ? 2 : 1, 200);
+            if (wakeFd_ >= 0 && (p[1].revents & POLLIN)) {
+                char drain[64];
+                while (::read(wakeFd_, drain, sizeof drain) > 0) {
+                }
+            }
+            if (interrupted_()) return false;
+            if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        }
         ssize_t n = ::read(in_, chunk, sizeof chunk);
         if (n > 0) {
             buffer_.append(chunk, size_t(n));

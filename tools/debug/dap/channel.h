@@ -25,7 +25,11 @@ public:
     };
     Read read(nlohmann::json& message, std::string& error);
     // Asked when a signal interrupts a read: true ends the input.
-    void setInterruptCheck(std::function<bool()> check) { interrupted_ = std::move(check); }
+    // `wakeFd` turns readable when a signal came.
+    void setInterruptCheck(std::function<bool()> check, int wakeFd = -1) {
+        interrupted_ = std::move(check);
+        wakeFd_ = wakeFd;
+    }
     void send(const nlohmann::json& message);
 
 private:
@@ -35,6 +39,7 @@ private:
     std::string buffer_;
     std::mutex writing_;
     std::function<bool()> interrupted_;
+    int wakeFd_ = -1;
 };
 
 } // namespace quill::dap

@@ -1,10 +1,16 @@
 #include "source_map.h"
 
+#include "debug_info.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace quill::dap {
 
 namespace fs = std::filesystem;
+using quill::DebugInfo;
+using quill::DebugSymbol;
+using quill::SourceLine;
 
 void SourceMap::clear() {
     files_.clear();
@@ -12,12 +18,55 @@ void SourceMap::clear() {
     symbols_.clear();
 }
 
-bool SourceMap::load(const fs::path& program, uint16_t loadSegment, std::string& error) {
+bool SourceMap::load(const fs::path& program, uint16_t loadSegment, uint16_t codeSegment,
+                     std::string& error) {
     clear();
-    (void)program;
-    (void)loadSegment;
-    error = "no debug information";
-    return false;
+    std::string path = DebugInfo::findForProgram(program.string());
+    if (path.empty()) {
+        error = "no " + fs::path(DebugInfo::pathForProgram(program.string())).filename().string();
+        return false;
+    }
+    std::optional<DebugInfo> info = DebugInfo::load(path, error);
+    if (!info) return false;
+    // Source names are as the assembler saw them: relative ones from the program's folder.
+    fs::path folder = program.parent_path();
+    for (const std::string& f : info->files()) {
+        fs::path p = f;
+        if (p.is_relative()) p = folder / p;
+        std::error_code ec;
+        fs::path full = fs::absolute(p, ec);
+        files_.push_back((ec ? p : full.lexically_normal()).string());
+    }
+    // Breakpoints and steps go by the lines of code: those in a segment with a
+    // procedure or label in it, or the one the program starts in.
+    std::vector<uint16_t> code{codeSegment};
+    for (const DebugSymbol& d : info->symbols())
+        if (d.kind == "near" || d.kind == "far") code.push_back(uint16_t(d.segment + loadSegment));
+    for (const SourceLine& l : info->lines()) {
+        if (std::find(code.begin(), code.end(), uint16_t(l.segment + loadSegment)) == code.end())
+            continue;
+        LineEntry e;
+        e.file = l.file - 1;
+        e.line = l.line;
+        uint32_t linear = (uint32_t(uint16_t(l.segment + loadSegment)) << 4) + l.offset;
+        e.segment = uint16_t(l.segment + loadSegment);
+        e.offset = uint16_t(l.offset);
+        e.linear = linear & 0xFFFFF;
+        lines_.push_back(e);
+    }
+    std::stable_sort(lines_.begin(), lines_.end(),
+                     [](const LineEntry& a, const LineEntry& b) { return a.linear < b.linear; });
+    for (const DebugSymbol& d : info->symbols()) {
+        Symbol s;
+        s.name = d.name;
+        s.segment = uint16_t(d.segment + loadSegment);
+        s.offset = uint16_t(d.offset);
+        s.kind = d.kind;
+        s.elementSize = int(d.elementSize);
+        s.count = d.count ? d.count : 1;
+        symbols_.push_back(s);
+    }
+    return true;
 }
 
 const LineEntry* SourceMap::lineAt(uint32_t linear) const {

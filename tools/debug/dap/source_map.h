@@ -21,9 +21,10 @@ struct LineEntry {
 
 class SourceMap {
 public:
-    // Reads the debug information beside `program`, loaded at `loadSegment`; false
-    // (with `error`) when there is none or it cannot be read.
-    bool load(const std::filesystem::path& program, uint16_t loadSegment, std::string& error);
+    // Reads the debug information beside `program`, loaded at `loadSegment`, which
+    // starts in `codeSegment`; false (with `error`) when there is none or it is bad.
+    bool load(const std::filesystem::path& program, uint16_t loadSegment, uint16_t codeSegment,
+              std::string& error);
     void clear();
 
     const std::vector<std::string>& files() const { return files_; }
