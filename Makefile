@@ -1,10 +1,12 @@
-# The two commands of the README. Both set up the machine (packages, configure, build).
+# The two commands of the README. Each sets up the machine (packages, configure, build):
+# run only what building and running the IDE needs, test the tests' tools as well.
 .PHONY: run test build
 
 build:
 	bash scripts/setup out
 
-run: build
+run:
+	bash scripts/setup --run out
 	./out/bin/quill
 
 test: build
