@@ -12,8 +12,12 @@
 
 #include <csignal>
 #include <map>
+#include <poll.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -605,6 +609,70 @@ TEST_F(Dap, PauseDuringAKeyWaitRunsTheWaitAgain) {
     auto exited = client_->event("exited");
     ASSERT_TRUE(exited);
     EXPECT_EQ((*exited)["body"]["exitCode"], int('q'));
+}
+
+TEST_F(Dap, IntegratedTerminalGivesTheProgramATerminalOfTheClients) {
+    client_ =
+        std::make_unique<DapClient>(std::vector<std::string>{debugPath(), "--dap"}, programs());
+    client_->request("initialize", {{"adapterID", "test"}, {"supportsRunInTerminalRequest", true}});
+    int launch = client_->send(
+        "launch",
+        {{"program", "screen.exe"}, {"cwd", programs()}, {"console", "integratedTerminal"}});
+    auto rit = client_->reverseRequest("runInTerminal");
+    ASSERT_TRUE(rit);
+    json args = (*rit)["arguments"];
+    EXPECT_EQ(args["kind"], "integrated");
+    ASSERT_EQ(args["args"].size(), 3u);
+    // The client's terminal: a pseudo-terminal running the command it was given.
+    int master = -1;
+    pid_t helper = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(helper, 0);
+    if (helper == 0) {
+        std::vector<std::string> words = args["args"];
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    client_->answer(*rit, true, {{"processId", helper}});
+    auto launched = client_->response(launch);
+    ASSERT_TRUE(launched && (*launched)["success"]) << (launched ? launched->dump() : "none");
+    client_->request("configurationDone");
+    // The program draws its screen there and reads the keys typed there.
+    std::string shown;
+    for (int i = 0; i < 200 && shown.find('A') == std::string::npos; ++i) {
+        struct pollfd p {
+            master, POLLIN, 0
+        };
+        if (poll(&p, 1, 20) > 0) {
+            char chunk[4096];
+            ssize_t n = read(master, chunk, sizeof chunk);
+            if (n > 0) shown.append(chunk, size_t(n));
+        }
+    }
+    EXPECT_NE(shown.find("\x1b[0;93;44mA"), std::string::npos) << shown.substr(0, 100);
+    ASSERT_EQ(write(master, "x", 1), 1);
+    json screen;
+    for (int i = 0; i < 200; ++i) {
+        screen = client_->request("quill/screen")["body"];
+        if (screen["text"][0].get<std::string>().substr(0, 2) == "Ax") break;
+        client_->pump(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(screen["text"][0].get<std::string>().substr(0, 2), "Ax");
+    ASSERT_EQ(write(master, "q", 1), 1);
+    auto exited = client_->event("exited");
+    ASSERT_TRUE(exited);
+    EXPECT_EQ((*exited)["body"]["exitCode"], int('q'));
+    EXPECT_TRUE(client_->output("stdout").empty());
+    client_->request("disconnect");
+    EXPECT_EQ(client_->wait(), 0);
+    // The helper ends with the adapter.
+    int status = -1;
+    for (int i = 0; i < 300 && waitpid(helper, &status, WNOHANG) == 0; ++i)
+        client_->pump(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(master);
 }
 
 TEST_F(Dap, RestartRunsTheProgramAgain) {

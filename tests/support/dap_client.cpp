@@ -141,6 +141,33 @@ std::optional<DapClient::json> DapClient::event(const std::string& name,
     }
 }
 
+std::optional<DapClient::json> DapClient::reverseRequest(const std::string& command,
+                                                         std::chrono::milliseconds wait) {
+    const auto until = Clock::now() + wait;
+    for (;;) {
+        for (auto it = messages_.begin(); it != messages_.end(); ++it)
+            if (it->value("type", "") == "request" && it->value("command", "") == command) {
+                json m = *it;
+                messages_.erase(it);
+                return m;
+            }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        if (!pump(std::min(left, std::chrono::milliseconds(50))) && closed_) return std::nullopt;
+    }
+}
+
+void DapClient::answer(const json& request, bool success, const json& body) {
+    json m = {{"seq", seq_++},
+              {"type", "response"},
+              {"request_seq", request.value("seq", 0)},
+              {"success", success},
+              {"command", request.value("command", "")},
+              {"body", body}};
+    std::string text = m.dump();
+    sendRaw("Content-Length: " + std::to_string(text.size()) + "\r\n\r\n" + text);
+}
+
 std::vector<DapClient::json> DapClient::takeEvents(const std::string& name) {
     pump(std::chrono::milliseconds(0));
     std::vector<json> out;

@@ -38,6 +38,11 @@ public:
                  std::chrono::milliseconds wait = kWait);
     // The next event named `name` not yet taken (earlier ones of other names stay).
     std::optional<json> event(const std::string& name, std::chrono::milliseconds wait = kWait);
+    // The next request the adapter sent the client (runInTerminal), taken.
+    std::optional<json> reverseRequest(const std::string& command,
+                                       std::chrono::milliseconds wait = kWait);
+    // Answers one of those.
+    void answer(const json& request, bool success, const json& body = json::object());
     // Every event of that name that came so far, taken.
     std::vector<json> takeEvents(const std::string& name);
     // All the text of the output events of `category` that came so far (not taken).

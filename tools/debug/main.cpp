@@ -2,6 +2,7 @@
 // step through it with the commands of the classic DOS debugger.
 
 #include "dap/adapter.h"
+#include "dap/terminal_handoff.h"
 #include "session.h"
 
 #include <cstdlib>
@@ -33,6 +34,8 @@ int main(int argc, char** argv) {
             std::cout << kUsage;
             return 0;
         }
+        if (opt == "--dap-terminal" && i + 1 < argc) // started by the adapter's client
+            return quill::dap::TerminalHandoff::serve(argv[i + 1]);
         if (opt == "--dap") {
             if (argc > 2) {
                 std::cerr << "debug: --dap takes no other arguments (launch names the program)\n";

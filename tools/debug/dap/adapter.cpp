@@ -4,6 +4,8 @@
 #include "program_file.h"
 #include "text/ascii.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -237,7 +239,11 @@ int Adapter::run() {
 
 void Adapter::dispatch(const json& m) {
     std::string type = m.value("type", "");
-    if (type == "response") return; // the answer to runInTerminal
+    if (type == "response") {
+        if (m.value("request_seq", -1) == runInTerminalSeq_ && !pendingLaunch_.is_null())
+            terminalReady(m);
+        return;
+    }
     if (type != "request" || !m.contains("command") || !m["command"].is_string()) {
         fail(m, "not a request");
         return;
@@ -307,6 +313,7 @@ void Adapter::dispatch(const json& m) {
 void Adapter::initialize(const json& rq) {
     json args = rq.value("arguments", json::object());
     linesStartAtOne_ = args.value("linesStartAt1", true);
+    clientRunsTerminals_ = args.value("supportsRunInTerminalRequest", false);
     json filters = json::array();
     for (const ExceptionFilter& f : kExceptionFilters)
         filters.push_back({{"filter", f.id}, {"label", f.label}, {"default", true}});
@@ -333,7 +340,7 @@ uint16_t Adapter::loadSegment() const {
     return uint16_t(p.psp + (exe ? 0x10 : 0));
 }
 
-bool Adapter::load(const json& args, std::string& error) {
+bool Adapter::load(const json& args, std::string& error, int terminalFd) {
     if (!args.contains("program") || !args["program"].is_string()) {
         error = "launch needs \"program\"";
         return false;
@@ -391,9 +398,10 @@ bool Adapter::load(const json& args, std::string& error) {
     options.run.codepage = codepage_;
     // The program never sees the adapter's own standard input and output: its keys
     // come from quill/keys, its text goes to output events and the screen request.
-    options.run.inputFd = -1;
-    options.run.outputFd = -1;
+    options.run.inputFd = terminalFd;
+    options.run.outputFd = terminalFd;
     options.run.typedInput = true;
+    terminalFd_ = terminalFd;
     options.run.noteSink = [this](const std::string& text) { console("dosrun: " + text + "\n"); };
     outputCodepage_ = std::make_unique<Codepage>(codepage_);
     {
@@ -405,7 +413,8 @@ bool Adapter::load(const json& args, std::string& error) {
     // The terminal's wake-up pipe exists now: a signal ends a wait for the next message.
     channel_.setInterruptCheck([] { return Terminal::terminationSignal().load() != 0; },
                                Terminal::wakeFd());
-    machine.terminal().setOutputSink([this](std::string_view text) { programOutput(text); });
+    if (terminalFd < 0)
+        machine.terminal().setOutputSink([this](std::string_view text) { programOutput(text); });
     machine.setIdleHook([this] { onIdle(); });
     std::string transcript;
     {
@@ -449,17 +458,53 @@ void Adapter::launch(const json& rq) {
     if (console != "internalConsole" && console != "integratedTerminal" &&
         console != "externalTerminal")
         return fail(rq, "\"console\" takes internalConsole or integratedTerminal");
-    internalConsole_ = console == "internalConsole";
+    internalConsole_ = console == "internalConsole" || !clientRunsTerminals_;
     stopOnEntry_ = args.value("stopOnEntry", false);
+    if (!internalConsole_) {
+        // The program gets a terminal of the client's; launch is answered once the
+        // helper started there has handed it over.
+        handoff_ = std::make_unique<TerminalHandoff>();
+        std::string name = handoff_->listen();
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (name.empty() || n <= 0) return fail(rq, "cannot offer a terminal to the program");
+        self[n] = 0;
+        pendingLaunch_ = rq;
+        int seq = seq_++;
+        runInTerminalSeq_ = seq;
+        json request = {{"seq", seq},
+                        {"type", "request"},
+                        {"command", "runInTerminal"},
+                        {"arguments",
+                         {{"kind", console == "externalTerminal" ? "external" : "integrated"},
+                          {"title", fs::path(args.value("program", "")).filename().string()},
+                          {"cwd", args.value("cwd", fs::current_path().string())},
+                          {"args", json::array({std::string(self), "--dap-terminal", name})}}}};
+        channel_.send(request);
+        return;
+    }
+    finishLaunch(rq, -1);
+}
+
+void Adapter::finishLaunch(const json& rq, int terminalFd) {
+    json args = rq.value("arguments", json::object());
     std::string error;
-    if (!load(args, error)) return fail(rq, error);
+    if (!load(args, error, terminalFd)) return fail(rq, error);
     launchArguments_ = args;
     launched_ = true;
     respond(rq);
     event("initialized");
-    if (!internalConsole_)
-        this->console("程序的屏幕通过 quill/screen 显示 (the program's screen is shown "
-                      "through quill/screen; a terminal of its own is not supported)\n");
+}
+
+void Adapter::terminalReady(const json& response) {
+    json rq = pendingLaunch_;
+    pendingLaunch_ = nullptr;
+    if (!response.value("success", false))
+        return fail(rq, "终端未能启动 (the client could not start the terminal): " +
+                            response.value("message", ""));
+    int fd = handoff_->accept(10000);
+    if (fd < 0) return fail(rq, "终端没有连接 (the terminal's helper did not connect)");
+    finishLaunch(rq, fd);
 }
 
 void Adapter::configurationDone(const json& rq) {
@@ -892,7 +937,9 @@ bool Adapter::runFree(std::optional<uint32_t> target, uint16_t minSp, StopReport
             cpu.memoryChanged(at, 1);
         }
         m.setInt3Trap(true);
+        m.terminal().enterRawMode(); // a terminal of the client's: keys one by one
         Stop why = m.advance(0);
+        m.terminal().restore();
         m.setInt3Trap(false);
         for (auto it = saved.rbegin(); it != saved.rend(); ++it) {
             memory.write8(it->first, it->second);
@@ -1058,7 +1105,7 @@ void Adapter::restart(const json& rq) {
     std::string error;
     session_.reset();
     configured_ = true;
-    if (!load(args, error)) {
+    if (!load(args, error, terminalFd_)) {
         launched_ = false;
         return fail(rq, error);
     }

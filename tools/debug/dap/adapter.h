@@ -10,6 +10,7 @@
 #include "session.h"
 #include "source_map.h"
 #include "stack_walk.h"
+#include "terminal_handoff.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,7 +93,9 @@ private:
     void keys(const json& rq);
 
     // The program.
-    bool load(const json& arguments, std::string& error);
+    bool load(const json& arguments, std::string& error, int terminalFd);
+    void finishLaunch(const json& rq, int terminalFd);
+    void terminalReady(const json& response);
     void startRunning(std::function<StopReport()> job);
     void worker();
     void afterRun(const StopReport& report);
@@ -128,6 +131,11 @@ private:
     std::atomic<bool> rescan_{false}; // breakpoints changed while the program runs
     bool stopOnEntry_ = false, internalConsole_ = true, linesStartAtOne_ = true;
     json launchArguments_;
+    bool clientRunsTerminals_ = false;
+    std::unique_ptr<TerminalHandoff> handoff_;
+    json pendingLaunch_;
+    int runInTerminalSeq_ = -1;
+    int terminalFd_ = -1; // the program's terminal, -1: none (internal console)
 
     std::unique_ptr<quill::debug::Session> session_;
     SourceMap sources_;
