@@ -145,11 +145,9 @@ QPixmap ToolbarStrip() {
     return strip;
 }
 
-QPixmap MainIconPixmap(int size) {
-    // A page with a blue "A" (for assembly) over a gear-grey band.
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+void PaintMainIcon(QPainter& p, int size) {
+    // A page with a blue "A" (for assembly) over a gear-grey band, drawn on a 32 x 32 grid.
+    p.save();
     p.setRenderHint(QPainter::Antialiasing, true);
     p.scale(size / 32.0, size / 32.0);
     p.setPen(QPen(kInk, 1));
@@ -163,6 +161,14 @@ QPixmap MainIconPixmap(int size) {
     p.drawLine(QPointF(10, 27), QPointF(16, 11));
     p.drawLine(QPointF(16, 11), QPointF(22, 27));
     p.drawLine(QPointF(12.5, 21), QPointF(19.5, 21));
+    p.restore();
+}
+
+QPixmap MainIconPixmap(int size) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    PaintMainIcon(p, size);
     return pixmap;
 }
 

@@ -5,13 +5,17 @@
 
 #include <QCursor>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QSize>
 
 inline constexpr QSize kToolbarImageSize{16, 15};
 
 QPixmap ToolbarStrip();
-QPixmap MainIconPixmap(int size); // 32 or 16
+// The main icon at any size on any device (a pixmap, an image, an SVG file); the packages'
+// icons at every size come from here too.
+void PaintMainIcon(QPainter& painter, int size);
+QPixmap MainIconPixmap(int size); // 32 or 16 in the IDE
 QIcon MainIcon();
 QIcon DocumentIcon();
 QPixmap HandCursorPixmap();

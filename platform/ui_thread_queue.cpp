@@ -24,12 +24,14 @@ void CUiThreadQueue::Post(std::function<void()> task) {
         m_tasks.push_back(std::move(task));
     }
     const std::uint64_t one = 1;
-    if (m_wakeFd >= 0) (void)write(m_wakeFd, &one, sizeof one);
+    // A failed write leaves the counter as it was: non-zero, or the queue is closing.
+    if (m_wakeFd >= 0 && write(m_wakeFd, &one, sizeof one) < 0) return;
 }
 
 void CUiThreadQueue::RunQueued() {
     std::uint64_t count = 0;
-    (void)read(m_wakeFd, &count, sizeof count);
+    // Nothing to read means another wake-up took the count; the queue is run all the same.
+    if (read(m_wakeFd, &count, sizeof count) < 0) count = 0;
     for (;;) {
         std::function<void()> task;
         {

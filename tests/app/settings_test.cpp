@@ -230,7 +230,7 @@ private slots:
         const int savedOut = dup(1), savedErr = dup(2);
         dup2(captured.handle(), 1);
         dup2(captured.handle(), 2);
-        const bool changed = RegisterShellFileTypes("/opt/quill/quill");
+        const bool changed = RegisterShellFileTypes("/opt/quill/quill") == ShellEntries::Written;
         // No checks until the output is back: a failure's message would go to the file.
         QFile marksFile(marks);
         for (int i = 0; i < 100; ++i) {
@@ -273,6 +273,8 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, exec);
         QCOMPARE(DesktopExecQuote(path), exec);
+        // Read back, as a later start does to see whether the entry's program is still there.
+        QCOMPARE(DesktopExecProgram(exec + " %f"), path);
     }
 
     void shellRegistrationWritesTheTypeUnderTheDataFolder() {
@@ -283,16 +285,16 @@ private slots:
         QVERIFY(desktop.open(QIODevice::ReadOnly));
         const QString entry = QString::fromUtf8(desktop.readAll());
         QVERIFY(entry.contains("Exec=\"/opt/quill/quill\" %f\n"));
-        QVERIFY(entry.contains("MimeType=text/x-quill-document;"));
-        QVERIFY(entry.contains("Comment=Quill Document"));
+        QVERIFY(entry.contains("MimeType=text/x-asm;"));
+        QVERIFY(entry.contains("Categories=Development;IDE;Education;Qt;\n"));
         QFile mime(data + "/mime/packages/quill-document.xml");
         QVERIFY(mime.open(QIODevice::ReadOnly));
         const QByteArray xml = mime.readAll();
         QVERIFY(xml.contains("<glob pattern=\"*.asm\"/>"));
         QVERIFY(xml.contains("<comment>Quill Document</comment>"));
         // A second start finds everything in place and rewrites nothing.
-        QVERIFY(!RegisterShellFileTypes("/opt/quill/quill"));
-        QVERIFY(!RegisterShellFileTypes("/opt/quill/qu\nill"));
+        QCOMPARE(RegisterShellFileTypes("/opt/quill/quill"), ShellEntries::Unchanged);
+        QCOMPARE(RegisterShellFileTypes("/opt/quill/qu\nill"), ShellEntries::Unchanged);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -79,10 +80,8 @@ struct AsUser {
         ok = ::geteuid() == 0 && ::setegid(gid) == 0 && ::seteuid(uid) == 0;
     }
     ~AsUser() {
-        if (ok) {
-            (void)::seteuid(0);
-            (void)::setegid(0);
-        }
+        // The rest of the program must not run as that user.
+        if (ok && (::seteuid(0) != 0 || ::setegid(0) != 0)) std::abort();
     }
 };
 

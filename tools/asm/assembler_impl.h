@@ -3,10 +3,16 @@
 #pragma once
 
 #include "assembler.h"
+#include "conditional_stack.h"
+#include "directive_table.h"
 #include "expression.h"
 #include "instruction_table.h"
 #include "lexer.h"
-#include "symbols.h"
+#include "listing_state.h"
+#include "macro_state.h"
+#include "module_symbols.h"
+#include "segment_set.h"
+#include "symbol_table.h"
 
 #include <array>
 #include <memory>
@@ -36,69 +42,6 @@ struct Frame {
     int rounds = 0;
 };
 
-inline constexpr int kRankCode = 0, kRankData = 1, kRankConst = 2, kRankBss = 3, kRankStack = 4;
-
-struct SegmentState {
-    SegmentData data;  // bytes and written may run past `filled` during a pass
-    size_t filled = 0; // bytes emitted so far: the end of the highest write
-    int64_t pc = 0;
-    bool declared = false; // its SEGMENT directive was seen (a GROUP may name it first)
-    bool isCode = false;   // pad with NOP
-    bool tooLarge = false;
-    // Simplified segments go into the object in a fixed order, wherever their
-    // directives stand: code, then the DGROUP members _DATA, CONST, _BSS, STACK.
-    int simplifiedRank = -1;
-    std::vector<LineNumber> lines; // with line numbers on: this pass's lines that emitted here
-    long lastLine = 0;             // the line serial of the last entry
-};
-
-struct StructState {
-    Symbol* symbol = nullptr;
-    std::vector<uint8_t> bytes;
-    struct Field {
-        int64_t offset;
-        int size;
-        int count;
-        int structType = -1; // a field of a structure type
-    };
-    std::vector<Field> fields;
-};
-
-struct RecordState {
-    struct Field {
-        Symbol* symbol;
-        int width;
-        int64_t initial;
-    };
-    std::vector<Field> fields; // most significant first
-};
-
-struct AssumeEntry {
-    enum Kind { Nothing, Segment, Group } kind = Nothing;
-    int index = -1;
-};
-
-struct CondState {
-    bool active = false;
-    bool taken = false;
-    bool parentActive = true;
-    bool elseSeen = false;
-};
-
-enum class BlockKind { Macro, Rept, Irp, Irpc, While };
-
-struct Collecting {
-    BlockKind kind = BlockKind::Macro;
-    int depth = 0;
-    std::string name; // macro name or repeat parameter
-    std::shared_ptr<MacroDef> macro;
-    std::vector<std::string> lines;
-    std::vector<std::string> values; // IRP/IRPC values
-    int64_t count = 0;               // REPT
-};
-
-enum class Model { None, Tiny, Small, Medium, Compact, Large, Huge };
-
 // Case-blind, like every keyword lookup.
 bool isDirectiveWord(std::string_view name);
 
@@ -113,27 +56,13 @@ struct InsClass {
 };
 InsClass classifyInstruction(std::string_view upperName);
 
-// One line of the listing as the last pass assembled it.
-struct ListedLine {
-    const SourceFile* file = nullptr;
-    int line = 0;  // in its file; expansion lines carry the line that expanded them
-    int depth = 0; // open macro and repeat expansions
-    std::string text;
-    int segment = -1; // where the line started, -1 outside any segment
-    uint32_t offset = 0;
-    std::vector<uint8_t> bytes;
-    std::vector<uint8_t> written;                 // 0: reserved, shown as ??
-    std::vector<std::pair<uint32_t, char>> marks; // byte index of a fixed-up field, 'R' or 'E'
-    std::vector<uint8_t> markSizes;
-    size_t firstMessage = 0, endMessage = 0;
-    bool hidden = false;      // inside .XLIST
-    int expansionListing = 1; // .SALL 0, .XALL 1, .LALL 2
-};
-
 class Assembler : public ExprContext {
 public:
     Assembler(const AsmOptions& options);
     AsmResult run(const std::string& fileName, const std::string& text);
+
+    // The directive spelt `name` (any case), or null.
+    static const DirectiveSpec* findDirective(std::string_view name);
 
     // ExprContext
     Symbol* reference(std::string_view name, bool& forward, bool& unknown) override;
@@ -150,22 +79,24 @@ private:
     void runPass();
     void resetPass();
     const std::string* nextLine();
+    void warning(const std::string& message);
+    void fatal(const std::string& message);
+    // ----- one line (line_dispatch.cpp)
     void processLine(const std::string& line);
     void dispatch(const std::string& line, std::vector<Token>& t, size_t p);
     void expandTextAt(const Symbol& s, const std::string& line, const std::vector<Token>& t,
                       size_t p);
     bool textMacroLine(const std::string& line, std::vector<Token>& t, size_t p,
                        std::string_view directive);
-    void warning(const std::string& message);
-    void fatal(const std::string& message);
+    // ----- the object module (module_builder.cpp)
     void buildModule(AsmResult& result);
-    void noteLineStart(SegmentState& s);
     void addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const;
     // ----- listing (listing.cpp)
     void beginListedLine(const std::string& line);
     void endListedLine();
     void listingControl(ListedLine& l, const std::vector<Token>& words);
     std::string formatListing(const AsmResult& result) const;
+    // ----- sources, messages, expressions (assembler.cpp)
     // Null when the file cannot be read; `problem` then says why, unless it is missing.
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
                                std::string* problem = nullptr, const std::string& written = {});
@@ -179,7 +110,7 @@ private:
     std::string scopedName(std::string_view name, bool defining);
     void emitPushPop(const Value& reg, bool push);
 
-    // symbol definitions
+    // ----- symbol definitions (symbol_definitions.cpp)
     void defineLabel(const Token& nameTok, int type);
     void defineVariable(const Token& nameTok, int type, int length, int structType,
                         int lengthOf = 1);
@@ -187,23 +118,34 @@ private:
     void noteValue(Symbol& s, int segment, int64_t value, int type);
     void markChanged(const Symbol& s); // another pass is needed; remembers where
 
-    // emission
+    // ----- emission (emission.cpp)
+    void noteLineStart(SegmentState& s);
     void emitByte(uint8_t b) { emitBytes(&b, 1); }
     void emitBytes(const uint8_t* b, size_t n);
     void reserve(int64_t n);
     void emitValue(const Value& v, int size, int sreg = -1);
     void addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg, int64_t disp);
     // Emission needs an open segment (or structure); says so when there is none.
-    bool requireSegment() { return structActive_ >= 0 || curSeg_ >= 0 || noSegment(); }
+    bool requireSegment() { return structActive_ >= 0 || segments_.current >= 0 || noSegment(); }
     bool noSegment();
-    SegmentState* seg() { return curSeg_ >= 0 ? &segs_[size_t(curSeg_)] : nullptr; }
+    SegmentState* seg() {
+        return segments_.current >= 0 ? &segments_.list[size_t(segments_.current)] : nullptr;
+    }
     void setPc(int64_t pc);
 
-    // ----- directives (directives.cpp, data.cpp, simplified.cpp, conditionals.cpp)
-    bool lineDirective(const std::string& directive, const std::string& line, std::vector<Token>& t,
-                       size_t p);
-    bool namedDirective(const std::string& directive, const std::string& line,
-                        std::vector<Token>& t, size_t p);
+    // ----- directives (directive_table.cpp, program_directives.cpp, data_directives.cpp,
+    // simplified_segments.cpp, conditional_assembly.cpp, record_directive.cpp)
+    bool lineDirective(const std::string& line, std::vector<Token>& t, size_t p);
+    // Checks where the directive stands against its row, then calls its handler.
+    void runDirective(const DirCall& c);
+    void dirEndsLine(const DirCall& c);
+    void dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t, size_t word);
+    void dirRadix(std::vector<Token>& t, size_t p);
+    void dirAlignLine(std::vector<Token>& t, size_t p);
+    void dirComment(const std::string& line, std::vector<Token>& t, size_t word);
+    void dirPurge(std::vector<Token>& t, size_t p);
+    void dirSimplifiedSegment(const DirCall& c);
+    void dirCode(std::vector<Token>& t, size_t p);
     void dirSegment(const Token& name, std::vector<Token>& t, size_t p);
     void dirEnds(const Token& name);
     void dirGroup(const Token& name, std::vector<Token>& t, size_t p);
@@ -226,7 +168,7 @@ private:
                          size_t& q, int depth);
     void dirRecord(const Token& name, std::vector<Token>& t, size_t p);
     void dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p);
-    // text directives (text_macros.cpp)
+    // text directives (text_directives.cpp)
     void dirTextMacro(const std::string& directive, const Token& name, const std::string& line,
                       std::vector<Token>& t, size_t p);
     void echo(const std::string& line, size_t from);
@@ -246,13 +188,16 @@ private:
     void pushSynthetic(std::vector<std::string> lines);
 
     // conditionals
-    bool conditionalDirective(const std::string& directive, const std::string& line,
-                              std::vector<Token>& t, size_t p);
+    void dirIf(const std::string& directive, const std::string& line, std::vector<Token>& t,
+               size_t p);
+    void dirElse(const std::string& directive, const std::string& line, std::vector<Token>& t,
+                 size_t p);
+    void dirEndif();
     bool evalCondition(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
-    bool condActive() const { return cond_.empty() || cond_.back().active; }
+    bool condActive() const { return conds_.active(); }
 
-    // ----- macros (macros.cpp)
+    // ----- macros (macro_expansion.cpp)
     bool startsBlock(const std::vector<Token>& t) const;
     bool endsBlock(const std::vector<Token>& t) const;
     void collectLine(const std::string& line, const std::vector<Token>& t);
@@ -283,13 +228,16 @@ private:
 
     // ----- state kept across passes
     AsmOptions options_;
-    SymbolTable symbols_;
+    ModuleSymbols symbols_;
+    SegmentSet segments_;
+    MacroState macros_;
+    ConditionalStack conds_;
+    ListingState listing_;
+    // The instruction encoder's names for the segment state it reads.
+    std::vector<SegmentState>& segs_ = segments_.list;
+    int& curSeg_ = segments_.current;
+    std::array<AssumeEntry, 6>& assume_ = segments_.assume;
     std::vector<std::unique_ptr<SourceFile>> files_;
-    std::vector<SegmentState> segs_;
-    std::vector<GroupData> groups_;
-    std::vector<std::string> externs_;
-    std::vector<StructState> structs_;
-    std::vector<RecordState> records_;
     const SourceFile* mainFile_ = nullptr;
     std::string moduleName_;
 
@@ -310,9 +258,6 @@ private:
     std::string changedName_;
     bool usedUnknown_ = false;
     bool endSeen_ = false;
-    bool dosseg_ = false;
-    int curSeg_ = -1;
-    std::vector<int> segStack_;
     struct ProcEntry {
         Symbol* symbol;
         int type;
@@ -320,27 +265,15 @@ private:
         int scope;               // of its @@ labels under LOCALS
     };
     std::vector<ProcEntry> procs_;
-    std::array<AssumeEntry, 6> assume_{};
     Cpu cpu_ = Cpu::I8086;
     int radix_ = 10;
-    Model model_ = Model::None;
-    std::vector<CondState> cond_;
-    std::unique_ptr<Collecting> collecting_;
     char commentDelim_ = 0;
     int structActive_ = -1;
-    int localCounter_ = 0;
-    int macroDepth_ = 0;
-    size_t expansionBytes_ = 0; // text held by the open expansion frames
-    long expandedLines_ = 0;
     StartAddress start_;
-    std::vector<std::string> publicNames_;
-    std::vector<int> publicLines_;
-    int codeSeg_ = -1; // simplified .CODE segment
     int startupSeen_ = false;
     std::string fileLine_; // the file line being assembled
     std::vector<Token> toks_;
     std::vector<Value> ops_;
-    int macroCount_ = 0;  // macros defined so far: lines need no macro lookup before the first
     bool jumps_ = false;  // JUMPS: conditional jumps out of range become a jump over a JMP
     bool locals_ = false; // LOCALS: @@names are local to their PROC or their stretch of code
     int localScope_ = 0;  // the stretch @@names belong to when no PROC is open
@@ -349,12 +282,7 @@ private:
     int jumpOrdinal_ = 0;            // conditional jumps so far in this pass
     int textDepth_ = 0;              // text macros expanded into the line at hand
     bool noSegmentReported_ = false; // once per pass: the lines after it are the same fault
-    std::vector<ListedLine> listed_; // with the listing option, this pass's lines
-    size_t listedFixups_ = 0;        // fixups of the line's segment before it
-    bool listingOff_ = false;        // after .XLIST
-    int expansionListing_ = 1;       // after .SALL 0, .XALL 1, .LALL 2
-    std::vector<std::vector<int>> references_; // with /c: by symbol id, the lines using it
-    size_t operandStart_ = 0;                  // token index of an instruction's first operand
+    size_t operandStart_ = 0;        // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
     const std::string* valueText_ = nullptr; // the data value being emitted, as written
     std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long

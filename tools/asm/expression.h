@@ -5,7 +5,7 @@
 #include "lexer.h"
 #include "object_module.h"
 #include "registers.h"
-#include "symbols.h"
+#include "symbol_table.h"
 
 #include <cstdint>
 #include <string>

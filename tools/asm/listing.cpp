@@ -132,11 +132,12 @@ void Assembler::beginListedLine(const std::string& line) {
     l.line = curLine_;
     l.depth = depth;
     l.text = line;
-    l.segment = structActive_ >= 0 ? -1 : curSeg_;
+    l.segment = structActive_ >= 0 ? -1 : segments_.current;
     l.offset = uint32_t(currentOffset());
     l.firstMessage = messages_.size();
-    listedFixups_ = l.segment >= 0 ? segs_[size_t(l.segment)].data.fixups.size() : 0;
-    listed_.push_back(std::move(l));
+    listing_.fixupsBefore =
+        l.segment >= 0 ? segments_.list[size_t(l.segment)].data.fixups.size() : 0;
+    listing_.lines.push_back(std::move(l));
 }
 
 // The listing controls: .XLIST / .LIST (and %NOLIST / %LIST) stop and resume the
@@ -151,30 +152,30 @@ void Assembler::listingControl(ListedLine& l, const std::vector<Token>& words) {
     else
         return;
     if (word == ".XLIST" || word == "%NOLIST") {
-        listingOff_ = true;
+        listing_.off = true;
         l.hidden = true;
     } else if (word == ".LIST" || word == "%LIST") {
-        listingOff_ = false;
+        listing_.off = false;
     } else if (word == ".SALL") {
-        expansionListing_ = 0;
+        listing_.expansionMode = 0;
     } else if (word == ".XALL") {
-        expansionListing_ = 1;
+        listing_.expansionMode = 1;
     } else if (word == ".LALL") {
-        expansionListing_ = 2;
+        listing_.expansionMode = 2;
     }
 }
 
 void Assembler::endListedLine() {
-    ListedLine& l = listed_.back();
+    ListedLine& l = listing_.lines.back();
     l.endMessage = messages_.size();
     std::vector<Token> words;
     tokenize(l.text, words);
-    bool wasOff = listingOff_;
+    bool wasOff = listing_.off;
     listingControl(l, words);
     l.hidden = l.hidden || wasOff;
-    l.expansionListing = expansionListing_;
-    if (l.segment < 0 || l.segment != curSeg_) return;
-    const SegmentState& s = segs_[size_t(l.segment)];
+    l.expansionListing = listing_.expansionMode;
+    if (l.segment < 0 || l.segment != segments_.current) return;
+    const SegmentState& s = segments_.list[size_t(l.segment)];
     if (s.pc <= int64_t(l.offset)) return;
     // ORG only moves the location counter: it generated nothing to show
     size_t w = words[0].kind == Tok::Ident && words[1].is(':') ? 2 : 0;
@@ -190,7 +191,7 @@ void Assembler::endListedLine() {
         l.bytes.assign(s.data.bytes.begin() + long(from), s.data.bytes.begin() + long(to));
         l.written.assign(s.data.written.begin() + long(from), s.data.written.begin() + long(to));
     }
-    for (size_t i = listedFixups_; i < s.data.fixups.size(); ++i) {
+    for (size_t i = listing_.fixupsBefore; i < s.data.fixups.size(); ++i) {
         const Fixup& f = s.data.fixups[i];
         if (f.offset < from || f.offset >= to) continue;
         uint8_t size = f.loc == FixLoc::LowByte || f.loc == FixLoc::HighByte ? 1
@@ -208,7 +209,7 @@ std::string Assembler::formatListing(const AsmResult& result) const {
     out += "  Line   Offs  Bytes               Source\n\n";
     size_t listedMessages = 0;
     char buf[64];
-    for (const ListedLine& l : listed_) {
+    for (const ListedLine& l : listing_.lines) {
         bool hasBytes = !l.bytes.empty();
         bool message = l.endMessage > l.firstMessage;
         bool expansionShown =
@@ -269,11 +270,11 @@ std::string Assembler::formatListing(const AsmResult& result) const {
     };
     std::vector<Row> rows;
     auto segName = [&](int seg) {
-        return seg >= 0 && size_t(seg) < segs_.size()
-                   ? symbols_.external(segs_[size_t(seg)].data.name)
+        return seg >= 0 && size_t(seg) < segments_.list.size()
+                   ? symbols_.table.external(segments_.list[size_t(seg)].data.name)
                    : std::string();
     };
-    for (const Symbol& s : symbols_.all()) {
+    for (const Symbol& s : symbols_.table.all()) {
         if (s.definedPass != pass_ && s.kind != SymKind::Extern) continue;
         if (s.name.find('\x02') != std::string::npos) continue; // anonymous @@: labels
         Row r;
@@ -321,8 +322,8 @@ std::string Assembler::formatListing(const AsmResult& result) const {
         }
         if (options_.crossReference) {
             if (s.definedLine > 0) r.refs = "#" + std::to_string(s.definedLine);
-            if (size_t(s.id) < references_.size())
-                for (int line : references_[size_t(s.id)])
+            if (size_t(s.id) < listing_.references.size())
+                for (int line : listing_.references[size_t(s.id)])
                     if (line != s.definedLine) r.refs += " " + std::to_string(line);
         }
         rows.push_back(r);

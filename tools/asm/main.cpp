@@ -39,9 +39,30 @@ std::string withoutExtension(const std::string& p) {
     return dot == std::string::npos ? b : b.substr(0, dot);
 }
 
+const char kUsage[] =
+    "Usage: tasm [options] source[.asm] [,object[.obj]] [,listing[.lst]] [;]\n"
+    "  /l   write a listing (source.lst)    /la  the listing with every macro line\n"
+    "  /c   add a cross-reference to the listing\n"
+    "  /ml  case-sensitive names            /mu  names in any case (the default)\n"
+    "  /iPATH  look for INCLUDE files in PATH as well\n"
+    "  /zd  line numbers in the object      /zi  line numbers and symbols\n"
+    "  /zn  neither (the default)\n"
+    "  /n /t /q /s /a /x /w0 /w1 /w2 /w+ /w- /m  accepted\n"
+    "  --help  show this text               --version  show the version\n"
+    "Exit code 0: clean (warnings allowed), 1: errors, 2: fatal error.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(banner().c_str(), stdout);
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::fputs("tasm.exe (Quill) " QUILL_VERSION "\n", stdout);
+        return 0;
+    }
     AsmOptions options;
     std::vector<std::string> warnings;
     std::string files;

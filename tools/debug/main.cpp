@@ -15,6 +15,7 @@ namespace {
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
     "       debug --dap\n"
+    "       debug --help | --version\n"
     "Commands are read from standard input; ? lists them. With --dap the debugger speaks\n"
     "the Debug Adapter Protocol on standard input and output instead.\n";
 
@@ -43,6 +44,10 @@ int main(int argc, char** argv) {
             }
             quill::dap::Adapter adapter(0, 1);
             return adapter.run();
+        }
+        if (opt == "--version") {
+            std::cout << "debug (Quill) " QUILL_VERSION "\n";
+            return 0;
         }
         if (opt == "--cpu") {
             if (value == "8086" || value == "8088")

@@ -29,6 +29,7 @@ const char kUsage[] =
     "  --max-seconds N         stop the program after N seconds; a decimal such as\n"
     "                          0.5 is allowed\n"
     "  --stats                 report the instructions executed and their rate\n"
+    "  --help, --version       show this text, or the version, and end\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
 
 bool parseNumber(const char* text, uint64_t& out) {
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (opt == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (opt == "--version") {
+            std::cout << "dosrun (Quill) " QUILL_VERSION "\n";
             return 0;
         }
         if (opt == "--cpu") {

@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  /t  make a .com file   /c  case-sensitive names\n"
     "  /l  line numbers in the map file\n"
     "  /v  debugging information in program.dbg (the program is unchanged)\n"
-    "  /3  accepted\n";
+    "  /3  accepted\n"
+    "  --help  show this text   --version  show the version\n";
 
 std::string lowered(std::string s) {
     for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
@@ -157,8 +158,12 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
 }
 
 int runLinker(const std::vector<std::string>& args, std::ostream& out) {
+    if (args.size() == 1 && args[0] == "--version") {
+        out << "tlink.exe (Quill) " QUILL_VERSION "\n";
+        return kExitSuccess;
+    }
     out << kBanner;
-    if (args.empty()) {
+    if (args.empty() || (args.size() == 1 && args[0] == "--help")) {
         out << kUsage;
         return kExitSuccess;
     }

@@ -36,68 +36,54 @@ bool blank(const std::string& s) {
 
 } // namespace
 
-bool Assembler::conditionalDirective(const std::string& directive, const std::string& line,
-                                     std::vector<Token>& t, size_t p) {
-    if (directive.size() < 2 || (directive[0] != 'I' && directive[0] != 'E')) return false;
-    bool isIf = directive.rfind("IF", 0) == 0;
-    bool isElseIf = directive.rfind("ELSEIF", 0) == 0;
-    if (isIf) {
-        static const char* const kIfs[] = {"IF",    "IFE",    "IFDEF", "IFNDEF", "IFB", "IFNB",
-                                           "IFIDN", "IFIDNI", "IFDIF", "IFDIFI", "IF1", "IF2"};
-        bool known = false;
-        for (const char* k : kIfs)
-            if (directive == k) known = true;
-        if (!known) return false;
-        CondState c;
-        c.parentActive = condActive();
-        if (c.parentActive) {
-            c.active = evalCondition(directive, line, t, p + 1);
-            c.taken = c.active;
-        } else {
-            c.taken = true;
-        }
-        if (cond_.size() > 64) {
-            error("Conditionals nested too deeply");
-            return true;
-        }
-        cond_.push_back(c);
-        return true;
+// IF, IFE, IFDEF ... IF2: the directive word is at t[p].
+void Assembler::dirIf(const std::string& directive, const std::string& line, std::vector<Token>& t,
+                      size_t p) {
+    CondState c;
+    c.parentActive = condActive();
+    if (c.parentActive) {
+        c.active = evalCondition(directive, line, t, p + 1);
+        c.taken = c.active;
+    } else {
+        c.taken = true;
     }
-    if (directive == "ELSE" || isElseIf) {
-        if (isElseIf && directive != "ELSEIF" && directive != "ELSEIFE" &&
-            directive != "ELSEIFDEF" && directive != "ELSEIFNDEF" && directive != "ELSEIFB" &&
-            directive != "ELSEIFNB" && directive != "ELSEIFIDN" && directive != "ELSEIFIDNI" &&
-            directive != "ELSEIFDIF" && directive != "ELSEIFDIFI")
-            return false;
-        if (cond_.empty()) {
-            error(directive + " without IF");
-            return true;
-        }
-        CondState& c = cond_.back();
-        if (c.elseSeen) {
-            error(directive + " after ELSE");
-            return true;
-        }
-        if (!c.parentActive || c.taken) {
-            c.active = false;
-        } else if (isElseIf) {
-            c.active = evalCondition(directive.substr(4), line, t, p + 1);
-            c.taken = c.active;
-        } else {
-            c.active = true;
-            c.taken = true;
-        }
-        if (!isElseIf) c.elseSeen = true;
-        return true;
+    if (conds_.open.size() > 64) {
+        error("Conditionals nested too deeply");
+        return;
     }
-    if (directive == "ENDIF") {
-        if (cond_.empty())
-            error("ENDIF without IF");
-        else
-            cond_.pop_back();
-        return true;
+    conds_.open.push_back(c);
+}
+
+// ELSE and ELSEIF...
+void Assembler::dirElse(const std::string& directive, const std::string& line,
+                        std::vector<Token>& t, size_t p) {
+    bool isElseIf = directive != "ELSE";
+    if (conds_.open.empty()) {
+        error(directive + " without IF");
+        return;
     }
-    return false;
+    CondState& c = conds_.open.back();
+    if (c.elseSeen) {
+        error(directive + " after ELSE");
+        return;
+    }
+    if (!c.parentActive || c.taken) {
+        c.active = false;
+    } else if (isElseIf) {
+        c.active = evalCondition(directive.substr(4), line, t, p + 1);
+        c.taken = c.active;
+    } else {
+        c.active = true;
+        c.taken = true;
+    }
+    if (!isElseIf) c.elseSeen = true;
+}
+
+void Assembler::dirEndif() {
+    if (conds_.open.empty())
+        error("ENDIF without IF");
+    else
+        conds_.open.pop_back();
 }
 
 bool Assembler::evalCondition(const std::string& directive, const std::string& line,
@@ -113,7 +99,7 @@ bool Assembler::evalCondition(const std::string& directive, const std::string& l
     if (directive == "IFDEF" || directive == "IFNDEF") {
         bool def = false;
         if (t[p].kind == Tok::Ident) {
-            Symbol* s = symbols_.find(t[p].text);
+            Symbol* s = symbols_.table.find(t[p].text);
             def = s && s->kind != SymKind::None &&
                   (s->definedPass == pass_ || s->kind == SymKind::Segment ||
                    s->kind == SymKind::Group || s->kind == SymKind::Struct);

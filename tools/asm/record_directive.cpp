@@ -5,16 +5,16 @@
 namespace quill::asm86 {
 
 void Assembler::dirRecord(const Token& name, std::vector<Token>& t, size_t p) {
-    Symbol& rec = symbols_.get(name.text);
+    Symbol& rec = symbols_.table.get(name.text);
     if (rec.kind != SymKind::None && rec.kind != SymKind::Record && rec.definedPass == pass_) {
         error("Symbol already defined: " + rec.name);
         return;
     }
     if (rec.kind != SymKind::Record) {
-        rec.index = int(records_.size());
-        records_.emplace_back();
+        rec.index = int(symbols_.records.size());
+        symbols_.records.emplace_back();
     }
-    RecordState& state = records_[size_t(rec.index)];
+    RecordState& state = symbols_.records[size_t(rec.index)];
     state.fields.clear();
     int total = 0;
     while (t[p].kind != Tok::End) {
@@ -41,7 +41,7 @@ void Assembler::dirRecord(const Token& name, std::vector<Token>& t, size_t p) {
             }
             initial = d.num;
         }
-        Symbol& f = symbols_.get(fieldName.text);
+        Symbol& f = symbols_.table.get(fieldName.text);
         if (f.definedPass == pass_ && f.kind != SymKind::None) {
             error("Symbol already defined: " + f.name);
             return;
@@ -88,7 +88,7 @@ void Assembler::dirRecord(const Token& name, std::vector<Token>& t, size_t p) {
 // their defaults.
 void Assembler::dirRecordData(Symbol& type, const Token* name, std::vector<Token>& t, size_t p) {
     if (!requireSegment()) return;
-    const RecordState& rec = records_[size_t(type.index)];
+    const RecordState& rec = symbols_.records[size_t(type.index)];
     std::vector<std::pair<int64_t, int64_t>> values; // count, value
     int64_t total = 0;
     for (;;) {

@@ -1,4 +1,4 @@
-#include "symbols.h"
+#include "symbol_table.h"
 
 #include "lexer.h"
 

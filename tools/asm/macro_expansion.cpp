@@ -139,19 +139,33 @@ struct Substitution {
 
 } // namespace
 
+// The directive a block-structure word at t[i] stands for, if any.
+static const DirectiveSpec* blockWord(const std::vector<Token>& t, size_t i) {
+    if (t.size() <= i || t[i].kind != Tok::Ident) return nullptr;
+    const DirectiveSpec* d = Assembler::findDirective(t[i].text);
+    return d && (d->flags & (kOpensBlock | kClosesBlock)) ? d : nullptr;
+}
+
 bool Assembler::startsBlock(const std::vector<Token>& t) const {
-    if (firstWordIs(t, 0, {"REPT", "REPEAT", "IRP", "IRPC", "FOR", "FORC", "WHILE"})) return true;
-    return t[0].kind == Tok::Ident && firstWordIs(t, 1, {"MACRO"});
+    const DirectiveSpec* d = blockWord(t, 0);
+    if (d && (d->flags & kOpensBlock) && (d->flags & kLineForm)) return true;
+    if (t[0].kind != Tok::Ident) return false;
+    d = blockWord(t, 1);
+    return d && (d->flags & kOpensBlock) && (d->flags & kNamedForm);
 }
 
 bool Assembler::endsBlock(const std::vector<Token>& t) const {
-    return firstWordIs(t, 0, {"ENDM"}) || (t[0].kind == Tok::Ident && firstWordIs(t, 1, {"ENDM"}));
+    const DirectiveSpec* d = blockWord(t, 0);
+    if (d && (d->flags & kClosesBlock)) return true;
+    if (t[0].kind != Tok::Ident) return false;
+    d = blockWord(t, 1);
+    return d && (d->flags & kClosesBlock);
 }
 
 void Assembler::collectLine(const std::string& line, const std::vector<Token>& t) {
     if (startsBlock(t))
-        ++collecting_->depth;
-    else if (endsBlock(t) && --collecting_->depth == 0) {
+        ++macros_.collecting->depth;
+    else if (endsBlock(t) && --macros_.collecting->depth == 0) {
         finishBlock();
         return;
     }
@@ -168,7 +182,8 @@ void Assembler::collectLine(const std::string& line, const std::vector<Token>& t
             break;
         }
     }
-    if (collecting_->lines.size() < 100000) collecting_->lines.push_back(std::move(l));
+    if (macros_.collecting->lines.size() < 100000)
+        macros_.collecting->lines.push_back(std::move(l));
 }
 
 void Assembler::dirMacro(const Token& name, const std::string& line, std::vector<Token>& t,
@@ -207,11 +222,11 @@ void Assembler::dirMacro(const Token& name, const std::string& line, std::vector
         }
         if (t[p].is(',')) ++p;
     }
-    collecting_ = std::make_unique<Collecting>();
-    collecting_->kind = BlockKind::Macro;
-    collecting_->depth = 1;
-    collecting_->name = nameOf(name);
-    collecting_->macro = def;
+    macros_.collecting = std::make_unique<Collecting>();
+    macros_.collecting->kind = BlockKind::Macro;
+    macros_.collecting->depth = 1;
+    macros_.collecting->name = nameOf(name);
+    macros_.collecting->macro = def;
 }
 
 void Assembler::dirRepeat(BlockKind kind, const std::string& line, std::vector<Token>& t,
@@ -253,25 +268,25 @@ void Assembler::dirRepeat(BlockKind kind, const std::string& line, std::vector<T
             }
         }
     }
-    collecting_ = std::move(c);
+    macros_.collecting = std::move(c);
 }
 
 void Assembler::finishBlock() {
-    std::unique_ptr<Collecting> c = std::move(collecting_);
+    std::unique_ptr<Collecting> c = std::move(macros_.collecting);
     if (c->kind == BlockKind::Macro) {
-        Symbol& s = symbols_.get(c->name);
+        Symbol& s = symbols_.table.get(c->name);
         if (s.kind != SymKind::None && s.kind != SymKind::Macro && s.definedPass > 0) {
             error("Symbol already defined: " + s.name);
             return;
         }
         s.kind = SymKind::Macro;
-        ++macroCount_;
+        ++macros_.defined;
         c->macro->body = std::move(c->lines);
         s.macro = c->macro;
         s.definedPass = pass_;
         return;
     }
-    if (macroDepth_ >= kMaxMacroDepth) {
+    if (macros_.depth >= kMaxMacroDepth) {
         error("Macro nesting too deep");
         return;
     }
@@ -326,15 +341,15 @@ bool Assembler::whileHolds(const std::string& condition) {
 }
 
 bool Assembler::expansionFits(size_t bytes) {
-    if (expansionBytes_ + bytes <= kMaxExpansionBytes) return true;
+    if (macros_.expansionBytes + bytes <= kMaxExpansionBytes) return true;
     fatal("Macro expansion too large");
     return false;
 }
 
 void Assembler::pushExpansion(Frame f) {
-    ++macroDepth_;
-    f.condDepth = cond_.size();
-    expansionBytes_ += f.bytes;
+    ++macros_.depth;
+    f.condDepth = conds_.open.size();
+    macros_.expansionBytes += f.bytes;
     frames_.push_back(std::move(f));
 }
 
@@ -394,7 +409,7 @@ std::vector<std::string> Assembler::splitArgs(const std::string& text, bool keep
 }
 
 void Assembler::expandMacro(Symbol& macro, const std::string& line, size_t argStart) {
-    if (macroDepth_ >= kMaxMacroDepth) {
+    if (macros_.depth >= kMaxMacroDepth) {
         error("Macro nesting too deep: " + macro.name);
         return;
     }
@@ -423,7 +438,7 @@ void Assembler::expandMacro(Symbol& macro, const std::string& line, size_t argSt
         for (size_t k = 1; t[k].kind != Tok::End; ++k) {
             if (t[k].kind != Tok::Ident) continue;
             char buf[16];
-            std::snprintf(buf, sizeof buf, "??%04X", unsigned(localCounter_++ & 0xFFFF));
+            std::snprintf(buf, sizeof buf, "??%04X", unsigned(macros_.localCounter++ & 0xFFFF));
             names.push_back(nameOf(t[k]));
             values.emplace_back(buf);
         }
@@ -447,7 +462,7 @@ void Assembler::exitMacro() {
                 frames_[k].whileCondition.clear();
             }
             // the IF blocks opened inside the expansion end with it
-            if (cond_.size() > frames_[i].condDepth) cond_.resize(frames_[i].condDepth);
+            if (conds_.open.size() > frames_[i].condDepth) conds_.open.resize(frames_[i].condDepth);
             return;
         }
     }

@@ -59,7 +59,7 @@ std::string Assembler::textArgument(const std::string& arg) {
         Value v = evaluate(t, p);
         return std::to_string(v.num);
     }
-    Symbol* s = symbols_.find(arg);
+    Symbol* s = symbols_.table.find(arg);
     if (s && s->kind == SymKind::Text) return s->text;
     error("Text expected: <text>, a text macro or %expression: " + arg);
     return std::string();
@@ -126,7 +126,7 @@ void Assembler::dirTextMacro(const std::string& directive, const Token& name,
         value = at == std::string::npos ? 0 : int64_t(at) + 1;
     }
     if (messages_.size() != errorsBefore) return;
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     SymKind kind = isText ? SymKind::Text : SymKind::Number;
     if (s.kind != SymKind::None && s.kind != kind && s.definedPass > 0) {
         error("Symbol already defined: " + s.name);

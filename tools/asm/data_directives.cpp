@@ -203,8 +203,8 @@ static bool parseItems(Assembler& a, ExprContext& ctx, std::vector<Token>& t, si
     }
 }
 
+// The table's kNeedsSegment has checked for an open segment or structure.
 void Assembler::dirData(int unit, const Token* name, std::vector<Token>& t, size_t p) {
-    if (!requireSegment()) return;
     std::vector<DataItem> items;
     if (t[p].kind == Tok::End) {
         error("Data value expected");
@@ -305,7 +305,7 @@ bool Assembler::emitStructValue(int typeIndex, const uint8_t* defaults, const st
         error("Structure initialisers nested too deeply");
         return false;
     }
-    const StructState& st = structs_[size_t(typeIndex)];
+    const StructState& st = symbols_.structs[size_t(typeIndex)];
     ++q; // '<'
     size_t at = 0;
     for (size_t f = 0; f < st.fields.size(); ++f) {
@@ -326,7 +326,7 @@ bool Assembler::emitStructValue(int typeIndex, const uint8_t* defaults, const st
                 return false;
             }
             if (!emitStructValue(fd.structType, defaults + begin, t, q, depth + 1)) return false;
-            size_t inner = structs_[size_t(fd.structType)].bytes.size();
+            size_t inner = symbols_.structs[size_t(fd.structType)].bytes.size();
             if (width > inner) emitBytes(defaults + begin + inner, width - inner);
         } else if (t[q].kind == Tok::String && (t[q + 1].is(',') || t[q + 1].is('>'))) {
             std::string text = unquote(t[q]);
@@ -365,7 +365,7 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
         return;
     }
     // inside a STRUC this declares a field of the structure's type
-    const size_t size = structs_[size_t(type.index)].bytes.size();
+    const size_t size = symbols_.structs[size_t(type.index)].bytes.size();
     struct Init {
         int64_t count = 1;
         size_t at = 0; // its '<'
@@ -425,7 +425,7 @@ void Assembler::dirStructData(Symbol& type, const Token* name, std::vector<Token
     for (const Init& in : inits) {
         for (int64_t n = 0; n < in.count; ++n) {
             size_t q = in.at;
-            const StructState& st = structs_[size_t(type.index)];
+            const StructState& st = symbols_.structs[size_t(type.index)];
             if (!emitStructValue(type.index, st.bytes.data(), t, q, 0)) return;
         }
     }

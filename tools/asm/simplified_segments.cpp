@@ -4,6 +4,44 @@
 
 namespace quill::asm86 {
 
+// .DATA, .DATA?, .CONST, .FARDATA and .FARDATA?
+void Assembler::dirSimplifiedSegment(const DirCall& c) {
+    std::string_view d = c.spec.name;
+    const std::vector<Token>& t = c.t;
+    size_t p = c.word;
+    if (d == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
+        openSimplified("_DATA", Align::Para, Combine::Public, "DATA", true, kRankData);
+    else if (d == ".DATA?")
+        openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true, kRankBss);
+    else if (d == ".CONST")
+        openSimplified("CONST", Align::Word, Combine::Public, "CONST", true, kRankConst);
+    else {
+        bool bss = d == ".FARDATA?";
+        std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
+                                                    : std::string(bss ? "FAR_BSS" : "FAR_DATA");
+        openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false, -1);
+    }
+}
+
+void Assembler::dirCode(std::vector<Token>& t, size_t p) {
+    if (segments_.model == Model::None) {
+        error(".MODEL must come before .CODE");
+        return;
+    }
+    bool farCode = segments_.model == Model::Medium || segments_.model == Model::Large ||
+                   segments_.model == Model::Huge;
+    std::string n = "_TEXT";
+    if (farCode) {
+        std::string base = moduleName_.substr(0, moduleName_.find('.'));
+        n = (t[p].kind == Tok::Ident ? nameOf(t[p]) : base) + "_TEXT";
+    }
+    if (!openSimplified(n, Align::Word, Combine::Public, "CODE", segments_.model == Model::Tiny,
+                        kRankCode))
+        return;
+    segments_.code = segments_.current;
+    segments_.list[size_t(segments_.current)].isCode = true;
+}
+
 void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     if (t[p].kind != Tok::Ident) {
         error("Memory model expected after .MODEL");
@@ -11,17 +49,17 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     }
     std::string m = asciiUpper(t[p].text);
     if (m == "TINY")
-        model_ = Model::Tiny;
+        segments_.model = Model::Tiny;
     else if (m == "SMALL")
-        model_ = Model::Small;
+        segments_.model = Model::Small;
     else if (m == "MEDIUM")
-        model_ = Model::Medium;
+        segments_.model = Model::Medium;
     else if (m == "COMPACT")
-        model_ = Model::Compact;
+        segments_.model = Model::Compact;
     else if (m == "LARGE")
-        model_ = Model::Large;
+        segments_.model = Model::Large;
     else if (m == "HUGE")
-        model_ = Model::Huge;
+        segments_.model = Model::Huge;
     else if (m == "FLAT") {
         error("FLAT model is not supported in 16-bit programs");
         return;
@@ -32,13 +70,13 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     int dg = ensureGroup("DGROUP");
     if (dg < 0) return;
     auto alias = [&](const char* name, SymKind kind, int index) {
-        Symbol& s = symbols_.get(name);
+        Symbol& s = symbols_.table.get(name);
         s.kind = kind;
         s.index = index;
         s.definedPass = pass_;
     };
     auto number = [&](const char* name, int64_t value) {
-        Symbol& s = symbols_.get(name);
+        Symbol& s = symbols_.table.get(name);
         s.kind = SymKind::Number;
         s.value = value;
         s.segment = -1;
@@ -46,17 +84,19 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
     };
     alias("@data", SymKind::Group, dg);
     alias("@stack", SymKind::Group, dg);
-    bool farCode = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
-    bool farData = model_ == Model::Compact || model_ == Model::Large || model_ == Model::Huge;
+    bool farCode = segments_.model == Model::Medium || segments_.model == Model::Large ||
+                   segments_.model == Model::Huge;
+    bool farData = segments_.model == Model::Compact || segments_.model == Model::Large ||
+                   segments_.model == Model::Huge;
     number("@CodeSize", farCode ? 1 : 0);
-    number("@DataSize", model_ == Model::Huge ? 2 : farData ? 1 : 0);
-    number("@Model", int(model_));
+    number("@DataSize", segments_.model == Model::Huge ? 2 : farData ? 1 : 0);
+    number("@Model", int(segments_.model));
     // The code segment exists from here on so that @code and ASSUME CS can name it.
     std::string codeName = "_TEXT";
     if (farCode) codeName = moduleName_.substr(0, moduleName_.find('.')) + "_TEXT";
     int code = segmentIndex(codeName, true);
     if (code < 0) return;
-    SegmentState& cs = segs_[size_t(code)];
+    SegmentState& cs = segments_.list[size_t(code)];
     if (!cs.declared) {
         cs.declared = true;
         cs.data.align = Align::Word;
@@ -65,21 +105,22 @@ void Assembler::dirModel(std::vector<Token>& t, size_t p) {
         cs.isCode = true;
         cs.simplifiedRank = kRankCode;
     }
-    if (model_ == Model::Tiny && cs.data.group < 0) {
+    if (segments_.model == Model::Tiny && cs.data.group < 0) {
         cs.data.group = dg;
-        groups_[size_t(dg)].segments.push_back(code);
+        segments_.groups[size_t(dg)].segments.push_back(code);
     }
     alias("@code", SymKind::Segment, code);
-    assume_[kSegCS] = model_ == Model::Tiny ? AssumeEntry{AssumeEntry::Group, dg}
-                                            : AssumeEntry{AssumeEntry::Segment, code};
-    assume_[kSegDS] = {AssumeEntry::Group, dg};
-    assume_[kSegSS] = {AssumeEntry::Group, dg};
-    assume_[kSegES] = {};
+    segments_.assume[kSegCS] = segments_.model == Model::Tiny
+                                   ? AssumeEntry{AssumeEntry::Group, dg}
+                                   : AssumeEntry{AssumeEntry::Segment, code};
+    segments_.assume[kSegDS] = {AssumeEntry::Group, dg};
+    segments_.assume[kSegSS] = {AssumeEntry::Group, dg};
+    segments_.assume[kSegES] = {};
 }
 
 bool Assembler::openSimplified(const std::string& name, Align align, Combine combine,
                                const std::string& cls, bool inDgroup, int rank) {
-    if (model_ == Model::None) {
+    if (segments_.model == Model::None) {
         error(".MODEL must come before simplified segment directives");
         return false;
     }
@@ -89,7 +130,7 @@ bool Assembler::openSimplified(const std::string& name, Align align, Combine com
     }
     int idx = segmentIndex(name, true);
     if (idx < 0) return false;
-    SegmentState& s = segs_[size_t(idx)];
+    SegmentState& s = segments_.list[size_t(idx)];
     if (!s.declared) {
         s.declared = true;
         s.simplifiedRank = rank;
@@ -101,11 +142,11 @@ bool Assembler::openSimplified(const std::string& name, Align align, Combine com
         int dg = ensureGroup("DGROUP");
         if (dg >= 0 && s.data.group < 0) {
             s.data.group = dg;
-            groups_[size_t(dg)].segments.push_back(idx);
+            segments_.groups[size_t(dg)].segments.push_back(idx);
         }
     }
     // a simplified directive closes whatever segment was open
-    segStack_.clear();
+    segments_.open.clear();
     openSegment(idx);
     return true;
 }
@@ -116,8 +157,8 @@ bool Assembler::openSimplified(const std::string& name, Align align, Combine com
 std::vector<int> Assembler::objectSegmentOrder() const {
     std::vector<int> order;
     for (int rank : {kRankCode, -1, kRankData, kRankConst, kRankBss, kRankStack})
-        for (size_t i = 0; i < segs_.size(); ++i)
-            if (segs_[i].simplifiedRank == rank) order.push_back(int(i));
+        for (size_t i = 0; i < segments_.list.size(); ++i)
+            if (segments_.list[i].simplifiedRank == rank) order.push_back(int(i));
     return order;
 }
 
@@ -131,29 +172,30 @@ void Assembler::dirStack(std::vector<Token>& t, size_t p) {
         }
         size = v.num;
     }
-    std::vector<int> saved = segStack_;
+    std::vector<int> saved = segments_.open;
     if (!openSimplified("STACK", Align::Para, Combine::Stack, "STACK", true, kRankStack)) return;
     reserve(size);
-    segStack_ = saved;
-    curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+    segments_.open = saved;
+    segments_.current = segments_.open.empty() ? -1 : segments_.open.back();
 }
 
 // .STARTUP loads DS with DGROUP and moves the stack into DGROUP so that SS = DS,
 // as near-data models expect; the tiny model starts at 100h.
 void Assembler::dirStartup() {
-    if (model_ == Model::None || curSeg_ < 0) {
+    if (segments_.model == Model::None || segments_.current < 0) {
         error(".STARTUP needs .MODEL and .CODE");
         return;
     }
     startupSeen_ = true;
     std::vector<std::string> lines;
-    if (model_ == Model::Tiny) {
+    if (segments_.model == Model::Tiny) {
         lines = {"org 100h", "@Startup:"};
     } else {
         lines = {"@Startup:",  "mov dx, DGROUP", "mov ds, dx", "mov bx, ss", "sub bx, dx",
                  "shl bx, 1",  "shl bx, 1",      "shl bx, 1",  "shl bx, 1",  "cli",
                  "mov ss, dx", "add sp, bx",     "sti"};
-        if (model_ == Model::Compact || model_ == Model::Large || model_ == Model::Huge)
+        if (segments_.model == Model::Compact || segments_.model == Model::Large ||
+            segments_.model == Model::Huge)
             lines.resize(3);
     }
     pushSynthetic(std::move(lines));

@@ -6,321 +6,111 @@
 #include <fstream>
 
 namespace quill::asm86 {
-namespace {
+// The directives of the table too long to stand in it.
 
-const std::pair<const char*, int> kData[] = {
-    {"DB", 1},     {"DW", 2},    {"DD", 4},    {"DF", 6},    {"DP", 6},    {"DQ", 8},
-    {"DT", 10},    {"BYTE", 1},  {"WORD", 2},  {"DWORD", 4}, {"SBYTE", 1}, {"SWORD", 2},
-    {"SDWORD", 4}, {"FWORD", 6}, {"QWORD", 8}, {"TBYTE", 10}};
-
-const char* const kIgnored[] = {
-    "TITLE",     "SUBTTL",  "PAGE",     "NAME",       "%OUT",          ".LIST",        ".XLIST",
-    ".LALL",     ".SALL",   ".XALL",    ".CREF",      ".XCREF",        ".LFCOND",      ".SFCOND",
-    ".TFCOND",   ".NOLIST", ".LISTALL", ".LISTMACRO", ".LISTMACROALL", ".NOLISTMACRO", ".LISTIF",
-    ".NOLISTIF", ".8087",   ".287",     ".387",       ".NO87",         "MASM",         "OPTION",
-    "SMART",     "NOSMART", ".NOCREF",  "%BIN",       "%NOLIST",       "%LIST"};
-
-bool isDataDirective(const std::string& directive, int& unit) {
-
-    for (const auto& [name, size] : kData)
-        if (directive == name) {
-            unit = size;
-            return true;
-        }
-    return false;
+void Assembler::dirEndsLine(const DirCall& c) {
+    if (c.name)
+        dirEnds(*c.name);
+    else if (structActive_ >= 0)
+        dirEnds(c.t[c.word]);
+    else if (!segments_.open.empty()) {
+        segments_.open.pop_back();
+        segments_.current = segments_.open.empty() ? -1 : segments_.open.back();
+    } else
+        error("ENDS without open segment");
 }
 
-bool ignoredDirective(const std::string& directive) {
-
-    for (const char* n : kIgnored)
-        if (directive == n) return true;
-    return false;
+void Assembler::dirTextEqu(const Token& name, const std::string& line, std::vector<Token>& t,
+                           size_t word) {
+    Symbol& s = symbols_.table.get(name.text);
+    if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
+        error("Symbol already defined: " + s.name);
+        return;
+    }
+    s.kind = SymKind::Text;
+    size_t start = t[word + 1].pos;
+    std::string rest = start < line.size() ? line.substr(start) : std::string();
+    size_t semi = rest.find(';');
+    if (semi != std::string::npos) rest.resize(semi);
+    while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
+    if (rest.size() >= 2 && rest.front() == '<' && rest.back() == '>')
+        rest = rest.substr(1, rest.size() - 2);
+    s.text = rest;
+    s.definedPass = pass_;
 }
 
-} // namespace
-
-// Every word that namedDirective or lineDirective handles: one lookup keeps the
-// instruction lines away from the chains of comparisons below.
-bool isDirectiveWord(std::string_view directive) {
-    static const NameIndex kWords = [] {
-        NameIndex w;
-        for (const char* n :
-             {"=",     "EQU",    "TEXTEQU", "SEGMENT", "ENDS",    "PROC",   "ENDP",     "LABEL",
-              "GROUP", "MACRO",  "STRUC",   "STRUCT",  "ASSUME",  "PUBLIC", "GLOBAL",   "PUBLICDLL",
-              "EXTRN", "EXTERN", "ORG",     "EVEN",    "ALIGN",   "END",    "INCLUDE",  "COMMENT",
-              "REPT",  "REPEAT", "IRP",     "FOR",     "IRPC",    "FORC",   "EXITM",    "ENDM",
-              "LOCAL", "PURGE",  "DOSSEG",  "JUMPS",   "NOJUMPS", "LOCALS", "NOLOCALS", "P8086",
-              "P186",  "P286",   "P286N",   "P286P",   "P386",    "P386N",  "P386P",    "P486",
-              "P486N", "RECORD", "CATSTR",  "SUBSTR",  "SIZESTR", "INSTR",  "ECHO",     "WHILE"})
-            w.insert(n, 1);
-        for (const auto& d : kData) w.insert(d.first, 1);
-        for (const char* n : kIgnored)
-            if (w.find(n) < 0) w.insert(n, 1);
-        return w;
-    }();
-    return (directive.size() > 1 && directive[0] == '.') || kWords.find(directive) >= 0;
+void Assembler::dirRadix(std::vector<Token>& t, size_t p) {
+    int saved = radix_;
+    radix_ = 10;
+    size_t q = p;
+    Value v = evaluate(t, q);
+    radix_ = saved;
+    if (v.isConst() && (v.num == 2 || v.num == 8 || v.num == 10 || v.num == 16))
+        radix_ = int(v.num);
+    else if (!v.bad)
+        error("Radix must be 2, 8, 10 or 16");
 }
 
-bool Assembler::namedDirective(const std::string& directive, const std::string& line,
-                               std::vector<Token>& t, size_t p) {
-    const Token& name = t[p];
-    int unit = 0;
-    // "add byte ptr [bx], 1" is an instruction, not a BYTE definition named "add"
-    bool typePtr = t[p + 2].kind == Tok::Ident && equalsNoCase(t[p + 2].text, "PTR");
-    if (!typePtr && isDataDirective(directive, unit)) {
-        dirData(unit, &name, t, p + 2);
-        return true;
-    }
-    if (directive == "=")
-        dirAssign(name, t, p + 2);
-    else if (directive == "EQU")
-        dirEqu(name, line, t, p + 2);
-    else if (directive == "TEXTEQU") {
-        Symbol& s = symbols_.get(name.text);
-        if (s.kind != SymKind::None && s.kind != SymKind::Text && s.definedPass > 0) {
-            error("Symbol already defined: " + s.name);
-            return true;
+void Assembler::dirAlignLine(std::vector<Token>& t, size_t p) {
+    size_t q = p;
+    int64_t n = 2;
+    if (t[q].kind != Tok::End) {
+        Value v = evaluate(t, q);
+        n = v.num;
+        if (!v.isConst() || n <= 0 || n > 4096 || (n & (n - 1))) {
+            if (!v.bad) error("ALIGN needs a power of two");
+            return;
         }
-        s.kind = SymKind::Text;
-        size_t start = t[p + 2].pos;
-        std::string rest = start < line.size() ? line.substr(start) : std::string();
-        size_t semi = rest.find(';');
-        if (semi != std::string::npos) rest.resize(semi);
-        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.pop_back();
-        if (rest.size() >= 2 && rest.front() == '<' && rest.back() == '>')
-            rest = rest.substr(1, rest.size() - 2);
-        s.text = rest;
-        s.definedPass = pass_;
-    } else if (directive == "SEGMENT")
-        dirSegment(name, t, p + 2);
-    else if (directive == "ENDS")
-        dirEnds(name);
-    else if (directive == "PROC")
-        dirProc(name, t, p + 2);
-    else if (directive == "ENDP")
-        dirEndp(name);
-    else if (directive == "LABEL")
-        dirLabel(name, t, p + 2);
-    else if (directive == "GROUP")
-        dirGroup(name, t, p + 2);
-    else if (directive == "MACRO")
-        dirMacro(name, line, t, p + 2);
-    else if (directive == "STRUC" || directive == "STRUCT")
-        dirStruc(name);
-    else if (directive == "RECORD")
-        dirRecord(name, t, p + 2);
-    else if (directive == "CATSTR" || directive == "SUBSTR" || directive == "SIZESTR" ||
-             directive == "INSTR")
-        dirTextMacro(directive, name, line, t, p + 2);
-    else
-        return false;
-    return true;
+    }
+    dirAlign(n);
 }
 
-bool Assembler::lineDirective(const std::string& directive, const std::string& line,
-                              std::vector<Token>& t, size_t p) {
-    int unit = 0;
-    if (isDataDirective(directive, unit)) {
-        dirData(unit, nullptr, t, p + 1);
-        return true;
+void Assembler::dirComment(const std::string& line, std::vector<Token>& t, size_t word) {
+    size_t start = t[word].pos + t[word].text.size();
+    while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
+    if (start >= line.size()) {
+        error("COMMENT needs a delimiter");
+        return;
     }
-    if (ignoredDirective(directive)) return true;
-    if (directive == "JUMPS" || directive == "NOJUMPS") {
-        jumps_ = directive == "JUMPS";
-        return true;
-    }
-    if (directive == "LOCALS" || directive == "NOLOCALS") {
-        locals_ = directive == "LOCALS";
-        return true;
-    }
-    if (directive[0] == 'P' && directive.size() >= 4 && directive.size() <= 6) { // P8086 ... P486N
-        static const std::pair<const char*, Cpu> kCpus[] = {
-            {"P8086", Cpu::I8086}, {"P186", Cpu::I186}, {"P286", Cpu::I286},  {"P286N", Cpu::I286},
-            {"P286P", Cpu::I286},  {"P386", Cpu::I386}, {"P386N", Cpu::I386}, {"P386P", Cpu::I386},
-            {"P486", Cpu::I486},   {"P486N", Cpu::I486}};
-        for (const auto& [word, cpu] : kCpus)
-            if (directive == word) {
-                cpu_ = cpu;
-                return true;
-            }
-    }
-    if (directive == "DOSSEG" || directive == ".DOSSEG") {
-        dosseg_ = true;
-        return true;
-    }
-    if (directive.size() > 1 && directive[0] == '.') {
-        if (directive == ".MODEL")
-            dirModel(t, p + 1);
-        else if (directive == ".STACK")
-            dirStack(t, p + 1);
-        else if (directive == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
-            openSimplified("_DATA", Align::Para, Combine::Public, "DATA", true, kRankData);
-        else if (directive == ".DATA?")
-            openSimplified("_BSS", Align::Word, Combine::Public, "BSS", true, kRankBss);
-        else if (directive == ".CONST")
-            openSimplified("CONST", Align::Word, Combine::Public, "CONST", true, kRankConst);
-        else if (directive == ".FARDATA" || directive == ".FARDATA?") {
-            bool bss = directive == ".FARDATA?";
-            std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
-                                                        : std::string(bss ? "FAR_BSS" : "FAR_DATA");
-            openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false,
-                           -1);
-        } else if (directive == ".CODE") {
-            if (model_ == Model::None) {
-                error(".MODEL must come before .CODE");
-                return true;
-            }
-            bool farCode =
-                model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
-            std::string n = "_TEXT";
-            if (farCode) {
-                std::string base = moduleName_.substr(0, moduleName_.find('.'));
-                n = (t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1]) : base) + "_TEXT";
-            }
-            if (!openSimplified(n, Align::Word, Combine::Public, "CODE", model_ == Model::Tiny,
-                                kRankCode))
-                return true;
-            codeSeg_ = curSeg_;
-            segs_[size_t(curSeg_)].isCode = true;
-        } else if (directive == ".STARTUP")
-            dirStartup();
-        else if (directive == ".EXIT")
-            dirExit(line, t, p + 1);
-        else if (directive == ".8086" || directive == ".8088")
-            cpu_ = Cpu::I8086;
-        else if (directive == ".186")
-            cpu_ = Cpu::I186;
-        else if (directive == ".286" || directive == ".286P" || directive == ".286C")
-            cpu_ = Cpu::I286;
-        else if (directive == ".386" || directive == ".386P" || directive == ".386C")
-            cpu_ = Cpu::I386;
-        else if (directive == ".486" || directive == ".486P" || directive == ".586" ||
-                 directive == ".586P")
-            cpu_ = Cpu::I486;
-        else if (directive == ".RADIX") {
-            int saved = radix_;
-            radix_ = 10;
-            size_t q = p + 1;
-            Value v = evaluate(t, q);
-            radix_ = saved;
-            if (v.isConst() && (v.num == 2 || v.num == 8 || v.num == 10 || v.num == 16))
-                radix_ = int(v.num);
-            else if (!v.bad)
-                error("Radix must be 2, 8, 10 or 16");
-        } else if (directive == ".ERR")
-            error("Forced error");
-        else
-            return false;
-        return true;
-    }
-    if (directive == "ASSUME")
-        dirAssume(t, p + 1);
-    else if (directive == "PUBLIC" || directive == "GLOBAL" || directive == "PUBLICDLL")
-        dirPublic(t, p + 1);
-    else if (directive == "EXTRN" || directive == "EXTERN")
-        dirExtrn(t, p + 1);
-    else if (directive == "ORG")
-        dirOrg(t, p + 1);
-    else if (directive == "EVEN")
-        dirAlign(2);
-    else if (directive == "ALIGN") {
-        size_t q = p + 1;
-        int64_t n = 2;
-        if (t[q].kind != Tok::End) {
-            Value v = evaluate(t, q);
-            n = v.num;
-            if (!v.isConst() || n <= 0 || n > 4096 || (n & (n - 1))) {
-                if (!v.bad) error("ALIGN needs a power of two");
-                return true;
-            }
+    char d = line[start];
+    if (line.find(d, start + 1) == std::string::npos) commentDelim_ = d;
+}
+
+void Assembler::dirPurge(std::vector<Token>& t, size_t p) {
+    for (size_t q = p; t[q].kind != Tok::End; ++q)
+        if (t[q].kind == Tok::Ident) {
+            Symbol* s = symbols_.table.find(t[q].text);
+            if (s && s->kind == SymKind::Macro) s->definedPass = 0;
         }
-        dirAlign(n);
-    } else if (directive == "END")
-        dirEnd(t, p + 1);
-    else if (directive == "INCLUDE")
-        dirInclude(line, t, p + 1);
-    else if (directive == "ENDS") {
-        if (structActive_ >= 0)
-            dirEnds(t[p]);
-        else if (!segStack_.empty()) {
-            segStack_.pop_back();
-            curSeg_ = segStack_.empty() ? -1 : segStack_.back();
-        } else
-            error("ENDS without open segment");
-    } else if (directive == "COMMENT") {
-        size_t start = t[p].pos + t[p].text.size();
-        while (start < line.size() && (line[start] == ' ' || line[start] == '\t')) ++start;
-        if (start >= line.size()) {
-            error("COMMENT needs a delimiter");
-            return true;
-        }
-        char d = line[start];
-        if (line.find(d, start + 1) == std::string::npos) commentDelim_ = d;
-    } else if (directive == "REPT" || directive == "REPEAT")
-        dirRepeat(BlockKind::Rept, line, t, p + 1);
-    else if (directive == "IRP" || directive == "FOR")
-        dirRepeat(BlockKind::Irp, line, t, p + 1);
-    else if (directive == "IRPC" || directive == "FORC")
-        dirRepeat(BlockKind::Irpc, line, t, p + 1);
-    else if (directive == "WHILE")
-        dirRepeat(BlockKind::While, line, t, p + 1);
-    else if (directive == "ECHO")
-        echo(line, t[p].pos + t[p].text.size());
-    else if (directive == "EXITM")
-        exitMacro();
-    else if (directive == "ENDM")
-        error("ENDM without MACRO or repeat block");
-    else if (directive == "LOCAL")
-        error("LOCAL outside a macro");
-    else if (directive == "PURGE") {
-        for (size_t q = p + 1; t[q].kind != Tok::End; ++q)
-            if (t[q].kind == Tok::Ident) {
-                Symbol* s = symbols_.find(t[q].text);
-                if (s && s->kind == SymKind::Macro) s->definedPass = 0;
-            }
-    } else if (directive == "SEGMENT" || directive == "PROC" || directive == "GROUP" ||
-               directive == "MACRO" || directive == "STRUC" || directive == "EQU" ||
-               directive == "LABEL" || directive == "RECORD" || directive == "CATSTR" ||
-               directive == "SUBSTR" || directive == "SIZESTR" || directive == "INSTR") {
-        error(directive + " needs a name");
-    } else if (directive == "ENDP")
-        error("ENDP needs a name");
-    else
-        return false;
-    return true;
 }
 
 int Assembler::segmentIndex(const std::string& name, bool create) {
-    Symbol* s = symbols_.find(name);
+    Symbol* s = symbols_.table.find(name);
     if (s && s->kind == SymKind::Segment) return s->index;
     if (!create) return -1;
     if (s && s->kind != SymKind::None && s->definedPass > 0) {
         error("Symbol already defined: " + s->name);
         return -1;
     }
-    Symbol& n = symbols_.get(name);
+    Symbol& n = symbols_.table.get(name);
     n.kind = SymKind::Segment;
-    n.index = int(segs_.size());
+    n.index = int(segments_.list.size());
     n.definedPass = pass_;
     SegmentState st;
     st.data.name = name;
-    segs_.push_back(std::move(st));
+    segments_.list.push_back(std::move(st));
     return n.index;
 }
 
 void Assembler::openSegment(int index) {
-    segStack_.push_back(index);
-    curSeg_ = index;
+    segments_.open.push_back(index);
+    segments_.current = index;
 }
 
 void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
-    if (structActive_ >= 0) {
-        error("SEGMENT inside a structure");
-        return;
-    }
     int idx = segmentIndex(nameOf(name), true);
     if (idx < 0) return;
-    SegmentState& s = segs_[size_t(idx)];
+    SegmentState& s = segments_.list[size_t(idx)];
     bool first = !s.declared;
     Align align = Align::Para;
     Combine combine = Combine::Private;
@@ -384,7 +174,7 @@ void Assembler::dirSegment(const Token& name, std::vector<Token>& t, size_t p) {
 
 void Assembler::dirEnds(const Token& name) {
     if (structActive_ >= 0) {
-        StructState& st = structs_[size_t(structActive_)];
+        StructState& st = symbols_.structs[size_t(structActive_)];
         if (!equalsNoCase(st.symbol->name, name.text) && !equalsNoCase(name.text, "ENDS")) {
             error("Structure name mismatch: " + nameOf(name));
         }
@@ -393,21 +183,21 @@ void Assembler::dirEnds(const Token& name) {
         structActive_ = -1;
         return;
     }
-    if (segStack_.empty()) {
+    if (segments_.open.empty()) {
         error("ENDS without open segment: " + nameOf(name));
         return;
     }
     int idx = segmentIndex(nameOf(name), false);
-    if (idx != segStack_.back()) {
+    if (idx != segments_.open.back()) {
         error("Segment name mismatch in ENDS: " + nameOf(name));
         return;
     }
-    segStack_.pop_back();
-    curSeg_ = segStack_.empty() ? -1 : segStack_.back();
+    segments_.open.pop_back();
+    segments_.current = segments_.open.empty() ? -1 : segments_.open.back();
 }
 
 int Assembler::ensureGroup(const std::string& name) {
-    Symbol& g = symbols_.get(name);
+    Symbol& g = symbols_.table.get(name);
     if (g.kind == SymKind::Group) {
         g.definedPass = pass_;
         return g.index;
@@ -417,11 +207,11 @@ int Assembler::ensureGroup(const std::string& name) {
         return -1;
     }
     g.kind = SymKind::Group;
-    g.index = int(groups_.size());
+    g.index = int(segments_.groups.size());
     g.definedPass = pass_;
     GroupData d;
     d.name = name;
-    groups_.push_back(d);
+    segments_.groups.push_back(d);
     return g.index;
 }
 
@@ -435,13 +225,13 @@ void Assembler::dirGroup(const Token& name, std::vector<Token>& t, size_t p) {
         }
         int si = segmentIndex(nameOf(t[p]), true);
         if (si < 0) return;
-        int& g = segs_[size_t(si)].data.group;
+        int& g = segments_.list[size_t(si)].data.group;
         if (g >= 0 && g != gi) {
             error("Segment already in another group: " + nameOf(t[p]));
             return;
         }
         g = gi;
-        auto& list = groups_[size_t(gi)].segments;
+        auto& list = segments_.groups[size_t(gi)].segments;
         if (std::find(list.begin(), list.end(), si) == list.end()) list.push_back(si);
         ++p;
         if (t[p].is(',')) ++p;
@@ -456,7 +246,7 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
         }
         std::string r = asciiUpper(t[p].text);
         if (r == "NOTHING") {
-            assume_ = {};
+            segments_.assume = {};
             ++p;
         } else {
             RegInfo ri = lookupRegister(r);
@@ -484,7 +274,7 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
                     return;
                 }
             }
-            assume_[size_t(ri.number)] = e;
+            segments_.assume[size_t(ri.number)] = e;
         }
         if (t[p].is(','))
             ++p;
@@ -498,7 +288,8 @@ void Assembler::dirAssume(std::vector<Token>& t, size_t p) {
 // name PROC [distance] [language] [visibility] [USES reg ...]: anything else
 // on the line is reported rather than ignored.
 void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
-    bool farDefault = model_ == Model::Medium || model_ == Model::Large || model_ == Model::Huge;
+    bool farDefault = segments_.model == Model::Medium || segments_.model == Model::Large ||
+                      segments_.model == Model::Huge;
     int type = farDefault ? kTypeFar : kTypeNear;
     std::vector<Value> uses;
     bool bad = false;
@@ -561,7 +352,7 @@ void Assembler::dirProc(const Token& name, std::vector<Token>& t, size_t p) {
         }
     }
     defineLabel(name, type);
-    procs_.push_back({&symbols_.get(name.text), type, {}, ++scopeCounter_});
+    procs_.push_back({&symbols_.table.get(name.text), type, {}, ++scopeCounter_});
     if (bad) return;
     procs_.back().uses = uses;
     for (const Value& r : uses) emitPushPop(r, true);
@@ -587,7 +378,7 @@ void Assembler::dirEndp(const Token& name) {
         error("ENDP without PROC: " + nameOf(name));
         return;
     }
-    Symbol* s = symbols_.find(name.text);
+    Symbol* s = symbols_.table.find(name.text);
     if (s != procs_.back().symbol) {
         error("Procedure name mismatch in ENDP: " + nameOf(name));
         return;
@@ -598,7 +389,7 @@ void Assembler::dirEndp(const Token& name) {
 
 void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<Token>& t,
                        size_t p) {
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     size_t start = t[p].pos;
     std::string rest = start < line.size() ? line.substr(start) : std::string();
     size_t semi = rest.find(';');
@@ -656,7 +447,7 @@ void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<T
 }
 
 void Assembler::dirAssign(const Token& name, std::vector<Token>& t, size_t p) {
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.definedPass > 0 &&
         !(s.kind == SymKind::Number && s.redefinable)) {
         error("Symbol already defined: " + s.name);
@@ -684,7 +475,7 @@ void Assembler::dirLabel(const Token& name, std::vector<Token>& t, size_t p) {
     int code = typeKeyword(asciiUpper(t[p].text));
     int structType = -1;
     if (!code) {
-        Symbol* st = symbols_.find(t[p].text);
+        Symbol* st = symbols_.table.find(t[p].text);
         if (st && st->kind == SymKind::Struct) {
             code = int(st->value);
             structType = st->index;
@@ -706,14 +497,14 @@ void Assembler::dirPublic(std::vector<Token>& t, size_t p) {
             return;
         }
         std::string n = nameOf(t[p]);
-        std::string key = symbols_.key(n);
+        std::string key = symbols_.table.key(n);
         bool dup = false;
-        for (const auto& e : publicNames_)
-            if (symbols_.key(e) == key) dup = true;
+        for (const auto& e : symbols_.publics)
+            if (symbols_.table.key(e) == key) dup = true;
         if (!dup) {
-            publicNames_.push_back(n);
-            publicLines_.push_back(curLine_);
-            symbols_.get(n).isPublic = true;
+            symbols_.publics.push_back(n);
+            symbols_.publicLines.push_back(curLine_);
+            symbols_.table.get(n).isPublic = true;
         }
         ++p;
         if (t[p].is(',')) ++p;
@@ -742,7 +533,7 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
             }
             ++p;
         }
-        Symbol& s = symbols_.get(nameTok.text);
+        Symbol& s = symbols_.table.get(nameTok.text);
         if (s.kind == SymKind::Extern) {
             s.type = type;
             s.definedPass = pass_;
@@ -751,10 +542,10 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
             return;
         } else {
             s.kind = SymKind::Extern;
-            s.index = int(externs_.size());
+            s.index = int(symbols_.externs.size());
             s.type = type;
             s.definedPass = pass_;
-            externs_.push_back(s.name);
+            symbols_.externs.push_back(s.name);
         }
         if (t[p].is(',')) ++p;
     }
@@ -763,7 +554,7 @@ void Assembler::dirExtrn(std::vector<Token>& t, size_t p) {
 void Assembler::dirOrg(std::vector<Token>& t, size_t p) {
     Value v = evaluate(t, p);
     if (v.bad) return;
-    if (v.rel == Value::Rel::Segment && v.relIndex != curSeg_) {
+    if (v.rel == Value::Rel::Segment && v.relIndex != segments_.current) {
         error("ORG to another segment");
         return;
     }
@@ -781,11 +572,11 @@ void Assembler::dirAlign(int64_t n) {
     int64_t pc = currentOffset();
     int64_t pad = (n - pc % n) % n;
     // code segments (class CODE, or the one CS is assumed to) pad with NOP
-    const AssumeEntry& cs = assume_[kSegCS];
+    const AssumeEntry& cs = segments_.assume[kSegCS];
     bool code = structActive_ < 0 &&
-                (segs_[size_t(curSeg_)].isCode ||
-                 (cs.kind == AssumeEntry::Segment && cs.index == curSeg_) ||
-                 (cs.kind == AssumeEntry::Group && cs.index == groupOfSegment(curSeg_)));
+                (segments_.list[size_t(segments_.current)].isCode ||
+                 (cs.kind == AssumeEntry::Segment && cs.index == segments_.current) ||
+                 (cs.kind == AssumeEntry::Group && cs.index == groupOfSegment(segments_.current)));
     if (code) {
         for (int64_t i = 0; i < pad; ++i) emitByte(0x90);
     } else {
@@ -796,14 +587,14 @@ void Assembler::dirAlign(int64_t n) {
 void Assembler::dirEnd(std::vector<Token>& t, size_t p) {
     endSeen_ = true;
     if (structActive_ >= 0)
-        error("Structure not closed: " + structs_[size_t(structActive_)].symbol->name);
+        error("Structure not closed: " + symbols_.structs[size_t(structActive_)].symbol->name);
     if (!procs_.empty()) error("Procedure not closed: " + procs_.back().symbol->name);
-    bool simplified = model_ != Model::None;
-    if (!segStack_.empty() && !simplified)
-        error("Segment not closed: " + segs_[size_t(segStack_.back())].data.name);
+    bool simplified = segments_.model != Model::None;
+    if (!segments_.open.empty() && !simplified)
+        error("Segment not closed: " + segments_.list[size_t(segments_.open.back())].data.name);
     if (t[p].kind == Tok::End) {
         if (startupSeen_) {
-            Symbol* s = symbols_.find("@Startup");
+            Symbol* s = symbols_.table.find("@Startup");
             if (s && s->kind == SymKind::Label) start_ = {true, s->segment, uint32_t(s->value)};
         }
         return;
@@ -871,21 +662,17 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
 }
 
 void Assembler::dirStruc(const Token& name) {
-    if (structActive_ >= 0) {
-        error("Nested structures are not supported");
-        return;
-    }
-    Symbol& s = symbols_.get(name.text);
+    Symbol& s = symbols_.table.get(name.text);
     if (s.kind != SymKind::None && s.kind != SymKind::Struct && s.definedPass > 0) {
         error("Symbol already defined: " + s.name);
         return;
     }
     if (s.kind != SymKind::Struct) {
-        s.index = int(structs_.size());
-        structs_.push_back({});
+        s.index = int(symbols_.structs.size());
+        symbols_.structs.push_back({});
     }
     s.kind = SymKind::Struct;
-    StructState& st = structs_[size_t(s.index)];
+    StructState& st = symbols_.structs[size_t(s.index)];
     st.symbol = &s;
     st.bytes.clear();
     st.fields.clear();

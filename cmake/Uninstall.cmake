@@ -1,0 +1,46 @@
+# Removes what an install put down: every file (or link) in the manifest, then the folders
+# that the install noted as made by it (install_folders*.txt beside the manifest), once
+# they are empty, the deepest first. Folders that were there before stay.
+#   cmake -DMANIFEST=<build tree>/install_manifest.txt -P cmake/Uninstall.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT MANIFEST OR NOT EXISTS "${MANIFEST}")
+  message(FATAL_ERROR "Uninstall: no manifest ${MANIFEST}: nothing was installed from this tree")
+endif()
+file(STRINGS "${MANIFEST}" files)
+set(removed 0)
+foreach(file IN LISTS files)
+  if(IS_SYMLINK "${file}" OR EXISTS "${file}")
+    if(IS_DIRECTORY "${file}" AND NOT IS_SYMLINK "${file}")
+      message(FATAL_ERROR "Uninstall: ${file} is a folder, not an installed file")
+    endif()
+    file(REMOVE "${file}")
+    math(EXPR removed "${removed} + 1")
+  endif()
+endforeach()
+
+string(REPLACE "install_manifest" "install_folders" record "${MANIFEST}")
+set(folders "")
+if(EXISTS "${record}")
+  file(STRINGS "${record}" folders)
+endif()
+# The deepest first: a longer path is never a parent of a shorter one.
+set(keyed "")
+foreach(folder IN LISTS folders)
+  string(LENGTH "${folder}" length)
+  math(EXPR key "100000 - ${length}")
+  list(APPEND keyed "${key}|${folder}")
+endforeach()
+list(SORT keyed COMPARE NATURAL)
+foreach(entry IN LISTS keyed)
+  string(REGEX REPLACE "^[0-9]+\\|" "" folder "${entry}")
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    file(GLOB left LIST_DIRECTORIES true "${folder}/*" "${folder}/.*")
+    if(NOT left)
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE "${record}")
+message(STATUS "Uninstall: removed ${removed} files")

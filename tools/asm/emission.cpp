@@ -1,0 +1,184 @@
+// Emission into the open segment or structure: bytes, reserved space, values
+// with their fixups, and with line numbers on, where each source line starts.
+#include "assembler_impl.h"
+#include "messages.h"
+#include <algorithm>
+
+namespace quill::asm86 {
+
+// Reported once per pass: every line after the first would only repeat it.
+bool Assembler::noSegment() {
+    if (!noSegmentReported_) {
+        noSegmentReported_ = true;
+        error("Code or data outside any segment: open one with SEGMENT, or use .MODEL with "
+              ".CODE and .DATA");
+    }
+    lineHadError_ = true;
+    return false;
+}
+
+void Assembler::setPc(int64_t pc) {
+    if (structActive_ >= 0) {
+        auto& b = symbols_.structs[size_t(structActive_)].bytes;
+        if (pc >= 0 && pc <= 0xFFFF) b.resize(size_t(pc), 0);
+        return;
+    }
+    SegmentState* s = seg();
+    if (!s) return;
+    if (pc < 0 || pc > 0x10000) {
+        if (!s->tooLarge) error("Location counter out of range: segment larger than 64K");
+        s->tooLarge = true;
+        pc = std::clamp<int64_t>(pc, 0, 0x10000);
+    }
+    s->pc = pc;
+    if (uint32_t(pc) > s->data.size) s->data.size = uint32_t(pc);
+}
+
+void Assembler::emitBytes(const uint8_t* b, size_t n) {
+    if (!requireSegment()) return;
+    if (structActive_ >= 0) {
+        auto& v = symbols_.structs[size_t(structActive_)].bytes;
+        if (v.size() + n <= 0x10000) v.insert(v.end(), b, b + n);
+        return;
+    }
+    SegmentState& s = segments_.list[size_t(segments_.current)];
+    if (s.pc + int64_t(n) > 0x10000) {
+        if (!s.tooLarge) error("Segment larger than 64K");
+        s.tooLarge = true;
+        return;
+    }
+    size_t at = size_t(s.pc), end = at + n;
+    if (s.data.bytes.size() < end) { // grow in large steps; buildModule trims to `filled`
+        size_t grown = std::min<size_t>(0x10000, std::max<size_t>(4096, 2 * end));
+        s.data.bytes.resize(grown, 0);
+        s.data.written.resize(grown, 0);
+    }
+    if (options_.lineNumbers && n > 0 && s.lastLine != lineSerial_) noteLineStart(s);
+    std::copy(b, b + n, s.data.bytes.begin() + long(at));
+    std::fill_n(s.data.written.begin() + long(at), n, uint8_t(1));
+    if (end > s.filled) s.filled = end;
+    s.pc = int64_t(end);
+    if (uint32_t(end) > s.data.size) s.data.size = uint32_t(end);
+}
+
+// The first byte a source line emits into a segment. The lines of a macro or repeat
+// expansion are the line that expanded them: curFile_ and curLine_ stay there.
+void Assembler::noteLineStart(SegmentState& s) {
+    s.lastLine = lineSerial_;
+    if (!curFile_ || curLine_ <= 0 || curLine_ > 0xFFFF) return; // LINNUM holds a word
+    s.lines.push_back({curFile_->number, uint16_t(curLine_), uint32_t(s.pc)});
+}
+
+void Assembler::reserve(int64_t n) {
+    if (!requireSegment()) return;
+    if (structActive_ >= 0) {
+        auto& v = symbols_.structs[size_t(structActive_)].bytes;
+        if (int64_t(v.size()) + n <= 0x10000) v.resize(v.size() + size_t(n), 0);
+        return;
+    }
+    setPc(segments_.list[size_t(segments_.current)].pc + n);
+}
+
+// Fixup frames: an explicit GROUP: or SEGMENT: override wins; then the ASSUME of
+// the segment register used for a memory operand; otherwise the target's group
+// when its segment belongs to one (offsets in DGROUP are group-relative, which is
+// what DS = DGROUP programs need), else the target segment itself.
+void Assembler::addFixup(FixLoc loc, bool selfRelative, const Value& v, int sreg, int64_t disp) {
+    if (structActive_ >= 0) {
+        error("Relocatable value not allowed in a structure");
+        return;
+    }
+    SegmentState* s = seg();
+    if (!s) return;
+    Fixup f;
+    f.offset = uint32_t(s->pc);
+    f.loc = loc;
+    f.selfRelative = selfRelative;
+    f.displacement = int32_t(disp);
+    if (v.base != Value::Base::None) {
+        f.target = v.base == Value::Base::Segment ? RefKind::Segment
+                   : v.base == Value::Base::Group ? RefKind::Group
+                                                  : RefKind::Extern;
+        f.targetIndex = v.baseIndex;
+        f.frame = RefKind::Target;
+        f.displacement = 0;
+    } else if (v.rel == Value::Rel::Extern) {
+        f.target = RefKind::Extern;
+        f.targetIndex = v.relIndex;
+        f.frame = RefKind::Target;
+    } else {
+        f.target = RefKind::Segment;
+        f.targetIndex = v.relIndex;
+        int g = groupOfSegment(v.relIndex);
+        f.frame = g >= 0 ? RefKind::Group : RefKind::Target;
+        f.frameIndex = g;
+        if (sreg >= 0 && segments_.assume[size_t(sreg)].kind != AssumeEntry::Nothing) {
+            const AssumeEntry& a = segments_.assume[size_t(sreg)];
+            if (a.kind == AssumeEntry::Group && a.index == g) {
+                f.frame = RefKind::Group;
+                f.frameIndex = g;
+            } else if (a.kind == AssumeEntry::Segment && a.index == v.relIndex) {
+                f.frame = RefKind::Segment;
+                f.frameIndex = v.relIndex;
+            }
+        }
+    }
+    if (v.hasFrame) {
+        f.frame = v.frameKind;
+        f.frameIndex = v.frameIndex;
+    }
+    s->data.fixups.push_back(f);
+}
+
+// Emits a data or immediate value of `size` bytes, with a fixup when it is relocatable.
+void Assembler::emitValue(const Value& v, int size, int sreg) {
+    uint8_t buf[10] = {0};
+    int64_t n = v.num;
+    if (v.bad || v.unknown) n = 0;
+    if (!v.bad && !v.unknown && (v.relocatable())) {
+        if (v.base != Value::Base::None) {
+            if (size != 2 && size != 4)
+                error("Segment value needs a word");
+            else
+                addFixup(FixLoc::Base16, false, v, sreg, 0);
+            emitBytes(buf, size_t(size));
+            return;
+        }
+        if (size == 1) {
+            addFixup(FixLoc::LowByte, false, v, sreg, n);
+            emitBytes(buf, 1);
+            return;
+        }
+        if (size == 2) {
+            addFixup(FixLoc::Offset16, false, v, sreg, n);
+            emitBytes(buf, 2);
+            return;
+        }
+        if (size == 4) { // far pointer: offset, then segment
+            addFixup(FixLoc::Pointer32, false, v, sreg, n);
+            emitBytes(buf, 4);
+            return;
+        }
+        error("Relocatable value too large for its field");
+        emitBytes(buf, size_t(size));
+        return;
+    }
+    if (!v.bad && !v.unknown) {
+        bool fits = true;
+        if (size == 1)
+            fits = n >= -256 && n <= 255;
+        else if (size == 2)
+            fits = n >= -65536 && n <= 65535;
+        else if (size == 4)
+            fits = n >= -0x100000000ll && n <= 0xFFFFFFFFll;
+        if (!fits)
+            error("Value out of range: " +
+                  (valueText_ && !valueText_->empty() ? *valueText_ : shownValue(n)));
+    }
+    uint64_t u = uint64_t(n);
+    for (int i = 0; i < size && i < 10; ++i)
+        buf[i] = i < 8 ? uint8_t(u >> (8 * i)) : (n < 0 ? 0xFF : 0);
+    emitBytes(buf, size_t(size));
+}
+
+} // namespace quill::asm86

@@ -1,0 +1,94 @@
+// The object module from the last pass: segments in object order with their
+// fixups renumbered, groups, externals, publics, the start address, and with
+// /zd and /zi the debug information.
+#include "assembler_impl.h"
+#include "omf/debug_comments.h"
+#include <algorithm>
+
+namespace quill::asm86 {
+
+void Assembler::buildModule(AsmResult& result) {
+    ObjectModule& m = result.module;
+    m.moduleName = moduleName_;
+    m.dosseg = segments_.dosseg;
+    std::vector<int> order = objectSegmentOrder();
+    std::vector<int> newIndex(segments_.list.size(), -1);
+    for (size_t i = 0; i < order.size(); ++i) newIndex[size_t(order[i])] = int(i);
+    auto renumber = [&](int seg) { return seg >= 0 ? newIndex[size_t(seg)] : seg; };
+    for (int index : order) {
+        const SegmentState& s = segments_.list[size_t(index)];
+        SegmentData d = s.data;
+        d.bytes.resize(s.filled);
+        d.written.resize(s.filled);
+        d.name = symbols_.table.external(s.data.name);
+        d.className = symbols_.table.external(s.data.className);
+        if (d.bytes.size() > d.size) d.size = uint32_t(d.bytes.size());
+        for (Fixup& f : d.fixups) {
+            if (f.target == RefKind::Segment) f.targetIndex = renumber(f.targetIndex);
+            if (f.frame == RefKind::Segment) f.frameIndex = renumber(f.frameIndex);
+        }
+        if (options_.lineNumbers) d.lines = s.lines;
+        m.segments.push_back(std::move(d));
+    }
+    for (const auto& g : segments_.groups) {
+        GroupData d = g;
+        d.name = symbols_.table.external(g.name);
+        for (int& seg : d.segments) seg = renumber(seg);
+        std::sort(d.segments.begin(), d.segments.end());
+        m.groups.push_back(std::move(d));
+    }
+    for (const auto& e : symbols_.externs) m.externs.push_back(symbols_.table.external(e));
+    for (const auto& name : symbols_.publics) {
+        Symbol* s = symbols_.table.find(name);
+        if (!s) continue;
+        PublicName p;
+        p.name = symbols_.table.external(s->name);
+        p.segment = renumber(s->segment);
+        p.offset = uint32_t(s->value);
+        m.publics.push_back(p);
+    }
+    m.start = start_;
+    m.start.segment = renumber(start_.segment);
+    if (options_.lineNumbers || options_.debugSymbols) {
+        m.debug.lines = true;
+        for (const auto& f : files_) m.debug.files.push_back(f->written);
+    }
+    if (options_.debugSymbols) {
+        m.debug.symbols = true;
+        addDebugSymbols(m, newIndex);
+    }
+}
+
+// Every label, procedure and data name with a segment, in the order the module
+// first names them. Equates, segments, groups and externals have no place here.
+void Assembler::addDebugSymbols(ObjectModule& m, const std::vector<int>& newIndex) const {
+    for (const Symbol& s : symbols_.table.all()) {
+        if (s.definedPass != pass_ || s.segment < 0 || size_t(s.segment) >= newIndex.size())
+            continue;
+        if (s.kind != SymKind::Label && s.kind != SymKind::Variable) continue;
+        if (s.name == "@@") continue; // anonymous labels have no name to show
+        DebugSymbol d;
+        d.name = symbols_.table.external(s.name);
+        d.segment = newIndex[size_t(s.segment)];
+        d.offset = uint32_t(s.value);
+        d.count = uint16_t(std::clamp(s.lengthOf, 0, 0xFFFF));
+        if (s.kind == SymKind::Label || s.type == kTypeNear || s.type == kTypeFar) {
+            d.kind = s.type == kTypeFar ? omf::kSymFar : omf::kSymNear;
+            d.count = 0; // code has no elements
+        } else if (s.structType >= 0 && size_t(s.structType) < symbols_.structs.size()) {
+            const StructState& st = symbols_.structs[size_t(s.structType)];
+            d.kind = omf::kSymStruct;
+            d.elementSize = uint16_t(st.bytes.size());
+            d.structName = symbols_.table.external(st.symbol->name);
+        } else if (s.type == 1 || s.type == 2 || s.type == 4 || s.type == 6 || s.type == 8 ||
+                   s.type == 10) {
+            d.kind = uint8_t(s.type);
+            d.elementSize = uint16_t(s.type);
+        } else {
+            continue;
+        }
+        m.debug.symbolList.push_back(std::move(d));
+    }
+}
+
+} // namespace quill::asm86
