@@ -541,6 +541,13 @@ TEST_F(Dap, PauseStopsAnEndlessLoopAndRequestsAnswerWhileItRuns) {
     client_->request("continue", {{"threadId", 1}});
     client_->request("pause", {{"threadId", 1}});
     EXPECT_EQ(stopped()["reason"], "pause");
+    // Breakpoints set while it runs take effect at once.
+    client_->request("continue", {{"threadId", 1}});
+    json bp = client_->request("setBreakpoints", {{"source", {{"path", sourceOf("endless")}}},
+                                                  {"breakpoints", json::array({{{"line", 4}}})}});
+    EXPECT_TRUE(bp["body"]["breakpoints"][0]["verified"]) << bp.dump();
+    EXPECT_EQ(stopped()["reason"], "breakpoint");
+    EXPECT_EQ(topLine(), 4);
     json term = client_->request("terminate");
     EXPECT_TRUE(term.value("success", false));
     EXPECT_TRUE(client_->event("terminated"));

@@ -559,9 +559,8 @@ void Adapter::setBreakpoints(const json& rq) {
         list.push_back(bp);
         out.push_back(r);
     }
-    if (running_) rescan_ = true, Terminal::requestInterrupt(); // the run takes the new list
     {
-        std::lock_guard<std::mutex> guard(machineMutex_);
+        std::lock_guard<std::mutex> guard(breakpointsMutex_);
         auto it = std::find_if(sourceBreakpoints_.begin(), sourceBreakpoints_.end(),
                                [&](const auto& p) { return p.first == path; });
         if (it == sourceBreakpoints_.end())
@@ -569,11 +568,12 @@ void Adapter::setBreakpoints(const json& rq) {
         else
             it->second = list;
     }
+    if (running_) rescan_ = true, Terminal::requestInterrupt(); // the run takes the new list
     respond(rq, {{"breakpoints", out}});
 }
 
 bool Adapter::parseReference(const std::string& text, uint16_t& segment, uint16_t& offset,
-                             std::string& error) {
+                             std::string& error, bool machineReady) {
     // "seg:off" in hex, "0x" and a linear address, or an expression for an operand.
     size_t colon = text.find(':');
     uint32_t seg = 0, off = 0;
@@ -584,7 +584,7 @@ bool Adapter::parseReference(const std::string& text, uint16_t& segment, uint16_
     }
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X') &&
         parseHex(text, off) && off < 0x110000) {
-        uint16_t cs = session_ ? session_->machine().cpu().seg(CS) : 0;
+        uint16_t cs = session_ && machineReady ? session_->machine().cpu().seg(CS) : 0;
         uint32_t base = uint32_t(cs) << 4;
         if (off >= base && off - base <= 0xFFFF)
             segment = cs, offset = uint16_t(off - base);
@@ -592,8 +592,8 @@ bool Adapter::parseReference(const std::string& text, uint16_t& segment, uint16_
             segment = uint16_t(off >> 4), offset = uint16_t(off & 15);
         return true;
     }
-    if (!session_) {
-        error = kNoProgram;
+    if (!session_ || !machineReady) {
+        error = session_ ? kRunning : kNoProgram;
         return false;
     }
     Value v;
@@ -611,7 +611,10 @@ void Adapter::setInstructionBreakpoints(const json& rq) {
     json args = rq.at("arguments");
     std::vector<Breakpoint> list;
     json out = json::array();
-    std::lock_guard<std::mutex> guard(machineMutex_);
+    // While the program runs only "seg:off" and linear addresses are understood: an
+    // expression would read the machine under the running program.
+    std::unique_lock<std::mutex> machine(machineMutex_, std::try_to_lock);
+    bool still = machine.owns_lock() && !running_;
     for (const json& b : args.value("breakpoints", json::array())) {
         Breakpoint bp;
         bp.id = nextBreakpointId_++;
@@ -621,7 +624,7 @@ void Adapter::setInstructionBreakpoints(const json& rq) {
         std::string error;
         std::string ref = b.at("instructionReference").get<std::string>();
         int64_t shift = b.value("offset", 0);
-        bp.verified = parseReference(ref, bp.segment, bp.offset, error);
+        bp.verified = parseReference(ref, bp.segment, bp.offset, error, still);
         bp.offset = uint16_t(bp.offset + shift);
         json r = {{"id", bp.id}, {"verified", bp.verified}};
         if (bp.verified) {
@@ -637,7 +640,10 @@ void Adapter::setInstructionBreakpoints(const json& rq) {
         list.push_back(bp);
         out.push_back(r);
     }
-    instructionBreakpoints_ = list;
+    {
+        std::lock_guard<std::mutex> guard(breakpointsMutex_);
+        instructionBreakpoints_ = list;
+    }
     if (running_) rescan_ = true, Terminal::requestInterrupt();
     respond(rq, {{"breakpoints", out}});
 }
@@ -650,7 +656,7 @@ void Adapter::setExceptionBreakpoints(const json& rq) {
     for (const json& o : args.value("filterOptions", json::array()))
         if (o.contains("filterId")) filters.push_back(o["filterId"]);
     {
-        std::lock_guard<std::mutex> guard(machineMutex_);
+        std::lock_guard<std::mutex> guard(breakpointsMutex_);
         exceptionFilters_ = filters;
     }
     json out = json::array();
@@ -777,10 +783,7 @@ bool Adapter::stoppedBy(Stop why, StopReport& report) {
     // True when `why` ends the motion; the report says how.
     Machine& m = session_->machine();
     Cpu& cpu = m.cpu();
-    auto filterOn = [&](const char* id) {
-        return std::find(exceptionFilters_.begin(), exceptionFilters_.end(), id) !=
-               exceptionFilters_.end();
-    };
+    auto filterOn = [&](const char* id) { return exceptionFilterOn(id); };
     auto exception = [&](const char* filter, const std::string& zh, const std::string& en,
                          const std::string& text) {
         if (!filterOn(filter)) {
@@ -866,7 +869,14 @@ bool Adapter::hitConditionHolds(const std::string& condition, int hits) const {
     return n > 0 && hits % n == 0;
 }
 
+bool Adapter::exceptionFilterOn(const char* id) {
+    std::lock_guard<std::mutex> guard(breakpointsMutex_);
+    return std::find(exceptionFilters_.begin(), exceptionFilters_.end(), id) !=
+           exceptionFilters_.end();
+}
+
 bool Adapter::breakpointStops(uint32_t at, StopReport& report) {
+    std::lock_guard<std::mutex> guard(breakpointsMutex_);
     bool stop = false;
     bool instruction = false;
     auto consider = [&](Breakpoint& b) {
@@ -910,11 +920,14 @@ bool Adapter::runFree(std::optional<uint32_t> target, uint16_t minSp, StopReport
     Cpu& cpu = m.cpu();
     for (;;) {
         std::vector<uint32_t> addresses;
-        for (auto& [path, list] : sourceBreakpoints_)
-            for (const Breakpoint& b : list)
+        {
+            std::lock_guard<std::mutex> guard(breakpointsMutex_);
+            for (auto& [path, list] : sourceBreakpoints_)
+                for (const Breakpoint& b : list)
+                    if (b.verified) addresses.push_back((uint32_t(b.segment) << 4) + b.offset);
+            for (const Breakpoint& b : instructionBreakpoints_)
                 if (b.verified) addresses.push_back((uint32_t(b.segment) << 4) + b.offset);
-        for (const Breakpoint& b : instructionBreakpoints_)
-            if (b.verified) addresses.push_back((uint32_t(b.segment) << 4) + b.offset);
+        }
         if (target) addresses.push_back(*target);
         std::sort(addresses.begin(), addresses.end());
         addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
@@ -965,9 +978,7 @@ bool Adapter::runFree(std::optional<uint32_t> target, uint16_t minSp, StopReport
             std::any_of(saved.begin(), saved.end(), [&](const auto& s) { return s.first == at; });
         if (!ours) {
             cpu.setIp(ip);
-            if (std::find(exceptionFilters_.begin(), exceptionFilters_.end(), "int3") ==
-                exceptionFilters_.end())
-                continue;
+            if (!exceptionFilterOn("int3")) continue;
             report.reason = "exception";
             report.description = "INT 3 (程序中的断点 breakpoint in the program)";
             report.text = "INT 3";

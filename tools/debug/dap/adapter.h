@@ -117,7 +117,8 @@ private:
     Evaluator evaluator();
     std::optional<Symbol> findSymbol(const std::string& upperName) const;
     bool parseReference(const std::string& text, uint16_t& segment, uint16_t& offset,
-                        std::string& error);
+                        std::string& error, bool machineReady = true);
+    bool exceptionFilterOn(const char* id);
     json sourceOf(int file) const;
     json variable(const std::string& name, const Value& v, const std::string& evaluateName);
     std::string formatValue(const Value& v);
@@ -145,6 +146,7 @@ private:
     std::vector<std::pair<std::string, std::vector<Breakpoint>>> sourceBreakpoints_;
     std::vector<Breakpoint> instructionBreakpoints_;
     std::vector<std::string> exceptionFilters_;
+    std::mutex breakpointsMutex_; // the lists above, which the worker reads while it runs
     int nextBreakpointId_ = 1;
 
     // The worker and what it shares with the message thread.
