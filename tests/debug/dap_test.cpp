@@ -728,9 +728,12 @@ TEST_F(Dap, InputEndingWhileTheProgramRunsEndsCleanly) {
     EXPECT_EQ(client_->wait(), 0);
 }
 
-TEST_F(Dap, SigtermEndsTheProgramAsTheRunnerDoes) {
+TEST_F(Dap, SigintPausesSigtermEndsTheProgramAsTheRunnerDoes) {
     start("endless.exe");
     client_->request("threads");
+    kill(client_->pid(), SIGINT);
+    EXPECT_EQ(stopped()["reason"], "pause");
+    client_->request("continue", {{"threadId", 1}});
     kill(client_->pid(), SIGTERM);
     EXPECT_TRUE(client_->event("terminated"));
     EXPECT_EQ(client_->wait(), 128 + SIGTERM);

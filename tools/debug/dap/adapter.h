@@ -172,7 +172,6 @@ private:
         uint32_t place = 0; // SS:SP and IP inside the service
         uint32_t regs[8] = {};
     } waiting_;
-    uint16_t stepOutSp_ = 0;
 };
 
 } // namespace quill::dap
