@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <poll.h>
 #include <pty.h>
@@ -108,6 +109,23 @@ code ends
 end start
 )";
 
+// Mode 13h: two pixels, then a key ends it.
+const char kPicture[] = R"(code segment
+        assume cs:code
+start:  mov ax, 13h
+        int 10h
+        mov ax, 0A000h
+        mov es, ax
+        mov byte ptr es:[0], 4
+        mov byte ptr es:[321], 15
+        mov ah, 0
+        int 16h
+        mov ax, 4C00h
+        int 21h
+code ends
+end start
+)";
+
 std::string debugPath() {
     return std::string(QUILL_BIN_DIR) + "/debug";
 }
@@ -117,8 +135,11 @@ fs::path programs() {
         fs::path d = quill::test::freshDir("dap_programs");
         quill::test::writeFile(d / "defs.inc", kDefs);
         quill::test::writeFile(d / "helper.inc", kHelper);
-        const std::pair<const char*, const char*> sources[] = {
-            {"course", kCourse}, {"divide", kDivide}, {"endless", kEndless}, {"screen", kScreen}};
+        const std::pair<const char*, const char*> sources[] = {{"course", kCourse},
+                                                               {"divide", kDivide},
+                                                               {"endless", kEndless},
+                                                               {"screen", kScreen},
+                                                               {"picture", kPicture}};
         std::string bin = QUILL_BIN_DIR;
         for (const auto& [name, text] : sources) {
             std::string base = name;
@@ -597,6 +618,48 @@ TEST_F(Dap, ScreenAndKeys) {
     ASSERT_TRUE(exited);
     EXPECT_EQ((*exited)["body"]["exitCode"], int('q'));
     EXPECT_EQ(client_->output("stdout"), "q");
+}
+
+std::vector<uint8_t> fromBase64(const std::string& text) {
+    std::vector<uint8_t> out;
+    uint32_t v = 0;
+    int bits = 0;
+    for (char c : text) {
+        const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const char* at = std::strchr(digits, c);
+        if (!at || c == 0) continue;
+        v = (v << 6) | uint32_t(at - digits);
+        bits += 6;
+        if (bits >= 8) bits -= 8, out.push_back(uint8_t(v >> bits));
+    }
+    return out;
+}
+
+TEST_F(Dap, GraphicsScreenGivesPaletteAndPixels) {
+    start("picture.exe");
+    json screen;
+    for (int i = 0; i < 200; ++i) {
+        screen = client_->request("quill/screen")["body"];
+        if (screen.value("kind", "") == "graphics") {
+            auto pixels = fromBase64(screen["pixels"]);
+            if (pixels.size() > 321 && pixels[321] == 15) break;
+        }
+        client_->pump(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(screen["kind"], "graphics") << screen.dump().substr(0, 200);
+    EXPECT_EQ(screen["mode"], 0x13);
+    EXPECT_EQ(screen["width"], 320);
+    EXPECT_EQ(screen["height"], 200);
+    ASSERT_EQ(screen["palette"].size(), 256u);
+    EXPECT_EQ(screen["palette"][4], "#aa0000");
+    EXPECT_EQ(screen["palette"][15], "#ffffff");
+    auto pixels = fromBase64(screen["pixels"]);
+    ASSERT_EQ(pixels.size(), 320u * 200);
+    EXPECT_EQ(pixels[0], 4);
+    EXPECT_EQ(pixels[1], 0);
+    EXPECT_EQ(pixels[321], 15);
+    client_->request("quill/keys", {{"text", " "}});
+    EXPECT_TRUE(client_->event("exited"));
 }
 
 TEST_F(Dap, PauseDuringAKeyWaitRunsTheWaitAgain) {

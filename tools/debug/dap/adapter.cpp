@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -722,7 +723,11 @@ void Adapter::afterRun(const StopReport& report) {
 void Adapter::onIdle() {
     // On the worker, between slices and in a service's wait.
     Machine& m = session_->machine();
-    {
+    // A slice is about a millisecond: the screen is looked at every few of them, so
+    // that a 64,000-byte picture costs the run nothing to speak of.
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ >= std::chrono::milliseconds(8)) {
+        lastLook_ = now;
         std::lock_guard<std::mutex> lock(screenMutex_);
         screen_->look(m.memory(), m.video());
     }

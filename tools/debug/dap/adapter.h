@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -160,6 +161,7 @@ private:
 
     std::mutex screenMutex_;
     std::unique_ptr<ScreenWatch> screen_;
+    std::chrono::steady_clock::time_point lastLook_;
     std::mutex keysMutex_;
     std::deque<uint16_t> keys_;
     std::mutex outputMutex_;
