@@ -778,7 +778,27 @@ TEST_F(Dap, BadMessagesGetErrorsNotCrashes) {
     c.sendRaw(big);
     json after = c.request("threads");
     EXPECT_TRUE(after.value("success", false)) << after.dump();
-    // The first answer of all was to the broken frame.
+    // Requests with arguments of the wrong shape are answered with errors.
+    const std::pair<const char*, json> wrong[] = {
+        {"setBreakpoints", {{"source", {{"path", "x.asm"}}}, {"breakpoints", 5}}},
+        {"setBreakpoints", json::object()},
+        {"setInstructionBreakpoints", {{"breakpoints", json::array({{{"offset", 1}}})}}},
+        {"launch", {{"program", 42}}},
+        {"launch", {{"program", "course.exe"}, {"cwd", programs()}, {"cpu", "z80"}}},
+        {"launch", {{"program", "course.exe"}, {"cwd", programs()}, {"args", "a b"}}},
+        {"quill/keys", {{"keys", json::array({{{"scan", 300}}})}}},
+        {"evaluate", {{"expression", "ax"}}},
+    };
+    for (const auto& [command, arguments] : wrong) {
+        json answer = c.request(command, arguments);
+        EXPECT_FALSE(answer.value("success", true)) << command << " " << arguments.dump();
+    }
+    for (const char* frame :
+         {"Content-Length: -5\r\n\r\n", "Content-Length: x\r\n\r\n", "Content-Type: json\r\n\r\n",
+          "Content-Length: 2\r\n\r\n[]", "Content-Length: 16\r\n\r\n{\"type\":\"event\"}",
+          "Content-Length: 5\r\n\r\n{\"a\":1}"})
+        c.sendRaw(frame);
+    EXPECT_TRUE(c.request("threads").value("success", false));
     // The input ending mid-frame ends the adapter cleanly.
     c.sendRaw("Content-Length: 100\r\n\r\n{\"seq\":");
     c.closeInput();

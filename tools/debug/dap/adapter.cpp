@@ -454,6 +454,8 @@ bool Adapter::load(const json& args, std::string& error, int terminalFd) {
 }
 
 void Adapter::launch(const json& rq) {
+    if ((launched_ && !ended_) || !pendingLaunch_.is_null())
+        return fail(rq, "程序已经启动 (a program is launched already)");
     json args = rq.value("arguments", json::object());
     std::string console = args.value("console", "internalConsole");
     if (console != "internalConsole" && console != "integratedTerminal" &&

@@ -11,15 +11,11 @@ namespace {
 
 constexpr size_t kMaxHeader = 8192;
 
-bool startsWithNoCase(const std::string& line, const char* prefix) {
-    for (size_t i = 0; prefix[i]; ++i) {
-        if (i >= line.size()) return false;
-        char a = line[i], b = prefix[i];
-        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
+size_t findNoCase(const std::string& line, const char* lowerName) {
+    std::string lower = line;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower.find(lowerName);
 }
 
 } // namespace
@@ -71,8 +67,10 @@ Channel::Read Channel::read(nlohmann::json& message, std::string& error) {
         size_t next = header.find("\r\n", at);
         if (next == std::string::npos) next = header.size();
         std::string line = header.substr(at, next - at);
-        if (startsWithNoCase(line, "content-length:")) {
-            const char* digits = line.c_str() + 15;
+        // Bytes left of a broken frame may stand before the header: it is found after them.
+        size_t name = findNoCase(line, "content-length:");
+        if (name != std::string::npos) {
+            const char* digits = line.c_str() + name + 15;
             char* stop = nullptr;
             errno = 0;
             length = std::strtoll(digits, &stop, 10);
