@@ -1,10 +1,11 @@
-// A and U agree both ways over the generated opcode table: what U shows, the line
+// A and U agree both ways over every encoding of the instruction set: what U shows, the line
 // assembler turns back into an instruction that U shows the same way, and in most
 // cases into the very same bytes.
 
 #include "disassembler.h"
 #include "line_assembler.h"
-#include "opcode_table.h"
+#include "support/hex_bytes.h"
+#include "table_encodings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,20 +15,12 @@
 namespace {
 
 using debug_test::Bytes;
+using quill::test::hexBytes;
 
-std::string hexBytes(const Bytes& b) {
-    std::string s;
-    char h[4];
-    for (uint8_t x : b) {
-        std::snprintf(h, sizeof h, "%02X", x);
-        s += h;
-    }
-    return s;
-}
-
-// Where the assembler picks another encoding of the same instruction: XCHG with AX
-// has a one-byte form (and XCHG AX,AX is NOP), and an ALU operation on AX with a
-// sign-extended byte costs as many bytes as the accumulator form.
+// Where the assembler picks another encoding of the same instruction: XCHG with the
+// accumulator has a one-byte form (and XCHG AX,AX is NOP), and an ALU operation on the
+// accumulator with a sign-extended byte takes the accumulator form, which costs as many
+// bytes for AX (and two more for EAX).
 bool sameInstruction(const std::string& shown, const std::string& again) {
     if (shown == again) return true;
     auto operands = [](const std::string& text) {
@@ -38,10 +31,14 @@ bool sameInstruction(const std::string& shown, const std::string& again) {
     };
     auto [m1, o1] = operands(shown);
     auto [m2, o2] = operands(again);
-    if (m1 == "XCHG" && o1 == "AX,AX") return again == "NOP";
-    if (m1 == "XCHG" && m2 == "XCHG" && o1.size() == 5 && o1.substr(3) == "AX")
-        return o2 == "AX," + o1.substr(0, 2);
-    if (m1 == m2 && o1.starts_with("AX,+") && o1.size() == 6) return o2 == "AX,00" + o1.substr(4);
+    if (m1 == "XCHG" && (o1 == "AX,AX" || o1 == "EAX,EAX")) return again == "NOP";
+    for (std::string acc : {"AX", "EAX"}) {
+        const size_t n = acc.size();
+        if (m1 == "XCHG" && m2 == "XCHG" && o1.size() == 2 * n + 1 && o1.substr(n + 1) == acc)
+            return o2 == acc + "," + o1.substr(0, n);
+        if (m1 == m2 && o1.starts_with(acc + ",+") && o1.size() == n + 4)
+            return o2 == acc + "," + std::string(n == 2 ? 2 : 6, '0') + o1.substr(n + 2);
+    }
     return false;
 }
 
@@ -55,7 +52,7 @@ TEST(AssembleUnassemble, WhatUShowsAssemblesBackToTheSameInstruction) {
     constexpr uint16_t kOffset = 0x1000;
     int checked = 0, sameBytes = 0, failures = 0;
     std::ostringstream report;
-    for (const Bytes& b : debug_test::opcodeTable()) {
+    for (const Bytes& b : debug_test::tableEncodings()) {
         Bytes padded = b;
         padded.resize(16, 0x90);
         auto shown = quill::disasm::decode(padded.data(), padded.size(), kOffset);

@@ -1,18 +1,15 @@
-// The disassembler against ndisasm over the generated opcode table: both texts are
-// brought to one spelling (case, number notation, size words, condition aliases)
-// and must then agree, as must the instruction lengths.
+// The disassembler against ndisasm over every encoding of the instruction set: both
+// texts, brought to one spelling, must agree, as must the instruction lengths.
 
 #include "disassembler.h"
-#include "opcode_table.h"
+#include "support/ndisasm.h"
+#include "table_encodings.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,130 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using debug_test::Bytes;
-
-constexpr size_t kSlot = 16;
-
-std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-void replaceAll(std::string& s, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-        s.replace(at, from.size(), to);
-}
-
-// One spelling for both disassemblers' texts.
-std::string canonical(std::string text, bool ndisasm) {
-    text = lower(text);
-    for (const char* w :
-         {"dword ptr ", "word ptr ", "byte ptr ", "dword ", "word ", "byte ", "short ", "near "})
-        replaceAll(text, w, "");
-    // ndisasm writes the segment inside the brackets.
-    for (const char* s : {"es", "cs", "ss", "ds", "fs", "gs"})
-        replaceAll(text, std::string("[") + s + ":", std::string(s) + ":[");
-    std::string mnemonic, rest;
-    size_t space = text.find(' ');
-    mnemonic = text.substr(0, space);
-    rest = space == std::string::npos ? "" : text.substr(space + 1);
-    // Prefix words belong to the mnemonic.
-    while (mnemonic == "rep" || mnemonic == "repe" || mnemonic == "repne" || mnemonic == "repz" ||
-           mnemonic == "repnz") {
-        size_t next = rest.find(' ');
-        std::string word = rest.substr(0, next);
-        if (mnemonic == "rep" && (word.starts_with("cmps") || word.starts_with("scas")))
-            mnemonic = "repz";
-        mnemonic = (mnemonic == "repe"    ? "repz"
-                    : mnemonic == "repne" ? "repnz"
-                                          : mnemonic) +
-                   " " + word;
-        rest = next == std::string::npos ? "" : rest.substr(next + 1);
-    }
-    static const std::map<std::string, std::string> kAlias = {
-        {"jc", "jb"},       {"jnc", "jnb"},      {"jna", "jbe"},       {"jnl", "jge"},
-        {"jng", "jle"},     {"setc", "setb"},    {"setnc", "setnb"},   {"setna", "setbe"},
-        {"setnl", "setge"}, {"setng", "setle"},  {"loopne", "loopnz"}, {"loope", "loopz"},
-        {"xlatb", "xlat"},  {"int3", "int"},     {"pushfw", "pushf"},  {"popfw", "popf"},
-        {"iretw", "iret"},  {"pushaw", "pusha"}, {"popaw", "popa"},    {"retn", "ret"},
-    };
-    if (ndisasm) {
-        if (auto it = kAlias.find(mnemonic); it != kAlias.end()) mnemonic = it->second;
-        if (text == "int3") rest = "3";
-        if ((mnemonic == "aam" || mnemonic == "aad") && rest == "0xa") rest.clear();
-    }
-    // Numbers: ndisasm's 0x-prefixed, ours bare hex; both become plain lower hex.
-    std::string out;
-    for (size_t i = 0; i < rest.size();) {
-        if (std::isalnum(static_cast<unsigned char>(rest[i]))) {
-            size_t j = i;
-            while (j < rest.size() && std::isalnum(static_cast<unsigned char>(rest[j]))) ++j;
-            std::string tok = rest.substr(i, j - i);
-            bool number = false;
-            std::string digits = tok;
-            if (tok.size() > 2 && tok.starts_with("0x")) {
-                digits = tok.substr(2);
-                number = true;
-            } else if (!ndisasm || std::isdigit(static_cast<unsigned char>(tok[0]))) {
-                number = tok.find_first_not_of("0123456789abcdef") == std::string::npos;
-            }
-            if (number) {
-                char b[24];
-                std::snprintf(b, sizeof b, "%llx", std::strtoull(digits.c_str(), nullptr, 16));
-                out += b;
-            } else {
-                out += tok;
-            }
-            i = j;
-        } else {
-            if (rest[i] != ' ') out += rest[i];
-            ++i;
-        }
-    }
-    return out.empty() ? mnemonic : mnemonic + " " + out;
-}
-
-struct Theirs {
-    std::string text;
-    int length = 0;
-};
-
-// Runs ndisasm over the cases laid out in 16-byte slots filled with NOP; returns
-// what it says at each slot's start.
-std::vector<Theirs> ndisasm(const std::vector<Bytes>& cases, size_t first, size_t count,
-                            const fs::path& dir) {
-    fs::path bin = dir / "table.bin", txt = dir / "table.txt";
-    {
-        std::ofstream out(bin, std::ios::binary);
-        for (size_t i = first; i < first + count; ++i) {
-            Bytes slot = cases[i];
-            slot.resize(kSlot, 0x90);
-            out.write(reinterpret_cast<const char*>(slot.data()), std::streamsize(slot.size()));
-        }
-    }
-    std::string cmd = "ndisasm -b16 '" + bin.string() + "' > '" + txt.string() + "'";
-    if (std::system(cmd.c_str()) != 0) return {};
-    std::vector<Theirs> result(count);
-    std::ifstream in(txt);
-    std::string line;
-    while (std::getline(in, line)) {
-        // "00000010  8B4612            mov ax,[bp+0x12]"; long encodings continue on a
-        // line of their own that starts with '-'.
-        if (line.size() < 28 || line[0] == ' ') continue;
-        unsigned long offset = std::strtoul(line.substr(0, 8).c_str(), nullptr, 16);
-        if (offset % kSlot != 0) continue;
-        std::string hexBytes = line.substr(10, 18);
-        hexBytes.erase(hexBytes.find_last_not_of(' ') + 1);
-        result[offset / kSlot] = {line.substr(28), int(hexBytes.size() / 2)};
-    }
-    return result;
-}
+using quill::test::canonical;
+using quill::test::kSlot;
+using quill::test::ndisasm;
+using quill::test::Theirs;
 
 TEST(DisassemblerTable, AgreesWithNdisasmOverEveryOpcodeAndOperandForm) {
     if (std::system("ndisasm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "ndisasm is missing";
     const char* scratch = std::getenv("QUILL_TEST_SCRATCH");
     fs::path dir = fs::path(scratch ? scratch : fs::temp_directory_path().c_str()) / "disasm";
     fs::create_directories(dir);
-    const std::vector<Bytes> cases = debug_test::opcodeTable();
+    const std::vector<Bytes> cases = debug_test::tableEncodings();
     ASSERT_GT(cases.size(), 20000u);
     int mismatches = 0;
     std::set<int> reported;

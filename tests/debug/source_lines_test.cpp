@@ -5,9 +5,11 @@
 // debugger alone; the last ones make them with tasm.exe /zi and tlink.exe /v.
 
 #include "../dosrun/process.h"
+#include "debug_info.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -114,7 +116,8 @@ prog.asm(16):  mov     ah, 09h
 TEST(SourceLines, NamesServeWhereverAnAddressGoes) {
     fs::path dir = buildProgram("source_names", kDebugInfo);
     Result r = runProgram({debugPath(), "prog.exe"},
-                          "d msg l 7\ng SHOW\ng show\nd Count l 2\nu show+3 l 1\nu start-0 l 1\n"
+                          "d msg l 7\ng SHOW\ng show\nd Count l 2\nd ds:count l 2\nd es:msg l 1\n"
+                          "u show+3 l 1\nu start-0 l 1\n"
                           "d add l 1\nd #add\nd nosuch\nq\n",
                           dir);
     EXPECT_EQ(r.out, R"(-d msg l 7
@@ -132,6 +135,10 @@ DS=0190  ES=0180  SS=0191  CS=01A1  IP=0005   NV UP EI PL NZ NA PO NC
 01A1:0005 BA0000        MOV     DX,0000
 -d Count l 2
 0190:0000                 01 00                                   ..
+-d ds:count l 2
+0190:0000                 01 00                                   ..
+-d es:msg l 1
+0180:0000  CD                                                .
 -u show+3 l 1
 prog.asm(16):  mov     ah, 09h
 01A1:0008 B409          MOV     AH,09
@@ -154,6 +161,27 @@ TEST(SourceLines, AMissingSourceLeavesTheLineNumbers) {
     fs::remove(dir / "prog.asm");
     Result r = runProgram({debugPath(), "prog.exe"}, "u 1a1:3 l 2\nq\n", dir);
     EXPECT_EQ(r.out, "-u 1a1:3 l 2\nprog.asm(14):\n01A1:0003 8ED8          MOV     DS,AX\n-q\n");
+}
+
+// The table may name the source as DOS would: another case, backslashes.
+TEST(SourceLines, DosStyleNamesFindTheSource) {
+    std::string info = kDebugInfo;
+    info.replace(info.find("file 1 prog.asm"), 15, "file 1 SRC\\PROG.ASM");
+    fs::path dir = buildProgram("source_dos_names", info);
+    fs::create_directories(dir / "src");
+    fs::rename(dir / "prog.asm", dir / "src" / "prog.asm");
+    Result r = runProgram({debugPath(), "prog.exe"}, "u 1a1:3 l 2\nq\n", dir);
+    EXPECT_EQ(r.out, "-u 1a1:3 l 2\nSRC\\PROG.ASM(14):  mov     ds, ax\n"
+                     "01A1:0003 8ED8          MOV     DS,AX\n-q\n");
+}
+
+// A table naming a device or a folder as its source gives no text, and no hang.
+TEST(SourceLines, ASourceThatIsNoFileGivesNoText) {
+    std::string info = kDebugInfo;
+    info.replace(info.find("file 1 prog.asm"), 15, "file 1 /dev/zero");
+    fs::path dir = buildProgram("source_device", info);
+    Result r = runProgram({debugPath(), "prog.exe"}, "u 1a1:3 l 2\nq\n", dir);
+    EXPECT_EQ(r.out, "-u 1a1:3 l 2\n/dev/zero(14):\n01A1:0003 8ED8          MOV     DS,AX\n-q\n");
 }
 
 TEST(SourceLines, ADamagedFileIsReportedAndTheSessionGoesOn) {
@@ -247,28 +275,34 @@ TEST(SourceLinesFromTheTools, TwoModulesAndAnIncludeFile) {
     Result linked = runProgram({bin + "/tlink.exe", "/v", "main", "sub,", "two"}, "", dir);
     ASSERT_EQ(linked.exitCode, 0) << linked.out;
     EXPECT_EQ(readFile(dir / "two.exe"), readFile(dir / "plain.exe"));
+    std::string program = readFile(dir / "two.exe");
+    char crc[32];
+    std::snprintf(crc, sizeof crc, "crc %08X\n",
+                  unsigned(quill::DebugInfo::crc32(reinterpret_cast<const uint8_t*>(program.data()),
+                                                   program.size())));
     EXPECT_EQ(readFile(dir / "two.dbg"), "QUILL-DEBUG 1\n"
-                                         "program two.exe\n"
-                                         "file 1 main.asm\n"
-                                         "file 2 exit.inc\n"
-                                         "file 3 sub.asm\n"
-                                         "segment DSEG 0000 0005\n"
-                                         "segment SSEG 0001 0100\n"
-                                         "segment CSEG 0011 0018\n"
-                                         "line 1 5 0000:0000\n"
-                                         "line 1 8 0001:0000\n"
-                                         "line 1 12 0011:0000\n"
-                                         "line 1 13 0011:0003\n"
-                                         "line 1 14 0011:0005\n"
-                                         "line 2 1 0011:000A\n"
-                                         "line 2 2 0011:000D\n"
-                                         "line 3 7 0011:0010\n"
-                                         "line 3 8 0011:0013\n"
-                                         "line 3 9 0011:0015\n"
-                                         "line 3 10 0011:0017\n"
-                                         "symbol MSG 0000:0000 byte 1 5\n"
-                                         "symbol START 0011:0000 near 0 0\n"
-                                         "symbol GREET 0011:0010 far 0 0\n");
+                                         "program two.exe\n" +
+                                             std::string(crc) +
+                                             "file 1 main.asm\n"
+                                             "file 2 exit.inc\n"
+                                             "file 3 sub.asm\n"
+                                             "segment DSEG 0000 0005\n"
+                                             "segment SSEG 0001 0100\n"
+                                             "segment CSEG 0011 0018\n"
+                                             "line 1 5 0000:0000\n"
+                                             "line 1 8 0001:0000\n"
+                                             "line 1 12 0011:0000\n"
+                                             "line 1 13 0011:0003\n"
+                                             "line 1 14 0011:0005\n"
+                                             "line 2 1 0011:000A\n"
+                                             "line 2 2 0011:000D\n"
+                                             "line 3 7 0011:0010\n"
+                                             "line 3 8 0011:0013\n"
+                                             "line 3 9 0011:0015\n"
+                                             "line 3 10 0011:0017\n"
+                                             "symbol MSG 0000:0000 byte 1 5\n"
+                                             "symbol START 0011:0000 near 0 0\n"
+                                             "symbol GREET 0011:0010 far 0 0\n");
     Result r = runProgram({debugPath(), "two.exe"},
                           "u 1a1:5 l 0A\ng greet\nu greet l 8\nd msg l 5\nq\n", dir);
     EXPECT_EQ(r.out, R"(-u 1a1:5 l 0A
@@ -296,6 +330,14 @@ sub.asm(10):  ret
 0190:0000  48 69 0D 0A 24                                    Hi..$
 -q
 )");
+
+    // Built again without /v after a change: the old table is not used.
+    writeFile(dir / "exit.inc", "        mov     ax, 4C01h\n        int     21h\n");
+    ASSERT_EQ(runProgram({bin + "/tasm.exe", "main.asm"}, "", dir).exitCode, 0);
+    ASSERT_EQ(runProgram({bin + "/tlink.exe", "main", "sub,", "two"}, "", dir).exitCode, 0);
+    Result stale = runProgram({debugPath(), "two.exe"}, "u 1a1:a l 1\nq\n", dir);
+    EXPECT_EQ(stale.out, "two.dbg was written for another build of the program: not used\n"
+                         "-u 1a1:a l 1\n01A1:000A B8014C        MOV     AX,4C01\n-q\n");
 }
 
 } // namespace

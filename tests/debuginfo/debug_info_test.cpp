@@ -275,5 +275,48 @@ TEST(DebugInfoFile, LoadAndFindBesideTheProgram) {
     EXPECT_FALSE(DebugInfo::load(dir.string(), error)); // a folder
 }
 
+TEST(DebugInfoFile, TheCrcTiesATableToItsProgram) {
+    const char nine[] = "123456789";
+    EXPECT_EQ(DebugInfo::crc32(reinterpret_cast<const uint8_t*>(nine), 9), 0xCBF43926u);
+    std::filesystem::path dir = test::freshDir("debuginfo_crc");
+    test::writeFile(dir / "p.com", "123456789");
+    std::string error;
+    std::optional<DebugInfo> tied =
+        DebugInfo::parse("QUILL-DEBUG 1\nprogram p.com\ncrc CBF43926\n", "t", error);
+    ASSERT_TRUE(tied) << error;
+    EXPECT_EQ(tied->programCrc(), 0xCBF43926u);
+    EXPECT_TRUE(tied->matchesProgram((dir / "p.com").string()));
+    test::writeFile(dir / "p.com", "123456780");
+    EXPECT_FALSE(tied->matchesProgram((dir / "p.com").string()));
+    EXPECT_FALSE(tied->matchesProgram((dir / "none.com").string()));
+    // A table without a CRC goes with any program.
+    std::optional<DebugInfo> loose = DebugInfo::parse("QUILL-DEBUG 1\n", "t", error);
+    ASSERT_TRUE(loose);
+    EXPECT_TRUE(loose->matchesProgram((dir / "p.com").string()));
+    EXPECT_NE(tied->toText().find("\ncrc CBF43926\n"), std::string::npos);
+    EXPECT_FALSE(DebugInfo::parse("QUILL-DEBUG 1\ncrc 123456789\n", "t", error));
+    EXPECT_EQ(error, "t:2: bad program CRC '123456789'");
+}
+
+TEST(DebugInfoFile, SourcePathsAsDosWouldFindThem) {
+    std::filesystem::path dir = test::freshDir("debuginfo_sources");
+    std::filesystem::create_directories(dir / "lib");
+    test::writeFile(dir / "lib" / "Macros.inc", "x\n");
+    test::writeFile(dir / "main.asm", "x\n");
+    std::string error;
+    std::optional<DebugInfo> info = DebugInfo::parse(
+        "QUILL-DEBUG 1\nfile 1 MAIN.ASM\nfile 2 LIB\\MACROS.INC\nfile 3 lib/none.inc\n"
+        "file 4 /abs/x.asm\n",
+        "t", error);
+    ASSERT_TRUE(info) << error;
+    std::string program = (dir / "prog.exe").string();
+    EXPECT_EQ(info->sourcePath(1, program), (dir / "main.asm").string());
+    EXPECT_EQ(info->sourcePath(2, program), (dir / "lib" / "Macros.inc").string());
+    EXPECT_EQ(info->sourcePath(3, program), (dir / "lib" / "none.inc").string());
+    EXPECT_EQ(info->sourcePath(4, program), "/abs/x.asm");
+    EXPECT_EQ(info->sourcePath(5, program), "");
+    EXPECT_EQ(info->sourcePath(0, program), "");
+}
+
 } // namespace
 } // namespace quill

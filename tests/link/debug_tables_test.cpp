@@ -1,6 +1,7 @@
 // Line numbers and symbols from the objects to the debug-info file (/v) and the
 // map (/l): the object records read, addresses placed in the linked program, files
 // numbered across modules, and the program itself unchanged by /v.
+#include "debug_info.h"
 #include "link_harness.h"
 #include "linker.h"
 #include "omf_builder.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <sstream>
 
@@ -33,6 +35,7 @@ Bytes moduleA(bool dataInGroup = false) {
     b.linesOfFile(2).linnum(1, {{7, 0xA}});
     b.linesOfFile(1).linnum(1, {{6, 0xD}});
     b.debugSymbol(2, 0, 1, 1, 6, "msg").debugSymbol(1, 0, 0x81, 0, 1, "start");
+    b.pubdef(0, 1, {{"START", 0}});
     return b.modendStart(1, 0).bytes();
 }
 
@@ -47,6 +50,7 @@ Bytes moduleB() {
     b.linnum(1, {{2, 0x0}, {3, 0x4}});
     b.linesOfFile(2).linnum(1, {{9, 0x2}});
     b.debugSymbol(1, 4, 0x82, 0, 1, "farproc").debugSymbol(2, 0, 0x90, 4, 1, "pt", "POINT");
+    b.pubdef(0, 1, {{"FARPROC", 4}});
     return b.modend().bytes();
 }
 
@@ -186,12 +190,21 @@ const char kTwoModules[] = "QUILL-DEBUG 1\n"
                            "symbol farproc 0000:0014 far 0 1\n"
                            "symbol pt 0002:0010 struct 4 1 POINT\n";
 
+// The expected table with the CRC line of the program it was written for.
+std::string withCrc(const std::string& table, const Bytes& program) {
+    char line[32];
+    std::snprintf(line, sizeof line, "crc %08X\n",
+                  unsigned(quill::DebugInfo::crc32(program.data(), program.size())));
+    size_t at = table.find('\n', table.find("program ")) + 1;
+    return table.substr(0, at) + line + table.substr(at);
+}
+
 TEST(DebugInfoFile, TwoModulesShareSegmentsAndNumberTheirFilesAcross) {
     LinkOptions options;
     options.wantDebugInfo = true;
     options.programFile = "TWO.EXE";
     LinkOutput out = linkInMemory({moduleA(), moduleB()}, options);
-    EXPECT_EQ(out.debugInfo, kTwoModules);
+    EXPECT_EQ(out.debugInfo, withCrc(kTwoModules, out.program));
 }
 
 TEST(DebugInfoFile, AddressesInAGroupAreCountedFromTheGroup) {
@@ -247,6 +260,18 @@ TEST(MapLineNumbers, BlocksPerModuleFileAndSegmentBeforeTheEntryPoint) {
     EXPECT_EQ(plain.map, out.map.substr(0, at) + "\nProgram entry point at 0000:0000\n");
 }
 
+// The whole map of the real tlink.exe /m /l, against a file checked by hand.
+TEST(MapLineNumbers, TheWholeMapOfTwoModules) {
+    fs::path dir = freshDir("link_map_lines");
+    writeBytes(dir / "a.obj", moduleA());
+    writeBytes(dir / "b.obj", moduleB());
+    ToolRun run = runLinker(dir, "/m /l a.obj b.obj, two");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(
+        quill::test::readFile(dir / "two.map"),
+        quill::test::readFile(fs::path(QUILL_SOURCE_DIR) / "tests/link/expected/two-modules.map"));
+}
+
 TEST(MapLineNumbers, FiveLinesMakeTwoRows) {
     OmfBuilder b;
     b.theadr("r.asm").lnames({"CODE"}).segdef(kParaPublic, 0x200, 1, 1);
@@ -274,7 +299,8 @@ TEST(DebugInfoFile, TheOptionLeavesTheProgramByteForByte) {
     ASSERT_EQ(withInfo.exitCode, 0) << withInfo.output;
     EXPECT_EQ(readBytes(dir / "TWO.EXE"), readBytes(dir / "PLAIN.EXE"));
     EXPECT_FALSE(quill::test::fileExists(dir / "PLAIN.DBG"));
-    EXPECT_EQ(quill::test::readFile(dir / "TWO.DBG"), kTwoModules);
+    EXPECT_EQ(quill::test::readFile(dir / "TWO.DBG"),
+              withCrc(kTwoModules, readBytes(dir / "TWO.EXE")));
 
     // A .com: tiny model, the code at 100h.
     OmfBuilder c;
@@ -286,12 +312,13 @@ TEST(DebugInfoFile, TheOptionLeavesTheProgramByteForByte) {
     ToolRun com = runLinker(dir, "/t /v c.obj");
     ASSERT_EQ(com.exitCode, 0) << com.output;
     EXPECT_EQ(readBytes(dir / "c.com"), readBytes(dir / "plain.com"));
-    EXPECT_EQ(quill::test::readFile(dir / "c.dbg"), "QUILL-DEBUG 1\n"
-                                                    "program c.com\n"
-                                                    "file 1 c.asm\n"
-                                                    "segment _TEXT 0000 0104\n"
-                                                    "line 1 4 0000:0100\n"
-                                                    "line 1 5 0000:0102\n");
+    EXPECT_EQ(quill::test::readFile(dir / "c.dbg"), withCrc("QUILL-DEBUG 1\n"
+                                                            "program c.com\n"
+                                                            "file 1 c.asm\n"
+                                                            "segment _TEXT 0000 0104\n"
+                                                            "line 1 4 0000:0100\n"
+                                                            "line 1 5 0000:0102\n",
+                                                            readBytes(dir / "c.com")));
 }
 
 // A source named relative to an object in another folder is named from the

@@ -10,18 +10,6 @@
 namespace quill::asm86 {
 namespace {
 
-struct CondCode {
-    const char* name;
-    int cc;
-};
-const CondCode kJcc[] = {
-    {"JO", 0x0},  {"JNO", 0x1}, {"JB", 0x2},  {"JC", 0x2},   {"JNAE", 0x2}, {"JAE", 0x3},
-    {"JNB", 0x3}, {"JNC", 0x3}, {"JE", 0x4},  {"JZ", 0x4},   {"JNE", 0x5},  {"JNZ", 0x5},
-    {"JBE", 0x6}, {"JNA", 0x6}, {"JA", 0x7},  {"JNBE", 0x7}, {"JS", 0x8},   {"JNS", 0x9},
-    {"JP", 0xA},  {"JPE", 0xA}, {"JNP", 0xB}, {"JPO", 0xB},  {"JL", 0xC},   {"JNGE", 0xC},
-    {"JGE", 0xD}, {"JNL", 0xD}, {"JLE", 0xE}, {"JNG", 0xE},  {"JG", 0xF},   {"JNLE", 0xF},
-};
-
 bool fitsSigned8(int64_t n, int opsize) {
     if (n >= -128 && n <= 127) return true;
     if (opsize == 2) return n >= 0xFF80 && n <= 0xFFFF;
@@ -110,8 +98,9 @@ bool matches(Opd o, const Value& v, int opsize) {
         return v.isImm();
     case Opd::SIMM8:
         return v.isConst() && !v.unknown && fitsSigned8(v.num, opsize);
+    default: // jump targets and the forms only a disassembler reads
+        return false;
     }
-    return false;
 }
 
 bool isRegClass(Opd o) {
@@ -194,22 +183,28 @@ const StringShape kShapes[] = {{"MOVS", 2, 1, 0xA4},  {"CMPS", 2, 0, 0xA6},  {"L
 
 class InstructionIndex {
 public:
-    InstructionIndex() {
-        for (const auto& c : kJcc) add(c.name, {InsKind::Jump, 0x70 + c.cc, nullptr});
-        const std::pair<const char*, int> jumps[] = {
-            {"LOOP", 0xE2},        {"LOOPE", 0xE1},   {"LOOPZ", 0xE1},
-            {"LOOPNE", 0xE0},      {"LOOPNZ", 0xE0},  {"JCXZ", 0xE3},
-            {"JECXZ", kCodeJecxz}, {"JMP", kCodeJmp}, {"CALL", kCodeCall}};
-        for (const auto& [name, code] : jumps) add(name, {InsKind::Jump, code, nullptr});
+    [[gnu::cold]] InstructionIndex() {
+        // Prefixes and jumps from the instruction set (segment overrides are written
+        // on operands here). A jump is known by its first form: a conditional or loop
+        // jump carries its opcode, JMP, CALL and JECXZ codes of their own.
+        for (const x86::Form& f : x86::instructionSet()) {
+            if (f.has(x86::Prefix) && f.mnemonic[std::strlen(f.mnemonic) - 1] != ':')
+                add(f.mnemonic, {InsKind::Prefix, f.opcode[0], nullptr});
+            if (!f.has(x86::Jump) || index_.find(f.mnemonic) >= 0) continue;
+            int code = f.opcode[0];
+            if (f.addrsize32)
+                code = kCodeJecxz;
+            else if (f.opcode[0] == 0xEB || f.opcode[0] == 0xE9)
+                code = kCodeJmp;
+            else if (f.opcode[0] == 0xE8)
+                code = kCodeCall;
+            add(f.mnemonic, {InsKind::Jump, code, nullptr});
+        }
         add("RET", {InsKind::Ret, kCodeRet, nullptr});
         add("RETN", {InsKind::Ret, kCodeRetNear, nullptr});
         add("RETF", {InsKind::Ret, kCodeRetFar, nullptr});
         for (size_t i = 0; i < sizeof kShapes / sizeof kShapes[0]; ++i)
             add(kShapes[i].name, {InsKind::String, int(i), nullptr});
-        const std::pair<const char*, int> prefixes[] = {{"REP", 0xF3},   {"REPE", 0xF3},
-                                                        {"REPZ", 0xF3},  {"REPNE", 0xF2},
-                                                        {"REPNZ", 0xF2}, {"LOCK", 0xF0}};
-        for (const auto& [name, code] : prefixes) add(name, {InsKind::Prefix, code, nullptr});
         for (const Mnemonic& m : allMnemonics())
             if (index_.find(m.name) < 0) add(m.name.c_str(), {InsKind::Table, 0, &m});
     }

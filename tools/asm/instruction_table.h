@@ -1,6 +1,10 @@
-// The instruction forms: for each mnemonic, its operand patterns and encodings in
-// the order they are tried, so that the first form that fits is the one emitted.
+// The instruction forms the assembler encodes: for each mnemonic, its operand patterns
+// and encodings in the order they are tried, so that the first form that fits is the
+// one emitted. They come from the shared instruction set (tools/x86), less the forms
+// only a disassembler shows and the jumps and prefixes the encoder spells itself.
 #pragma once
+
+#include "instruction_set.h"
 
 #include <cstdint>
 #include <string>
@@ -9,55 +13,9 @@
 
 namespace quill::asm86 {
 
-enum class Opd : uint8_t {
-    None,
-    R8,
-    R16,
-    R32,
-    RM8,
-    RM16,
-    RM32,
-    M,
-    M16,
-    M32,
-    MOFFS8,
-    MOFFS16,
-    MOFFS32,
-    AL,
-    AX,
-    EAX,
-    CL,
-    DX,
-    ES,
-    CS,
-    SS,
-    DS,
-    FS,
-    GS,
-    SREG,
-    ONE,
-    THREE,
-    IMM8,
-    IMM16,
-    IMM32,
-    SIMM8,
-};
-
-enum class Cpu : uint8_t { I8086 = 0, I186 = 1, I286 = 2, I386 = 3, I486 = 4 };
-
-struct Form {
-    Opd ops[3] = {Opd::None, Opd::None, Opd::None};
-    int opCount = 0;
-    uint8_t opcode[3] = {0, 0, 0};
-    int opcodeLen = 0;
-    int modrmDigit = -1;   // /0../7
-    bool modrmReg = false; // /r
-    bool plusReg = false;  // register number added to the last opcode byte
-    bool opsize32 = false; // 66h prefix
-    int immSizes[2] = {0, 0};
-    int immCount = 0;
-    Cpu cpu = Cpu::I8086;
-};
+using Opd = x86::Opd;
+using Cpu = x86::Cpu;
+using Form = x86::Form;
 
 struct Mnemonic {
     std::string name;

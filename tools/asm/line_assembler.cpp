@@ -2,10 +2,12 @@
 #include "text/ascii.h"
 
 #include "assembler.h"
+#include "instruction_set.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace quill::asm86 {
 
@@ -91,11 +93,15 @@ std::string directMemory(const std::string& text) {
     return out;
 }
 
+// Jumps, calls and loops, whose target is written as an offset.
 bool isBranch(const std::string& m) {
-    if (m == "JMP" || m == "CALL" || m == "LOOP" || m == "LOOPZ" || m == "LOOPE" || m == "LOOPNZ" ||
-        m == "LOOPNE" || m == "JCXZ" || m == "JECXZ")
-        return true;
-    return m.size() >= 2 && m[0] == 'J';
+    static const std::set<std::string, std::less<>> kBranches = [] {
+        std::set<std::string, std::less<>> names;
+        for (const x86::Form& f : x86::instructionSet())
+            if (f.has(x86::Jump)) names.insert(f.mnemonic);
+        return names;
+    }();
+    return kBranches.contains(m);
 }
 
 bool parseHex(const std::string& s, uint32_t& v) {
@@ -118,15 +124,10 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
     std::string text = trim(line);
     std::string upperLine = asciiUpper(text);
     // Prefixes typed on a line of their own.
-    static const std::pair<const char*, uint8_t> kPrefixes[] = {
-        {"ES:", 0x26},  {"CS:", 0x2E},  {"SS:", 0x36},   {"DS:", 0x3E},   {"FS:", 0x64},
-        {"GS:", 0x65},  {"LOCK", 0xF0}, {"REPNZ", 0xF2}, {"REPNE", 0xF2}, {"REPZ", 0xF3},
-        {"REPE", 0xF3}, {"REP", 0xF3},  {"WAIT", 0x9B},
-    };
-    for (const auto& [name, byte] : kPrefixes)
-        if (upperLine == name) {
+    for (const x86::Form& f : x86::instructionSet())
+        if (f.has(x86::Prefix) && upperLine == f.mnemonic) {
             r.ok = true;
-            r.bytes = {byte};
+            r.bytes = {f.opcode[0]};
             return r;
         }
 

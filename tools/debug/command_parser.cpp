@@ -74,6 +74,26 @@ std::string Cursor::word() {
 
 Address Cursor::address(uint16_t defaultSegment) {
     skipBlanks();
+    if (peek() != '#') {
+        size_t end = pos_;
+        while (end < line_.size() && isNameChar(line_[end])) ++end;
+        std::string name = asciiUpper(line_.substr(pos_, end - pos_));
+        if (name.empty()) fail();
+        size_t afterName = end;
+        while (afterName < line_.size() && line_[afterName] == ' ') ++afterName;
+        if (afterName < line_.size() && line_[afterName] == ':') {
+            uint16_t seg = 0;
+            if (!segments_ || !segments_(name, seg)) seg = uint16_t(number(0xFFFF));
+            pos_ = afterName + 1;
+            // seg:label takes the label's offset in that segment.
+            return {seg, labelOrOffset(seg).offset};
+        }
+    }
+    return labelOrOffset(defaultSegment);
+}
+
+Address Cursor::labelOrOffset(uint16_t segment) {
+    skipBlanks();
     // "#name" is always a label, also one that reads as a hex number (#add, #bad).
     bool forcedName = peek() == '#';
     if (forcedName) ++pos_;
@@ -81,25 +101,9 @@ Address Cursor::address(uint16_t defaultSegment) {
     size_t end = start;
     while (end < line_.size() && isNameChar(line_[end])) ++end;
     std::string name = asciiUpper(line_.substr(start, end - start));
-    if (name.empty()) fail();
-    Address a{defaultSegment, 0};
-    uint16_t seg = 0;
-    size_t afterName = end;
-    while (afterName < line_.size() && line_[afterName] == ' ') ++afterName;
-    bool colon = afterName < line_.size() && line_[afterName] == ':';
-    if (colon && !forcedName) {
-        if (segments_ && segments_(name, seg)) {
-            a.segment = seg;
-        } else {
-            a.segment = uint16_t(number(0xFFFF));
-        }
-        pos_ = afterName + 1;
-        a.offset = uint16_t(number(0xFFFF));
-        return a;
-    }
-    bool allHex = true;
+    bool allHex = !name.empty();
     for (char c : name) allHex = allHex && isHex(c);
-    if ((forcedName || !allHex) && labels_) {
+    if (!name.empty() && (forcedName || !allHex) && labels_) {
         Address at;
         if (labels_(name, at)) {
             pos_ = end;
@@ -116,8 +120,7 @@ Address Cursor::address(uint16_t defaultSegment) {
         pos_ = start - 1;
         fail();
     }
-    a.offset = uint16_t(number(0xFFFF));
-    return a;
+    return {segment, uint16_t(number(0xFFFF))};
 }
 
 Range Cursor::range(uint16_t defaultSegment, uint32_t defaultLength) {

@@ -48,8 +48,9 @@ public:
     void expectEnd();
 
     uint32_t number(uint32_t max);
-    // seg:off, or an offset in `defaultSegment`, or a label (label+n, label-n). A
-    // word of hex digits only is a number, as DEBUG reads it; "#add" names a label.
+    // seg:off, or an offset in `defaultSegment`, or a label (label+n, label-n), or
+    // seg:label. A word of hex digits only is a number, as DEBUG reads it; "#add"
+    // names a label.
     Address address(uint16_t defaultSegment);
     // "addr addr" (the end an offset in the same segment) or "addr L count"; with no
     // end, `defaultLength` bytes.
@@ -60,6 +61,9 @@ public:
     std::string word();
 
 private:
+    // A label (its own address) or an offset in `segment`.
+    Address labelOrOffset(uint16_t segment);
+
     std::string line_;
     size_t pos_;
     SegmentLookup segments_;

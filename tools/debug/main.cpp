@@ -16,8 +16,11 @@ const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
     "       debug --dap\n"
     "       debug --help | --version\n"
-    "Commands are read from standard input; ? lists them. With --dap the debugger speaks\n"
-    "the Debug Adapter Protocol on standard input and output instead.\n";
+    "Commands are read from standard input; ? lists them.\n"
+    "With program.dbg beside the program (tlink /v), U shows the source lines and the\n"
+    "program's labels and variables serve as addresses (#name for a name like ADD).\n"
+    "With --dap the debugger speaks the Debug Adapter Protocol on standard input and\n"
+    "output instead.\n";
 
 } // namespace
 

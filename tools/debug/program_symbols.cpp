@@ -10,19 +10,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// DOS names are not case-sensitive: HELLO.ASM finds hello.asm when only that exists.
-fs::path findIgnoringCase(const fs::path& path) {
-    std::error_code ec;
-    if (fs::exists(path, ec)) return path;
-    fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    std::string wanted = asciiUpper(path.filename().string());
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (asciiUpper(it->path().filename().string()) == wanted) return it->path();
-    return path;
-}
+// Sources are regular files of a sane size: a table naming a device or a huge file
+// gives no text instead of a debugger that never answers.
+constexpr uintmax_t kMaxSourceSize = 16u << 20;
 
 std::vector<std::string> readLines(const fs::path& path) {
     std::vector<std::string> lines;
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kMaxSourceSize || ec)
+        return lines;
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);) lines.push_back(std::move(line));
     return lines;
@@ -46,13 +42,19 @@ void ProgramSymbols::clear() {
 void ProgramSymbols::load(const fs::path& program, uint16_t loadSegment, std::string& warning) {
     clear();
     loadSegment_ = loadSegment;
-    folder_ = program.parent_path();
+    program_ = program;
     map_.load(program, loadSegment);
     std::string path = DebugInfo::findForProgram(program.string());
     if (path.empty()) return;
     std::string error;
     info_ = DebugInfo::load(path, error);
-    if (!info_) warning = error;
+    if (!info_) {
+        warning = error;
+    } else if (!info_->matchesProgram(program.string())) {
+        warning = fs::path(path).filename().string() +
+                  " was written for another build of the program: not used";
+        info_.reset();
+    }
 }
 
 bool ProgramSymbols::relative(Address a, uint16_t& seg) const {
@@ -81,9 +83,7 @@ std::optional<std::string> ProgramSymbols::at(Address a) const {
 std::string ProgramSymbols::sourceText(int file, int line) const {
     auto it = sources_.find(file);
     if (it == sources_.end()) {
-        const std::string& name = info_->files()[size_t(file - 1)];
-        fs::path path = fs::path(name).is_absolute() ? fs::path(name) : folder_ / name;
-        it = sources_.emplace(file, readLines(findIgnoringCase(path))).first;
+        it = sources_.emplace(file, readLines(info_->sourcePath(file, program_.string()))).first;
     }
     if (line < 1 || size_t(line) > it->second.size()) return {};
     return trimmed(it->second[size_t(line - 1)]);

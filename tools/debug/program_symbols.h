@@ -39,7 +39,7 @@ private:
 
     MapLabels map_;
     std::optional<DebugInfo> info_;
-    std::filesystem::path folder_;
+    std::filesystem::path program_;
     uint16_t loadSegment_ = 0;
     // Source files as read, line by line; an unreadable file is an empty entry.
     mutable std::map<int, std::vector<std::string>> sources_;

@@ -3,7 +3,10 @@
 #include "text/ascii.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <tuple>
 
 namespace quill {
@@ -26,7 +29,64 @@ size_t extensionDot(const std::string& path) {
     return dot;
 }
 
+// DOS names are not case-sensitive: LIB\MACROS.INC finds lib/macros.inc when only
+// that exists, folder by folder.
+std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    fs::path found = path.has_root_path() ? path.root_path() : fs::path();
+    for (const fs::path& part : path.relative_path()) {
+        fs::path next = found / part;
+        if (!fs::exists(next, ec) && part != "." && part != "..") {
+            std::string wanted = asciiUpper(part.string());
+            fs::path dir = found.empty() ? fs::path(".") : found;
+            for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+                if (asciiUpper(it->path().filename().string()) == wanted) {
+                    next = found / it->path().filename();
+                    break;
+                }
+        }
+        found = next;
+    }
+    return found;
+}
+
 } // namespace
+
+uint32_t DebugInfo::crc32(const uint8_t* bytes, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+bool DebugInfo::matchesProgram(const std::string& programPath) const {
+    if (!programCrc_) return true;
+    std::ifstream in(programPath, std::ios::binary);
+    if (!in) return false;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    return crc32(bytes.data(), bytes.size()) == *programCrc_;
+}
+
+std::string DebugInfo::sourcePath(int file, const std::string& programPath) const {
+    namespace fs = std::filesystem;
+    if (file < 1 || size_t(file) > files_.size()) return {};
+    std::string name = files_[size_t(file - 1)];
+    for (char& c : name)
+        if (c == '\\') c = '/';
+    fs::path source(name);
+    if (source.is_relative()) source = fs::path(programPath).parent_path() / source;
+    return findIgnoringCase(source).string();
+}
 
 bool DebugInfo::isKnownKind(std::string_view kind) {
     for (std::string_view k :

@@ -54,6 +54,12 @@ public:
     static std::string findForProgram(const std::string& programPath);
 
     const std::string& program() const { return program_; }
+    // The CRC-32 of the program file the table was written with, when it says.
+    std::optional<uint32_t> programCrc() const { return programCrc_; }
+    // False when the table names a CRC and the file at `programPath` has another
+    // one (the program was linked again without /v): its lines would mislead.
+    bool matchesProgram(const std::string& programPath) const;
+    static uint32_t crc32(const uint8_t* bytes, size_t size);
     const std::vector<std::string>& files() const { return files_; } // index 0 = file 1
     const std::vector<DebugSegment>& segments() const { return segments_; }
     const std::vector<SourceLine>& lines() const { return lines_; } // by segment*16+offset
@@ -74,6 +80,11 @@ public:
     const DebugSymbol* findSymbol(std::string_view name) const;
     // The symbol at exactly that address (the first written there).
     const DebugSymbol* symbolAt(uint16_t seg, uint32_t off) const;
+    // Where source file `file` lies on this system for the program at `programPath`:
+    // a relative name counts from the program's folder, a backslash separates
+    // folders, and each part of the name matches without regard to case, as on DOS.
+    // The name as it would be when nothing matches; empty for an unknown file.
+    std::string sourcePath(int file, const std::string& programPath) const;
     // The segment holding that address, if any.
     const DebugSegment* segmentAt(uint16_t seg, uint32_t off) const;
 
@@ -82,6 +93,7 @@ public:
     // which parse() always reads: a blank or control character in a name, or an
     // empty name, is written as '?'.
     void setProgram(std::string name) { program_ = std::move(name); }
+    void setProgramCrc(uint32_t crc) { programCrc_ = crc; }
     int addFile(std::string name); // returns its index
     void addSegment(DebugSegment segment) { segments_.push_back(std::move(segment)); }
     void addLine(SourceLine line) { lines_.push_back(line); }
@@ -94,6 +106,7 @@ public:
 
 private:
     std::string program_;
+    std::optional<uint32_t> programCrc_;
     std::vector<std::string> files_;
     std::vector<DebugSegment> segments_;
     std::vector<SourceLine> lines_;

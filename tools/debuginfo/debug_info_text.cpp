@@ -96,6 +96,9 @@ private:
 void parseRecord(std::string_view keyword, LineFields& f, DebugInfo& info) {
     if (keyword == "program") {
         info.setProgram(std::string(f.rest("program name")));
+    } else if (keyword == "crc") {
+        info.setProgramCrc(f.hex("program CRC", 0xFFFFFFFF));
+        f.expectEnd();
     } else if (keyword == "file") {
         int index = f.decimal("file index");
         if (size_t(index) != info.files().size() + 1)
@@ -226,9 +229,13 @@ std::string DebugInfo::toText() const {
     out.reserve(64 + lines_.size() * 24 + symbols_.size() * 40);
     out += std::string(kMagic) + " " + std::to_string(kVersion) + "\n";
     if (!program_.empty()) out += "program " + restField(program_) + "\n";
+    char buf[96];
+    if (programCrc_) {
+        std::snprintf(buf, sizeof buf, "crc %08X\n", unsigned(*programCrc_));
+        out += buf;
+    }
     for (size_t i = 0; i < files_.size(); ++i)
         out += "file " + std::to_string(i + 1) + " " + restField(files_[i]) + "\n";
-    char buf[96];
     for (const DebugSegment& s : segments_) {
         std::snprintf(buf, sizeof buf, " %04X %04X", unsigned(s.segment), unsigned(s.length));
         out += "segment " + wordField(s.name) + buf;

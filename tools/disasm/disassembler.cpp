@@ -1,5 +1,7 @@
 #include "disassembler.h"
 
+#include "instruction_set.h"
+
 #include <cstdio>
 
 namespace quill::disasm {
@@ -10,10 +12,6 @@ const char* const kReg8[8] = {"AL", "CL", "DL", "BL", "AH", "CH", "DH", "BH"};
 const char* const kReg16[8] = {"AX", "CX", "DX", "BX", "SP", "BP", "SI", "DI"};
 const char* const kReg32[8] = {"EAX", "ECX", "EDX", "EBX", "ESP", "EBP", "ESI", "EDI"};
 const char* const kSeg[8] = {"ES", "CS", "SS", "DS", "FS", "GS", "?", "?"};
-const char* const kCond[16] = {"O", "NO", "B",  "NB", "Z", "NZ", "BE", "A",
-                               "S", "NS", "PE", "PO", "L", "GE", "LE", "G"};
-const char* const kAlu[8] = {"ADD", "OR", "ADC", "SBB", "AND", "SUB", "XOR", "CMP"};
-const char* const kShift[8] = {"ROL", "ROR", "RCL", "RCR", "SHL", "SHR", nullptr, "SAR"};
 
 std::string hex(uint32_t v, int digits) {
     char b[16];
@@ -35,11 +33,10 @@ public:
     Instruction run();
 
 private:
-    // Operand kinds of the one-byte and two-byte opcode forms.
-    enum Kind { Eb, Ev, Ew, Gb, Gv, Gw, Sw, Ib, Iv, Iw, SIb, Jb, Jv, Ap, Ob, Ov, M, Mp, Reg };
-
     bool more() const { return pos_ < available_; }
-    uint8_t peek() const { return pos_ < available_ ? code_[pos_] : 0; }
+    uint8_t peek(size_t ahead = 0) const {
+        return pos_ + ahead < available_ ? code_[pos_ + ahead] : 0;
+    }
     uint8_t byte() {
         if (pos_ >= available_) truncated_ = true;
         return pos_ < available_ ? code_[pos_++] : (pos_++, 0);
@@ -64,14 +61,12 @@ private:
     void memoryOperand();
     std::string rmText(int size);
     std::string memText(int size, bool sizeWord);
-    std::string operand(Kind k);
     std::string regName(int r, int size) const {
         return size == 1 ? kReg8[r] : size == 4 ? kReg32[r] : kReg16[r];
     }
-    int vSize() const { return op32_ ? 4 : 2; }
-    bool simple(uint8_t op);
-    bool twoByte();
-    void set(const char* mnemonic, std::initializer_list<Kind> kinds = {});
+    const x86::Form* choose(int map, uint8_t op) const;
+    bool decodeForm(int map, uint8_t op);
+    std::string operand(const x86::Form& f, x86::Opd o, uint8_t op);
     void setText(std::string mnemonic, std::string operands = {}) {
         out_.mnemonic = std::move(mnemonic);
         out_.operands = std::move(operands);
@@ -86,11 +81,11 @@ private:
     int segOverride_ = -1;
     int rep_ = 0;
     bool op32_ = false, addr32_ = false;
+    bool wide_ = false; // the 66h prefix widens the form's word operands
     bool haveModrm_ = false;
     int mod_ = 0, reg_ = 0, rm_ = 0;
     bool sizeNeeded_ = false; // no register operand tells the memory operand's size
-    int regFromOpcode_ = 0;
-    std::string memBody_; // "[BX+SI+02]" without segment or size
+    std::string memBody_;     // "[BX+SI+02]" without segment or size
     Instruction out_;
 };
 
@@ -183,604 +178,155 @@ std::string Decoder::rmText(int size) {
     return memText(size, sizeNeeded_);
 }
 
-std::string Decoder::operand(Kind k) {
-    switch (k) {
-    case Eb:
+// The form an opcode stands for: of the candidates whose further opcode bytes follow,
+// the first; with a 66h prefix the first 32-bit form if there is one (CWDE, not CBW),
+// with a 67h prefix the first 32-bit-address form (JECXZ).
+const x86::Form* Decoder::choose(int map, uint8_t op) const {
+    const x86::DecodeIndex& index = x86::decodeIndex();
+    int reg = index.isGroup(map, op) ? (peek() >> 3) & 7 : 0;
+    const x86::Form *plain = nullptr, *wide = nullptr;
+    for (const x86::Form* f : index.candidates(map, op, reg)) {
+        bool follows = true;
+        for (int k = map + 1; k < f->opcodeLen; ++k)
+            follows &= peek(size_t(k - map - 1)) == f->opcode[k];
+        // A form with a memory operand only is no reading of a register ModRM.
+        if (!follows || (f->takesModrm() && (peek() >> 6) == 3 && f->memoryOnly())) continue;
+        if (f->addrsize32) {
+            if (addr32_) return f;
+        } else if (f->opsize32) {
+            if (!wide) wide = f;
+        } else if (!plain) {
+            plain = f;
+        }
+    }
+    return op32_ && wide ? wide : plain;
+}
+
+std::string Decoder::operand(const x86::Form& f, x86::Opd o, uint8_t op) {
+    using x86::Opd;
+    const int word = wide_ ? 4 : 2;
+    switch (o) {
+    case Opd::R8:
+    case Opd::R16:
+    case Opd::R32: {
+        int size = o == Opd::R8 ? 1 : o == Opd::R32 ? 4 : word;
+        if (f.plusReg) return regName(op & 7, size);
+        modrm();
+        return regName(reg_, size);
+    }
+    case Opd::RM8:
         return rmText(1);
-    case Ev:
-        return rmText(vSize());
-    case Ew:
-        return rmText(2);
-    case Gb:
+    case Opd::RM16:
+        return rmText(word);
+    case Opd::RM32:
+        return rmText(4);
+    case Opd::M16:
+    case Opd::M32:
         modrm();
-        return kReg8[reg_];
-    case Gv:
+        if (mod_ == 3) invalid();
+        return rmText(o == Opd::M16 ? 2 : 4);
+    case Opd::M:
+    case Opd::M16AND16:
+    case Opd::M16COLON16:
         modrm();
-        return regName(reg_, vSize());
-    case Gw:
+        if (mod_ == 3) invalid();
+        if (o == Opd::M16COLON16) {
+            out_.memory.size = wide_ ? 6 : 4;
+            if (f.has(x86::Jump)) return "FAR " + memText(0, false);
+        }
+        return memText(0, false);
+    case Opd::RM:
         modrm();
-        return kReg16[reg_];
-    case Sw:
-        modrm();
-        if (reg_ > 5) invalid();
-        return kSeg[reg_];
-    case Ib:
-        return hex(byte(), 2);
-    case SIb:
-        return signedByte(byte());
-    case Iw:
-        return hex(word(), 4);
-    case Iv:
-        return op32_ ? hex(dword(), 8) : hex(word(), 4);
-    case Jb: {
-        int8_t d = int8_t(byte());
-        return hex(uint16_t(ip_ + pos_ + d), 4);
-    }
-    case Jv: {
-        uint32_t d = op32_ ? dword() : word();
-        uint32_t t = uint32_t(ip_ + pos_ + d);
-        return op32_ ? hex(t, 8) : hex(t & 0xFFFF, 4);
-    }
-    case Ap: {
-        uint32_t off = op32_ ? dword() : word();
-        uint16_t seg = word();
-        return hex(seg, 4) + ":" + hex(off, op32_ ? 8 : 4);
-    }
-    case Ob:
-    case Ov: {
+        return mod_ == 3 ? regName(rm_, 2) : memText(0, false);
+    case Opd::MOFFS8:
+    case Opd::MOFFS16:
+    case Opd::MOFFS32: {
         MemoryRef& m = out_.memory;
         m.present = true;
         m.addr32 = addr32_;
-        m.displacement = addr32_ ? dword() : word();
+        m.displacement = addr32_ ? dword() : this->word();
         m.segment = segOverride_ >= 0 ? segOverride_ : kDS;
-        m.size = k == Ob ? 1 : vSize();
+        m.size = o == Opd::MOFFS8 ? 1 : o == Opd::MOFFS32 ? 4 : word;
         memBody_ = "[" + hex(m.displacement, addr32_ ? 8 : 4) + "]";
         return memText(m.size, false);
     }
-    case M:
-    case Mp:
+    case Opd::AL:
+        return "AL";
+    case Opd::AX:
+        return wide_ ? "EAX" : "AX";
+    case Opd::EAX:
+        return "EAX";
+    case Opd::CL:
+        return "CL";
+    case Opd::DX:
+        return "DX";
+    case Opd::ES:
+    case Opd::CS:
+    case Opd::SS:
+    case Opd::DS:
+    case Opd::FS:
+    case Opd::GS:
+        return kSeg[int(o) - int(Opd::ES)];
+    case Opd::SREG:
         modrm();
-        if (mod_ == 3) invalid();
-        if (k == Mp) out_.memory.size = op32_ ? 6 : 4;
-        return memText(0, false);
-    case Reg:
-        return regName(regFromOpcode_, vSize());
+        if (reg_ > 5) invalid();
+        return kSeg[reg_];
+    case Opd::ONE:
+        return "1";
+    case Opd::THREE:
+        return "3";
+    case Opd::IMM8:
+        return hex(byte(), 2);
+    case Opd::SIMM8:
+        return signedByte(byte());
+    case Opd::IMM16:
+        return wide_ ? hex(dword(), 8) : hex(this->word(), 4);
+    case Opd::IMM32:
+        return hex(dword(), 8);
+    case Opd::REL8: {
+        int8_t d = int8_t(byte());
+        return hex(uint16_t(ip_ + pos_ + d), 4);
+    }
+    case Opd::REL16: {
+        uint32_t d = wide_ ? dword() : this->word();
+        uint32_t t = uint32_t(ip_ + pos_ + d);
+        return wide_ ? hex(t, 8) : hex(t & 0xFFFF, 4);
+    }
+    case Opd::PTR16COLON16: {
+        uint32_t off = wide_ ? dword() : this->word();
+        uint16_t seg = this->word();
+        return hex(seg, 4) + ":" + hex(off, wide_ ? 8 : 4);
+    }
+    case Opd::ESC:
+        modrm();
+        return hex(uint32_t(((op & 7) << 3) | reg_), 2);
+    case Opd::None:
+        break;
     }
     return {};
 }
 
-void Decoder::set(const char* mnemonic, std::initializer_list<Kind> kinds) {
-    // The size is spelt out when no operand is a register of known size.
+bool Decoder::decodeForm(int map, uint8_t op) {
+    const x86::Form* f = choose(map, op);
+    if (!f) return false;
+    for (int k = map + 1; k < f->opcodeLen; ++k) byte();
+    wide_ = op32_ && !f->opsize32 && !f->has(x86::Fixed16);
+    // The size is spelt out when no register operand tells it; a near jump through
+    // memory goes without it.
     bool reg = false;
-    for (Kind k : kinds)
-        if (k == Gb || k == Gv || k == Gw || k == Sw || k == Reg) reg = true;
-    sizeNeeded_ = !reg;
+    for (int i = 0; i < f->opCount; ++i) {
+        x86::Opd o = f->ops[i];
+        reg |= o == x86::Opd::R8 || o == x86::Opd::R16 || o == x86::Opd::R32 || o == x86::Opd::SREG;
+    }
+    sizeNeeded_ = f->has(x86::Sized) || (!reg && !f->has(x86::Jump));
     std::string ops;
-    for (Kind k : kinds) {
-        if (!ops.empty()) ops += ",";
-        ops += operand(k);
+    for (int i = 0; i < f->opCount; ++i) {
+        if (i) ops += ",";
+        ops += operand(*f, f->ops[i], op);
     }
-    setText(mnemonic, ops);
-}
-
-// The string instructions: B/W/D by operand size.
-std::string stringName(const char* base, uint8_t op, bool op32) {
-    return std::string(base) + ((op & 1) == 0 ? "B" : op32 ? "D" : "W");
-}
-
-bool Decoder::simple(uint8_t op) {
-    const bool wide = op & 1;
-    if (op < 0x40 && (op & 7) < 6) {
-        static const Kind kForms[6][2] = {{Eb, Gb}, {Ev, Gv},  {Gb, Eb},
-                                          {Gv, Ev}, {Reg, Ib}, {Reg, Iv}};
-        const char* name = kAlu[op >> 3];
-        int form = op & 7;
-        if (form == 4) {
-            setText(name, "AL," + operand(Ib));
-        } else if (form == 5) {
-            std::string acc = op32_ ? "EAX" : "AX";
-            setText(name, acc + "," + operand(Iv));
-        } else {
-            set(name, {kForms[form][0], kForms[form][1]});
-        }
-        return true;
-    }
-    switch (op) {
-    case 0x06:
-    case 0x0E:
-    case 0x16:
-    case 0x1E:
-        setText("PUSH", kSeg[op >> 3]);
-        return true;
-    case 0x07:
-    case 0x17:
-    case 0x1F:
-        setText("POP", kSeg[op >> 3]);
-        return true;
-    case 0x27:
-        setText("DAA");
-        return true;
-    case 0x2F:
-        setText("DAS");
-        return true;
-    case 0x37:
-        setText("AAA");
-        return true;
-    case 0x3F:
-        setText("AAS");
-        return true;
-    default:
-        break;
-    }
-    if (op >= 0x40 && op <= 0x5F) {
-        static const char* const kNames[4] = {"INC", "DEC", "PUSH", "POP"};
-        regFromOpcode_ = op & 7;
-        set(kNames[(op - 0x40) >> 3], {Reg});
-        return true;
-    }
-    if (op >= 0x70 && op <= 0x7F) {
-        set((std::string("J") + kCond[op & 15]).c_str(), {Jb});
-        return true;
-    }
-    if (op >= 0x91 && op <= 0x97) {
-        regFromOpcode_ = op & 7;
-        setText("XCHG", std::string(op32_ ? "EAX," : "AX,") + operand(Reg));
-        return true;
-    }
-    if (op >= 0xB0 && op <= 0xB7) {
-        setText("MOV", std::string(kReg8[op & 7]) + "," + operand(Ib));
-        return true;
-    }
-    if (op >= 0xB8 && op <= 0xBF) {
-        regFromOpcode_ = op & 7;
-        set("MOV", {Reg, Iv});
-        return true;
-    }
-    if (op >= 0xD8 && op <= 0xDF) {
-        // Coprocessor instructions: the escape number and the operand.
-        modrm();
-        int number = ((op & 7) << 3) | reg_;
-        std::string o = mod_ == 3 ? regName(rm_, 2) : memText(0, false);
-        setText("ESC", hex(uint32_t(number), 2) + "," + o);
-        return true;
-    }
-    const std::string acc = op32_ ? "EAX" : "AX";
-    switch (op) {
-    case 0x60:
-        setText(op32_ ? "PUSHAD" : "PUSHA");
-        return true;
-    case 0x61:
-        setText(op32_ ? "POPAD" : "POPA");
-        return true;
-    case 0x62:
-        set("BOUND", {Gv, M});
-        return true;
-    case 0x68:
-        set("PUSH", {Iv});
-        return true;
-    case 0x69:
-        set("IMUL", {Gv, Ev, Iv});
-        return true;
-    case 0x6A:
-        set("PUSH", {SIb});
-        return true;
-    case 0x6B:
-        set("IMUL", {Gv, Ev, SIb});
-        return true;
-    case 0x6C:
-    case 0x6D:
-        setText(stringName("INS", op, op32_));
-        return true;
-    case 0x6E:
-    case 0x6F:
-        setText(stringName("OUTS", op, op32_));
-        return true;
-    case 0x80:
-    case 0x82:
-        modrm();
-        set(kAlu[reg_], {Eb, Ib});
-        return true;
-    case 0x81:
-        modrm();
-        set(kAlu[reg_], {Ev, Iv});
-        return true;
-    case 0x83:
-        modrm();
-        set(kAlu[reg_], {Ev, SIb});
-        return true;
-    case 0x84:
-    case 0x85:
-        set("TEST", {wide ? Ev : Eb, wide ? Gv : Gb});
-        return true;
-    case 0x86:
-    case 0x87:
-        set("XCHG", {wide ? Gv : Gb, wide ? Ev : Eb});
-        return true;
-    case 0x88:
-    case 0x89:
-        set("MOV", {wide ? Ev : Eb, wide ? Gv : Gb});
-        return true;
-    case 0x8A:
-    case 0x8B:
-        set("MOV", {wide ? Gv : Gb, wide ? Ev : Eb});
-        return true;
-    case 0x8C:
-        set("MOV", {Ew, Sw});
-        return true;
-    case 0x8D:
-        set("LEA", {Gv, M});
-        return true;
-    case 0x8E:
-        set("MOV", {Sw, Ew});
-        return true;
-    case 0x8F:
-        modrm();
-        if (reg_ != 0) return false;
-        set("POP", {Ev});
-        return true;
-    case 0x90:
-        setText("NOP");
-        return true;
-    case 0x98:
-        setText(op32_ ? "CWDE" : "CBW");
-        return true;
-    case 0x99:
-        setText(op32_ ? "CDQ" : "CWD");
-        return true;
-    case 0x9A:
-        set("CALL", {Ap});
-        out_.runsOver = true;
-        return true;
-    case 0x9B:
-        setText("WAIT");
-        return true;
-    case 0x9C:
-        setText(op32_ ? "PUSHFD" : "PUSHF");
-        return true;
-    case 0x9D:
-        setText(op32_ ? "POPFD" : "POPF");
-        return true;
-    case 0x9E:
-        setText("SAHF");
-        return true;
-    case 0x9F:
-        setText("LAHF");
-        return true;
-    case 0xA0:
-        setText("MOV", "AL," + operand(Ob));
-        return true;
-    case 0xA1:
-        setText("MOV", acc + "," + operand(Ov));
-        return true;
-    case 0xA2:
-        setText("MOV", operand(Ob) + ",AL");
-        return true;
-    case 0xA3:
-        setText("MOV", operand(Ov) + "," + acc);
-        return true;
-    case 0xA4:
-    case 0xA5:
-        setText(stringName("MOVS", op, op32_));
-        return true;
-    case 0xA6:
-    case 0xA7:
-        setText(stringName("CMPS", op, op32_));
-        return true;
-    case 0xA8:
-        setText("TEST", "AL," + operand(Ib));
-        return true;
-    case 0xA9:
-        setText("TEST", acc + "," + operand(Iv));
-        return true;
-    case 0xAA:
-    case 0xAB:
-        setText(stringName("STOS", op, op32_));
-        return true;
-    case 0xAC:
-    case 0xAD:
-        setText(stringName("LODS", op, op32_));
-        return true;
-    case 0xAE:
-    case 0xAF:
-        setText(stringName("SCAS", op, op32_));
-        return true;
-    case 0xC0:
-    case 0xC1:
-    case 0xD0:
-    case 0xD1:
-    case 0xD2:
-    case 0xD3: {
-        modrm();
-        const char* name = kShift[reg_];
-        if (!name) return false;
-        Kind target = wide ? Ev : Eb;
-        if (op <= 0xC1)
-            set(name, {target, Ib});
-        else {
-            sizeNeeded_ = true;
-            setText(name, operand(target) + (op <= 0xD1 ? ",1" : ",CL"));
-        }
-        return true;
-    }
-    case 0xC2:
-        set("RET", {Iw});
-        return true;
-    case 0xC3:
-        setText("RET");
-        return true;
-    case 0xC4:
-        set("LES", {Gv, Mp});
-        return true;
-    case 0xC5:
-        set("LDS", {Gv, Mp});
-        return true;
-    case 0xC6:
-    case 0xC7:
-        modrm();
-        if (reg_ != 0) return false;
-        set("MOV", {wide ? Ev : Eb, wide ? Iv : Ib});
-        return true;
-    case 0xC8: {
-        std::string size = operand(Iw);
-        setText("ENTER", size + "," + operand(Ib));
-        return true;
-    }
-    case 0xC9:
-        setText("LEAVE");
-        return true;
-    case 0xCA:
-        set("RETF", {Iw});
-        return true;
-    case 0xCB:
-        setText("RETF");
-        return true;
-    case 0xCC:
-        setText("INT", "3");
-        out_.runsOver = true;
-        return true;
-    case 0xCD:
-        set("INT", {Ib});
-        out_.runsOver = true;
-        return true;
-    case 0xCE:
-        setText("INTO");
-        out_.runsOver = true;
-        return true;
-    case 0xCF:
-        setText(op32_ ? "IRETD" : "IRET");
-        return true;
-    case 0xD4:
-    case 0xD5: {
-        uint8_t base = byte();
-        setText(op == 0xD4 ? "AAM" : "AAD", base == 10 ? "" : hex(base, 2));
-        return true;
-    }
-    case 0xD7:
-        setText("XLAT");
-        return true;
-    case 0xE0:
-    case 0xE1:
-    case 0xE2: {
-        static const char* const kLoop[3] = {"LOOPNZ", "LOOPZ", "LOOP"};
-        set(kLoop[op - 0xE0], {Jb});
-        out_.runsOver = true;
-        return true;
-    }
-    case 0xE3:
-        set(addr32_ ? "JECXZ" : "JCXZ", {Jb});
-        return true;
-    case 0xE4:
-        setText("IN", "AL," + operand(Ib));
-        return true;
-    case 0xE5:
-        setText("IN", acc + "," + operand(Ib));
-        return true;
-    case 0xE6:
-        setText("OUT", operand(Ib) + ",AL");
-        return true;
-    case 0xE7:
-        setText("OUT", operand(Ib) + "," + acc);
-        return true;
-    case 0xE8:
-        set("CALL", {Jv});
-        out_.runsOver = true;
-        return true;
-    case 0xE9:
-        set("JMP", {Jv});
-        return true;
-    case 0xEA:
-        set("JMP", {Ap});
-        return true;
-    case 0xEB:
-        set("JMP", {Jb});
-        return true;
-    case 0xEC:
-        setText("IN", "AL,DX");
-        return true;
-    case 0xED:
-        setText("IN", acc + ",DX");
-        return true;
-    case 0xEE:
-        setText("OUT", "DX,AL");
-        return true;
-    case 0xEF:
-        setText("OUT", "DX," + acc);
-        return true;
-    case 0xF4:
-        setText("HLT");
-        return true;
-    case 0xF5:
-        setText("CMC");
-        return true;
-    case 0xF6:
-    case 0xF7: {
-        modrm();
-        static const char* const kNames[8] = {"TEST", nullptr, "NOT", "NEG",
-                                              "MUL",  "IMUL",  "DIV", "IDIV"};
-        if (!kNames[reg_]) return false;
-        if (reg_ == 0)
-            set("TEST", {wide ? Ev : Eb, wide ? Iv : Ib});
-        else
-            set(kNames[reg_], {wide ? Ev : Eb});
-        return true;
-    }
-    case 0xF8:
-        setText("CLC");
-        return true;
-    case 0xF9:
-        setText("STC");
-        return true;
-    case 0xFA:
-        setText("CLI");
-        return true;
-    case 0xFB:
-        setText("STI");
-        return true;
-    case 0xFC:
-        setText("CLD");
-        return true;
-    case 0xFD:
-        setText("STD");
-        return true;
-    case 0xFE:
-        modrm();
-        if (reg_ > 1) return false;
-        set(reg_ == 0 ? "INC" : "DEC", {Eb});
-        return true;
-    case 0xFF:
-        modrm();
-        switch (reg_) {
-        case 0:
-            set("INC", {Ev});
-            return true;
-        case 1:
-            set("DEC", {Ev});
-            return true;
-        case 2:
-            sizeNeeded_ = false;
-            setText("CALL", operand(Ev));
-            out_.runsOver = true;
-            return true;
-        case 3:
-            setText("CALL", "FAR " + operand(Mp));
-            out_.runsOver = true;
-            return true;
-        case 4:
-            sizeNeeded_ = false;
-            setText("JMP", operand(Ev));
-            return true;
-        case 5:
-            setText("JMP", "FAR " + operand(Mp));
-            return true;
-        case 6:
-            set("PUSH", {Ev});
-            return true;
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
-}
-
-bool Decoder::twoByte() {
-    uint8_t op = byte();
-    if (op >= 0x80 && op <= 0x8F) {
-        set((std::string("J") + kCond[op & 15]).c_str(), {Jv});
-        return true;
-    }
-    if (op >= 0x90 && op <= 0x9F) {
-        modrm();
-        set((std::string("SET") + kCond[op & 15]).c_str(), {Eb});
-        return true;
-    }
-    if (op >= 0xC8) {
-        if (!op32_) return false; // undefined with 16-bit operands
-        setText("BSWAP", kReg32[op & 7]);
-        return true;
-    }
-    const bool wide = op & 1;
-    switch (op) {
-    case 0xA0:
-        setText("PUSH", "FS");
-        return true;
-    case 0xA1:
-        setText("POP", "FS");
-        return true;
-    case 0xA8:
-        setText("PUSH", "GS");
-        return true;
-    case 0xA9:
-        setText("POP", "GS");
-        return true;
-    case 0xA3:
-        set("BT", {Ev, Gv});
-        return true;
-    case 0xAB:
-        set("BTS", {Ev, Gv});
-        return true;
-    case 0xB3:
-        set("BTR", {Ev, Gv});
-        return true;
-    case 0xBB:
-        set("BTC", {Ev, Gv});
-        return true;
-    case 0xBA: {
-        modrm();
-        static const char* const kNames[4] = {"BT", "BTS", "BTR", "BTC"};
-        if (reg_ < 4) return false;
-        set(kNames[reg_ - 4], {Ev, Ib});
-        return true;
-    }
-    case 0xA4:
-    case 0xAC:
-        set(op == 0xA4 ? "SHLD" : "SHRD", {Ev, Gv, Ib});
-        return true;
-    case 0xA5:
-    case 0xAD:
-        set(op == 0xA5 ? "SHLD" : "SHRD", {Ev, Gv});
-        out_.operands += ",CL";
-        return true;
-    case 0xAF:
-        set("IMUL", {Gv, Ev});
-        return true;
-    case 0xB2:
-        set("LSS", {Gv, Mp});
-        return true;
-    case 0xB4:
-        set("LFS", {Gv, Mp});
-        return true;
-    case 0xB5:
-        set("LGS", {Gv, Mp});
-        return true;
-    case 0xB6:
-    case 0xB7:
-    case 0xBE:
-    case 0xBF: {
-        // The source's size is not the destination's, so it is always spelt out.
-        std::string dst = operand(Gv);
-        sizeNeeded_ = true;
-        std::string src = operand(wide ? Ew : Eb);
-        setText(op < 0xB8 ? "MOVZX" : "MOVSX", dst + "," + src);
-        return true;
-    }
-    case 0xBC:
-        set("BSF", {Gv, Ev});
-        return true;
-    case 0xBD:
-        set("BSR", {Gv, Ev});
-        return true;
-    case 0xB0:
-    case 0xB1:
-        set("CMPXCHG", {wide ? Ev : Eb, wide ? Gv : Gb});
-        return true;
-    case 0xC0:
-    case 0xC1:
-        set("XADD", {wide ? Ev : Eb, wide ? Gv : Gb});
-        return true;
-    default:
-        return false;
-    }
+    setText(f->mnemonic, ops);
+    out_.runsOver = f->has(x86::Over);
+    return true;
 }
 
 Instruction Decoder::run() {
@@ -813,9 +359,9 @@ Instruction Decoder::run() {
         if (op == 0xF0) {
             setText("LOCK");
         } else if (op == 0x0F) {
-            known = twoByte();
+            known = decodeForm(1, byte());
         } else {
-            known = simple(op);
+            known = decodeForm(0, op);
         }
     }
     const bool stringOp =

@@ -782,7 +782,7 @@ template <class W> void Cpu::execute0F() {
         return;
     default:
         // BSWAP has a defined result for 32-bit registers only.
-        if (op >= 0xC8 && sizeof(W) == 4) {
+        if (op >= 0xC8 && op <= 0xCF && sizeof(W) == 4) {
             uint32_t& r = reg<uint32_t>(op & 7);
             r = __builtin_bswap32(r);
             return;

@@ -149,11 +149,15 @@ bool linkModules(std::vector<ObjectModule> modules, std::vector<ObjectModule> li
         output.map = writeMapFile(modules, layout, image, options.publicsInMap,
                                   options.linesInMap ? lineNumbersForMap(modules, layout, tables)
                                                      : std::string());
-    if (options.wantDebugInfo)
-        output.debugInfo =
+    if (options.wantDebugInfo) {
+        DebugInfo info =
             debugInfoFor(modules, layout, tables,
-                         std::filesystem::path(options.programFile).filename().string())
-                .toText();
+                         std::filesystem::path(options.programFile).filename().string());
+        // Ties the table to these bytes: a program linked again without /v is not
+        // shown with these lines.
+        info.setProgramCrc(DebugInfo::crc32(output.program.data(), output.program.size()));
+        output.debugInfo = info.toText();
+    }
     return true;
 }
 
