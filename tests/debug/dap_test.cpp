@@ -524,6 +524,18 @@ TEST_F(Dap, ReadWriteMemoryAndDisassemble) {
     client_->request("disconnect");
 }
 
+TEST_F(Dap, LinearReferencesForClientsThatWantNumbers) {
+    start("course.exe", {{"stopOnEntry", true}, {"linearReferences", true}});
+    stopped();
+    json frame = top();
+    EXPECT_EQ(frame["instructionPointerReference"], "0x01910");
+    json dis =
+        client_->request("disassemble", {{"memoryReference", frame["instructionPointerReference"]},
+                                         {"instructionCount", 1}});
+    EXPECT_EQ(dis["body"]["instructions"][0]["address"], frame["instructionPointerReference"]);
+    client_->request("disconnect");
+}
+
 TEST_F(Dap, DivideByZeroStopsAsAnException) {
     start("divide.exe");
     json s = stopped();

@@ -463,6 +463,7 @@ void Adapter::launch(const json& rq) {
         return fail(rq, "\"console\" takes internalConsole or integratedTerminal");
     internalConsole_ = console == "internalConsole" || !clientRunsTerminals_;
     stopOnEntry_ = args.value("stopOnEntry", false);
+    linearReferences_ = args.value("linearReferences", false);
     if (!internalConsole_) {
         // The program gets a terminal of the client's; launch is answered once the
         // helper started there has handed it over.
@@ -550,7 +551,7 @@ void Adapter::setBreakpoints(const json& rq) {
             bp.verified = true;
             bp.segment = e->segment, bp.offset = e->offset, bp.line = e->line;
             r["line"] = e->line;
-            r["instructionReference"] = reference(e->segment, e->offset);
+            r["instructionReference"] = memoryReference(e->segment, e->offset);
         } else {
             bp.message = session_ ? "此行之后没有代码 (no code at or after this line)"
                                   : "程序尚未加载 (the program is not loaded yet)";
@@ -631,7 +632,7 @@ void Adapter::setInstructionBreakpoints(const json& rq) {
         bp.offset = uint16_t(bp.offset + shift);
         json r = {{"id", bp.id}, {"verified", bp.verified}};
         if (bp.verified) {
-            r["instructionReference"] = reference(bp.segment, bp.offset);
+            r["instructionReference"] = memoryReference(bp.segment, bp.offset);
             uint32_t linear = (uint32_t(bp.segment) << 4) + bp.offset;
             if (const LineEntry* e = sources_.lineAt(linear)) {
                 r["line"] = e->line;
@@ -750,6 +751,11 @@ void Adapter::onIdle() {
             for (int r = 0; r < 8; ++r) waiting_.regs[r] = cpu.reg32(r);
         }
     }
+}
+
+std::string Adapter::memoryReference(uint16_t segment, uint16_t offset) const {
+    return linearReferences_ ? linearText(Memory::linear(segment, offset))
+                             : reference(segment, offset);
 }
 
 uint32_t Adapter::here() {
@@ -1213,7 +1219,7 @@ void Adapter::stackTrace(const json& rq) {
                       {"name", name},
                       {"line", 0},
                       {"column", 0},
-                      {"instructionPointerReference", reference(f.cs, f.ip)}};
+                      {"instructionPointerReference", memoryReference(f.cs, f.ip)}};
         if (const LineEntry* e = sources_.lineAt(lookup)) {
             frame["source"] = sourceOf(e->file);
             frame["line"] = e->line;
@@ -1281,7 +1287,7 @@ Adapter::json Adapter::variable(const std::string& name, const Value& v,
                 {"evaluateName", evaluateName},
                 {"variablesReference", 0}};
     if (v.memory) {
-        out["memoryReference"] = reference(v.segment, v.offset);
+        out["memoryReference"] = memoryReference(v.segment, v.offset);
         const char* type = v.size == 1 ? "byte" : v.size == 4 ? "dword" : "word";
         out["type"] = v.symbol && !v.symbol->kind.empty() ? v.symbol->kind : std::string(type);
         if (v.symbol && v.symbol->count > 1 && v.offset == v.symbol->offset) {

@@ -124,6 +124,8 @@ private:
     json variable(const std::string& name, const Value& v, const std::string& evaluateName);
     std::string formatValue(const Value& v);
     uint16_t loadSegment() const;
+    // "SSSS:OOOO", or the linear "0x12345" when the client asked for numbers.
+    std::string memoryReference(uint16_t segment, uint16_t offset) const;
 
     Channel channel_;
     std::atomic<int> seq_{1};
@@ -134,6 +136,7 @@ private:
     bool stopOnEntry_ = false, internalConsole_ = true, linesStartAtOne_ = true;
     json launchArguments_;
     bool clientRunsTerminals_ = false;
+    bool linearReferences_ = false;
     std::unique_ptr<TerminalHandoff> handoff_;
     json pendingLaunch_;
     int runInTerminalSeq_ = -1;
