@@ -82,6 +82,17 @@ code ends
 end start
 )";
 
+// PUSH 5 (6A 05) is an 80186 instruction.
+const char kNewer[] = R"(code segment
+        assume cs:code
+start:  nop
+        db 6Ah, 5
+        mov ax, 4C00h
+        int 21h
+code ends
+end start
+)";
+
 const char kEndless[] = R"(code segment
         assume cs:code
 start:  inc ax
@@ -135,11 +146,9 @@ fs::path programs() {
         fs::path d = quill::test::freshDir("dap_programs");
         quill::test::writeFile(d / "defs.inc", kDefs);
         quill::test::writeFile(d / "helper.inc", kHelper);
-        const std::pair<const char*, const char*> sources[] = {{"course", kCourse},
-                                                               {"divide", kDivide},
-                                                               {"endless", kEndless},
-                                                               {"screen", kScreen},
-                                                               {"picture", kPicture}};
+        const std::pair<const char*, const char*> sources[] = {
+            {"course", kCourse}, {"divide", kDivide},   {"endless", kEndless},
+            {"screen", kScreen}, {"picture", kPicture}, {"newer", kNewer}};
         std::string bin = QUILL_BIN_DIR;
         for (const auto& [name, text] : sources) {
             std::string base = name;
@@ -544,6 +553,14 @@ TEST_F(Dap, DivideByZeroStopsAsAnException) {
     EXPECT_NE(s["text"].get<std::string>().find("divide overflow"), std::string::npos);
     // On the 386 the fault points at the DIV itself.
     EXPECT_EQ(topLine(), 5);
+    client_->request("disconnect");
+
+    // An instruction the chosen processor does not have.
+    start("newer.exe", {{"cpu", "8086"}});
+    json u = stopped();
+    EXPECT_EQ(u["reason"], "exception");
+    EXPECT_EQ(u["description"], "不支持的指令 (unsupported instruction)");
+    EXPECT_EQ(topLine(), 4);
     client_->request("disconnect");
 
     // Without the filter the program ends as under the runner.
