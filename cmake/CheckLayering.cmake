@@ -11,7 +11,13 @@ endif()
 
 # The layers, the more specific folder first, and what each may include besides itself.
 # Every folder under tools/ is a program of its own; tools may share with each other.
-set(layers platform/core platform syntax relay build/core build help/core help editor app tools)
+# The runner in tools/dosrun is layered in itself: the processor and the host side by side
+# at the bottom, the devices on the processor, the BIOS on both, DOS on the BIOS, and the
+# machine that wires them on top; the other tools (the debugger) use all of it.
+set(runner tools/dosrun/host tools/dosrun/cpu tools/dosrun/devices tools/dosrun/bios
+           tools/dosrun/dos tools/dosrun)
+set(layers platform/core platform syntax relay build/core build help/core help editor app
+           tools/text ${runner} tools)
 set(may_use_platform/core "")
 set(may_use_platform platform/core)
 set(may_use_syntax platform/core)
@@ -22,9 +28,18 @@ set(may_use_help/core "")
 set(may_use_help platform platform/core help/core)
 set(may_use_editor platform platform/core syntax)
 set(may_use_app editor build build/core help help/core platform platform/core syntax relay)
-set(may_use_tools "")
+set(may_use_tools/text "")
+set(may_use_tools/dosrun/host tools/text)
+set(may_use_tools/dosrun/cpu tools/text)
+set(may_use_tools/dosrun/devices tools/dosrun/cpu tools/text)
+set(may_use_tools/dosrun/bios tools/dosrun/devices tools/dosrun/cpu tools/dosrun/host tools/text)
+set(may_use_tools/dosrun/dos tools/dosrun/bios tools/dosrun/devices tools/dosrun/cpu
+                             tools/dosrun/host tools/text)
+set(may_use_tools/dosrun tools/dosrun/dos tools/dosrun/bios tools/dosrun/devices
+                         tools/dosrun/cpu tools/dosrun/host tools/text)
+set(may_use_tools ${runner} tools/text)
 # Plain C++: no Qt, no QScintilla.
-set(toolkit_free platform/core syntax relay build/core help/core tools)
+set(toolkit_free platform/core syntax relay build/core help/core tools/text ${runner} tools)
 
 function(layer_of path out)
   foreach(layer IN LISTS layers)
@@ -67,12 +82,30 @@ foreach(source IN LISTS sources)
       continue()
     endif()
     set(included ${CMAKE_MATCH_1})
-    # A path from the top of the sources, or one relative to the including file.
+    # A path from the top of the sources; else the first file that exists on the
+    # include path: the including file's folder, and for a tool the runner's top
+    # ("cpu/cpu.h") and tools/ ("text/ascii.h"). One found nowhere counts as the
+    # including folder's.
     if(included MATCHES "^(platform|syntax|relay|build|help|editor|app|tools)/")
       set(target_path ${included})
     else()
-      get_filename_component(target_path ${folder}/${included} ABSOLUTE BASE_DIR /)
-      string(REGEX REPLACE "^/" "" target_path ${target_path})
+      set(bases ${folder})
+      if(source MATCHES "^tools/")
+        list(APPEND bases tools/dosrun tools)
+      endif()
+      set(target_path "")
+      foreach(base IN LISTS bases)
+        get_filename_component(candidate ${base}/${included} ABSOLUTE BASE_DIR /)
+        string(REGEX REPLACE "^/" "" candidate ${candidate})
+        if(EXISTS ${QUILL_SOURCE_DIR}/${candidate})
+          set(target_path ${candidate})
+          break()
+        endif()
+      endforeach()
+      if(NOT target_path)
+        get_filename_component(target_path ${folder}/${included} ABSOLUTE BASE_DIR /)
+        string(REGEX REPLACE "^/" "" target_path ${target_path})
+      endif()
     endif()
     layer_of(${target_path} to)
     if(NOT to OR to STREQUAL from)

@@ -2,7 +2,7 @@
 // through decoded blocks ends in the same state as the same program taken one
 // instruction per run.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <gtest/gtest.h>
 

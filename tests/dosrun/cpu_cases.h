@@ -3,7 +3,7 @@
 // opcode, with a metadata.json beside them naming undefined flags) on one processor
 // model of the runner.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <iosfwd>
 #include <set>

@@ -1,7 +1,7 @@
 // The processor: the hardware-recorded cases on every model, and the instructions of
 // the later models that those cases do not cover.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "cpu_cases.h"
 #include "json.h"
 #include "process.h"

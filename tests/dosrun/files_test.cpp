@@ -1,8 +1,8 @@
 // Drive C: names: case-insensitive matching, no way out of the program's folder (links
 // included), and the DOS device names.
 
-#include "confined_open.h"
-#include "files.h"
+#include "dos/files.h"
+#include "host/confined_open.h"
 #include "process.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Loading .com and MZ programs: the PSP, registers, relocations and the files that
 // cannot be loaded.
 
-#include "loader.h"
+#include "dos/loader.h"
 #include "process.h"
 
 #include <gtest/gtest.h>

@@ -74,6 +74,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "5003\r\n0203\r\n1F41\r\n1F42\r\n0405\r\n1F41\r\n3020\r\n476C\r\n0D0E\r\n",
                     0},
+        ProgramCase{"biosdata",
+                    "BIOSDATA.COM",
+                    {},
+                    "",
+                    "0021\r\n0280\r\n0000\r\n8600\r\n0001\r\n0200\r\n0500\r\n1E61\r\n1E61\r\n"
+                    "1234\r\n5678\r\n0378\r\n0001\r\n",
+                    0},
         ProgramCase{
             "dosfiles",
             "DOSFILES.COM",

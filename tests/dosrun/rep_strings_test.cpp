@@ -2,7 +2,7 @@
 // element by element), against a plain model of the element loop: copies that
 // overlap, offsets that wrap at 64K, compares that stop early, stores over code.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <gtest/gtest.h>
 

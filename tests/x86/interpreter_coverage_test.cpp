@@ -2,7 +2,7 @@
 // speed: every form runs on exactly the processor models that have it, and every
 // opcode a model runs is a form of the instruction set for that model.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "disassembler.h"
 #include "instruction_set.h"
 #include "support/hex_bytes.h"

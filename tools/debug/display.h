@@ -2,9 +2,9 @@
 // The debugger's text: the register block, dump lines and unassembly lines, as the
 // classic DOS debugger lays them out.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
+#include "cpu/memory.h"
 #include "disassembler.h"
-#include "memory.h"
 
 #include <cstdint>
 #include <string>

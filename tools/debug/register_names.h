@@ -1,7 +1,7 @@
 #pragma once
 // The names R and R F take: registers by name, and each flag's two states.
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <cstdint>
 

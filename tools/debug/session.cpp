@@ -2,7 +2,7 @@
 #include "text/ascii.h"
 
 #include "display.h"
-#include "program_file.h"
+#include "dos/program_file.h"
 #include "register_names.h"
 
 #include <cctype>

@@ -1,7 +1,8 @@
 #include "machine.h"
 #include "text/ascii.h"
 
-#include "loader.h"
+#include "bios/data_area.h"
+#include "dos/loader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,22 +14,11 @@ namespace quill::dosrun {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr uint8_t kHostVectors[] = {0x00, 0x03, 0x05, 0x08, 0x09, 0x10, 0x11,
-                                    0x12, 0x15, 0x16, 0x1A, 0x20, 0x21, 0x23};
-constexpr uint16_t kStubSize = 8;
-
-uint8_t bcd(int v) {
-    return uint8_t(((v / 10) << 4) | (v % 10));
-}
-
-} // namespace
-
 Machine::Machine(const RunOptions& options)
     : options_(options), cpu_(memory_, options.cpu),
       terminal_(options.inputFd, options.outputFd, options.typedInput), codepage_(options.codepage),
-      video_(memory_, terminal_, codepage_), keyboard_(terminal_),
+      video_(memory_, terminal_, codepage_), keyboard_(terminal_), clock_(memory_),
+      system_(video_, terminal_, [this](std::chrono::microseconds span) { wait(span); }),
       ports_([this](const std::string& t) { note(t); }), pit_([this] { speakerTone(); }),
       vgaPorts_(memory_) {
     cpu_.setHost(this, kBiosSegment);
@@ -38,6 +28,7 @@ Machine::Machine(const RunOptions& options)
     video_.attachColours(vgaPorts_);
     video_.setNote([this](const std::string& t) { note(t); });
     keyboard_.setCodepage(&codepage_);
+    keyboard_.setRefresh([this] { video_.refresh(); });
     if (terminal_.inputIsTerminal()) {
         // Typed keys take the PC's way: the controller, IRQ 1, the BIOS handler, the
         // BIOS's buffer in memory.
@@ -110,40 +101,6 @@ bool Machine::breakRequested() {
     return Terminal::interruptRequested().load();
 }
 
-void Machine::installVectors() {
-    // Each vector points to a stub in the BIOS segment. Served vectors hold the host
-    // call F1 nn followed by RETF 2, so the flags a service sets reach the caller;
-    // the others only return.
-    for (int v = 0; v < 256; ++v) {
-        uint32_t stub = (uint32_t(kBiosSegment) << 4) + uint32_t(v) * kStubSize;
-        memory_.write16(uint32_t(v) * 4, uint16_t(v * kStubSize));
-        memory_.write16(uint32_t(v) * 4 + 2, kBiosSegment);
-        memory_.write8(stub, 0xCF); // IRET
-    }
-    for (uint8_t v : kHostVectors) {
-        uint32_t stub = (uint32_t(kBiosSegment) << 4) + uint32_t(v) * kStubSize;
-        const uint8_t timer[] = {0xF1, 0x08, 0xCD, 0x1C, 0xCF}; // count, INT 1Ch, IRET
-        const uint8_t served[] = {0xF1, v, 0xCA, 0x02, 0x00};
-        const uint8_t keyboard[] = {0xF1, 0x09, 0xCF, 0x90, 0x90}; // read port 60h, IRET
-        const uint8_t* code = v == 0x08 ? timer : v == 0x09 ? keyboard : served;
-        for (int i = 0; i < 5; ++i) memory_.write8(stub + uint32_t(i), code[i]);
-    }
-    // The critical-error handler answers "fail".
-    uint32_t critical = (uint32_t(kBiosSegment) << 4) + 0x24 * kStubSize;
-    const uint8_t fail[] = {0xB0, 0x03, 0xCF};
-    for (int i = 0; i < 3; ++i) memory_.write8(critical + uint32_t(i), fail[i]);
-
-    memory_.write16(0x410, 0x0021); // equipment: 80x25 colour, one drive
-    // The keyboard buffer's ring, empty.
-    memory_.write16(0x41A, 0x1E);
-    memory_.write16(0x41C, 0x1E);
-    memory_.write16(0x480, 0x1E);
-    memory_.write16(0x482, 0x3E);
-    memory_.write16(0x413, 640);
-    memory_.write16(0x46C, uint16_t(Timer::ticksSinceMidnight()));
-    memory_.write16(0x46E, uint16_t(Timer::ticksSinceMidnight() >> 16));
-}
-
 bool Machine::load(const fs::path& program, const std::vector<std::string>& arguments,
                    std::string& error) {
     LoadRequest rq;
@@ -190,7 +147,7 @@ bool Machine::loadEmpty(const fs::path& folder, std::string& error) {
 
 bool Machine::start(const fs::path& folder, const LoadRequest& rq, std::string& error) {
     memory_.clear();
-    installVectors();
+    installBios(memory_, kBiosSegment);
     video_.reset();
     loaded_ = LoadedProgram{};
     if (!loadProgram(memory_, rq, loaded_, error)) return false;
@@ -455,55 +412,22 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         cpu.stop(Stop::Fault);
         return;
     }
-    case 0x09: {
-        // The BIOS keyboard handler: the byte at port 60h, and the key it completes
-        // into the buffer that INT 16h reads.
-        const uint8_t code = kbc_.in(0x60);
-        // The shift state at 0040:0017h follows Shift, Ctrl and Alt.
-        static const struct {
-            uint8_t scan, bit;
-        } kShifts[] = {{0x36, 0x01}, {0x2A, 0x02}, {0x1D, 0x04}, {0x38, 0x08}};
-        for (const auto& k : kShifts)
-            if ((code & 0x7F) == k.scan) {
-                uint8_t flags = memory_.read8(0x417);
-                memory_.write8(0x417, uint8_t((code & 0x80) ? flags & ~k.bit : flags | k.bit));
-            }
-        if (auto key = kbc_.takeKey()) keyboard_.push(*key);
-        pic_.endOfInterrupt(1);
-        return;
-    }
-    case 0x08: {
-        pic_.endOfInterrupt(0);
-        // The BIOS counts its ticks: at its own rate the count follows the host's clock
-        // (so that a busy host loses none); with a faster timer each interrupt that
-        // reaches it is one tick, and the clock runs fast as it does on a PC.
-        uint32_t ticks = uint32_t(memory_.read16(0x46C)) | uint32_t(memory_.read16(0x46E)) << 16;
-        if (pit_.biosRate()) {
-            uint32_t now = Timer::ticksSinceMidnight();
-            if (now < ticks) memory_.write8(0x470, 1); // midnight passed
-            ticks = now;
-        } else if (++ticks >= Timer::kTicksPerDay) {
-            ticks = 0;
-            memory_.write8(0x470, 1);
-        }
-        memory_.write16(0x46C, uint16_t(ticks));
-        memory_.write16(0x46E, uint16_t(ticks >> 16));
-        return;
-    }
+    case 0x08:
+        return clock_.int08(pic_, pit_);
+    case 0x09:
+        return keyboard_.int09(cpu, kbc_, pic_);
     case 0x10:
         return video_.int10(cpu);
     case 0x11:
-        cpu.reg16(AX) = memory_.read16(0x410);
-        return;
+        return int11(cpu);
     case 0x12:
-        cpu.reg16(AX) = memory_.read16(0x413);
-        return;
+        return int12(cpu);
     case 0x15:
-        return int15(cpu);
+        return system_.int15(cpu);
     case 0x16:
-        return int16(cpu);
+        return keyboard_.int16(cpu);
     case 0x1A:
-        return int1A(cpu);
+        return clock_.int1A(cpu);
     case 0x20:
         return dos_->int20(cpu);
     case 0x21:
@@ -516,102 +440,6 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
         return;
     }
     default:
-        return;
-    }
-}
-
-void Machine::int16(Cpu& cpu) {
-    switch (cpu.ah()) {
-    case 0x00:
-    case 0x10: {
-        video_.refresh();
-        uint16_t key = keyboard_.take();
-        cpu.reg16(AX) = key;
-        return;
-    }
-    case 0x01:
-    case 0x11:
-        if (keyboard_.available()) {
-            idlePolls_ = 0;
-            cpu.reg16(AX) = keyboard_.peek();
-            cpu.setFlag(flag::ZF, false);
-        } else {
-            cpu.setFlag(flag::ZF, true);
-            // A program that polls a keyboard whose input has ended would spin for ever.
-            if (keyboard_.atEnd() && ++idlePolls_ > 100000) {
-                cpu.faultText = "standard input ended while the program waits for a key";
-                cpu.stop(Stop::Fault);
-            }
-        }
-        return;
-    case 0x02: // the shift state
-        cpu.reg8(AL) = memory_.read8(0x417);
-        return;
-    case 0x12:
-        cpu.reg16(AX) = uint16_t(memory_.read8(0x418) << 8 | memory_.read8(0x417));
-        return;
-    case 0x05:
-        cpu.reg8(AL) = keyboard_.push(cpu.reg16(CX)) ? 0 : 1; // 1: the buffer is full
-        return;
-    default:
-        return;
-    }
-}
-
-void Machine::int1A(Cpu& cpu) {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    switch (cpu.ah()) {
-    case 0x00: // the BIOS's tick count, which its timer interrupt keeps
-        cpu.reg16(CX) = memory_.read16(0x46E);
-        cpu.reg16(DX) = memory_.read16(0x46C);
-        cpu.reg8(AL) = memory_.read8(0x470);
-        memory_.write8(0x470, 0);
-        return;
-    case 0x01:
-        memory_.write16(0x46E, cpu.reg16(CX));
-        memory_.write16(0x46C, cpu.reg16(DX));
-        memory_.write8(0x470, 0);
-        return;
-    case 0x02:
-        cpu.reg8(CH) = bcd(tm.tm_hour);
-        cpu.reg8(CL) = bcd(tm.tm_min);
-        cpu.reg8(DH) = bcd(tm.tm_sec);
-        cpu.reg8(DL) = 0;
-        cpu.setCarry(false);
-        return;
-    case 0x04:
-        cpu.reg8(CH) = bcd((tm.tm_year + 1900) / 100);
-        cpu.reg8(CL) = bcd(tm.tm_year % 100);
-        cpu.reg8(DH) = bcd(tm.tm_mon + 1);
-        cpu.reg8(DL) = bcd(tm.tm_mday);
-        cpu.setCarry(false);
-        return;
-    default:
-        cpu.setCarry(true);
-        return;
-    }
-}
-
-void Machine::int15(Cpu& cpu) {
-    switch (cpu.ah()) {
-    case 0x86: {
-        // Wait CX:DX microseconds.
-        uint32_t us = (uint32_t(cpu.reg16(CX)) << 16) | cpu.reg16(DX);
-        video_.refresh();
-        terminal_.flush();
-        wait(std::chrono::microseconds(std::min<uint32_t>(us, 5000000)));
-        cpu.setCarry(false);
-        return;
-    }
-    case 0x88:
-        cpu.reg16(AX) = 0;
-        cpu.setCarry(false);
-        return;
-    default:
-        cpu.reg8(AH) = 0x86;
-        cpu.setCarry(true);
         return;
     }
 }

@@ -2,22 +2,23 @@
 // One DOS machine: memory, processor, BIOS and DOS services, wired to the terminal.
 // It loads one program, runs it to its end and reports how it ended.
 
-#include "cmos.h"
-#include "codepage.h"
-#include "cpu.h"
-#include "dos.h"
-#include "files.h"
-#include "kbc.h"
-#include "keyboard.h"
-#include "loader.h"
-#include "memory.h"
-#include "pic.h"
-#include "pit.h"
-#include "ports.h"
-#include "terminal.h"
-#include "timer.h"
-#include "vga_ports.h"
-#include "video.h"
+#include "bios/clock.h"
+#include "bios/keyboard.h"
+#include "bios/system.h"
+#include "bios/video.h"
+#include "cpu/cpu.h"
+#include "cpu/memory.h"
+#include "devices/cmos.h"
+#include "devices/kbc.h"
+#include "devices/pic.h"
+#include "devices/pit.h"
+#include "devices/ports.h"
+#include "devices/vga_ports.h"
+#include "dos/dos.h"
+#include "dos/files.h"
+#include "dos/loader.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
 
 #include <chrono>
 #include <cstdint>
@@ -96,10 +97,6 @@ public:
     void hostCall(Cpu& cpu, uint8_t service) override;
 
 private:
-    void installVectors();
-    void int16(Cpu& cpu);
-    void int1A(Cpu& cpu);
-    void int15(Cpu& cpu);
     void note(const std::string& text);
     int endWith(const std::string& message, int code);
     bool start(const std::filesystem::path& folder, const LoadRequest& request, std::string& error);
@@ -123,6 +120,8 @@ private:
     Codepage codepage_;
     Video video_;
     Keyboard keyboard_;
+    BiosClock clock_;
+    SystemServices system_;
     PortBus ports_;
     Cmos cmos_;
     Pit pit_;
@@ -136,7 +135,6 @@ private:
     uint64_t waited_ = 0;
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     int breaks_ = 0;
-    uint64_t idlePolls_ = 0;
     LoadedProgram loaded_;
     bool int3Trap_ = false;
     std::function<void()> idleHook_;

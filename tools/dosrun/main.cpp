@@ -1,7 +1,7 @@
 // dosrun: runs a 16-bit DOS program (.com or .exe) in the terminal.
 
+#include "dos/program_file.h"
 #include "machine.h"
-#include "program_file.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #include "adapter.h"
 
 #include "display.h"
-#include "program_file.h"
+#include "dos/program_file.h"
 #include "text/ascii.h"
 
 #include <unistd.h>

@@ -5,8 +5,8 @@
 // joined by && and ||. A label or a bracket is a memory operand, as in an
 // instruction; "offset x" and "seg x" give its address.
 
-#include "cpu.h"
-#include "memory.h"
+#include "cpu/cpu.h"
+#include "cpu/memory.h"
 
 #include <cstdint>
 #include <functional>

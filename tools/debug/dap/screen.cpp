@@ -1,6 +1,6 @@
 #include "screen.h"
 
-#include "graphics.h"
+#include "bios/graphics.h"
 
 #include <cstdio>
 

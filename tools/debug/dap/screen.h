@@ -3,8 +3,8 @@
 // attributes and the cursor, or the picture of a graphics mode. A counter tells the
 // client whether anything changed since it last asked.
 
-#include "codepage.h"
-#include "video.h"
+#include "bios/video.h"
+#include "host/codepage.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 // The callers of the code at CS:IP, read from the stack: each word that is the return
 // address of a CALL (near or far) or an INT whose instruction sits just before it.
 
-#include "memory.h"
+#include "cpu/memory.h"
 
 #include <cstdint>
 #include <vector>

@@ -8,10 +8,10 @@
 // the whole screen and redraws the cells that changed. When standard output is not a
 // terminal, such a screen is written as text lines when the program ends.
 
-#include "codepage.h"
+#include "cpu/memory.h"
 #include "graphics.h"
-#include "memory.h"
-#include "terminal.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
 
 #include <array>
 #include <cstdint>

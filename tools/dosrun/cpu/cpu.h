@@ -5,7 +5,7 @@
 // nothing is allocated while instructions execute.
 
 #include "memory.h"
-#include "ports.h"
+#include "port_device.h"
 
 #include <bit>
 #include <cstdint>
@@ -75,7 +75,7 @@ public:
     // with POP CS off, the 8086 stops there as at any other unsupported opcode.
     void setPopCs(bool on) { popCs_ = on; }
     // IN and OUT reach the devices on `ports`; without a bus every port reads FFh.
-    void setPorts(PortBus* ports) { ports_ = ports; }
+    void setPorts(PortDevice* ports) { ports_ = ports; }
 
     // Registers: 16-bit by the Reg numbering, 8-bit by the Reg8 numbering.
     uint16_t& reg16(int r) { return regs_.w[r << 1]; }
@@ -383,7 +383,7 @@ private:
     CodeMark* marks_;
     CpuModel model_;
     HostServices* host_ = nullptr;
-    PortBus* ports_ = nullptr;
+    PortDevice* ports_ = nullptr;
     uint16_t hostSegment_ = 0;
     Registers regs_{};
     uint16_t seg_[6] = {};

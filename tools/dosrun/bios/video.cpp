@@ -1,6 +1,6 @@
 #include "video.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <algorithm>
 #include <cstdio>

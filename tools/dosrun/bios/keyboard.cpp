@@ -1,5 +1,9 @@
 #include "keyboard.h"
 
+#include "cpu/cpu.h"
+#include "devices/kbc.h"
+#include "devices/pic.h"
+
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -244,6 +248,61 @@ void Keyboard::decodeEscape() {
         deliver(0x011B);
         deliver(keyForChar(c));
     }
+}
+
+void Keyboard::int16(Cpu& cpu) {
+    Memory& memory = cpu.memory();
+    switch (cpu.ah()) {
+    case 0x00:
+    case 0x10: {
+        if (refresh_) refresh_();
+        uint16_t key = take();
+        cpu.reg16(AX) = key;
+        return;
+    }
+    case 0x01:
+    case 0x11:
+        if (available()) {
+            idlePolls_ = 0;
+            cpu.reg16(AX) = peek();
+            cpu.setFlag(flag::ZF, false);
+        } else {
+            cpu.setFlag(flag::ZF, true);
+            // A program that polls a keyboard whose input has ended would spin for ever.
+            if (atEnd() && ++idlePolls_ > 100000) {
+                cpu.faultText = "standard input ended while the program waits for a key";
+                cpu.stop(Stop::Fault);
+            }
+        }
+        return;
+    case 0x02: // the shift state
+        cpu.reg8(AL) = memory.read8(0x417);
+        return;
+    case 0x12:
+        cpu.reg16(AX) = uint16_t(memory.read8(0x418) << 8 | memory.read8(0x417));
+        return;
+    case 0x05:
+        cpu.reg8(AL) = push(cpu.reg16(CX)) ? 0 : 1; // 1: the buffer is full
+        return;
+    default:
+        return;
+    }
+}
+
+void Keyboard::int09(Cpu& cpu, KeyboardController& controller, Pic& pic) {
+    Memory& memory = cpu.memory();
+    const uint8_t code = controller.in(0x60);
+    // The shift state follows Shift, Ctrl and Alt.
+    static const struct {
+        uint8_t scan, bit;
+    } kShifts[] = {{0x36, 0x01}, {0x2A, 0x02}, {0x1D, 0x04}, {0x38, 0x08}};
+    for (const auto& k : kShifts)
+        if ((code & 0x7F) == k.scan) {
+            uint8_t flags = memory.read8(0x417);
+            memory.write8(0x417, uint8_t((code & 0x80) ? flags & ~k.bit : flags | k.bit));
+        }
+    if (auto key = controller.takeKey()) push(*key);
+    pic.endOfInterrupt(1);
 }
 
 } // namespace quill::dosrun

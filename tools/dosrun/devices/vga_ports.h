@@ -4,7 +4,7 @@
 // (3D4h/3D5h, the cursor position among them) and the colour table of the 256-colour
 // mode (3C7h to 3C9h).
 
-#include "memory.h"
+#include "cpu/memory.h"
 #include "ports.h"
 
 #include <array>

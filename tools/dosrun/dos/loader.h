@@ -1,7 +1,7 @@
 #pragma once
 // Loads a .com or MZ .exe program into memory behind a program segment prefix.
 
-#include "memory.h"
+#include "cpu/memory.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "dos.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,11 +2,11 @@
 // The DOS services of INT 21h (and INT 20h): console input and output, files on
 // drive C:, memory blocks, vectors, date and time, and program exit.
 
+#include "bios/keyboard.h"
+#include "bios/video.h"
+#include "cpu/memory.h"
 #include "files.h"
-#include "keyboard.h"
-#include "memory.h"
-#include "terminal.h"
-#include "video.h"
+#include "host/terminal.h"
 
 #include <cstdint>
 #include <functional>

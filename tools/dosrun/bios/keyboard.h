@@ -1,10 +1,11 @@
 #pragma once
 // The keyboard: bytes from the terminal (or from redirected input) become BIOS key
-// codes, scan code in the high byte and character in the low byte.
+// codes, scan code in the high byte and character in the low byte; the BIOS keyboard
+// services (INT 16h) and the keyboard interrupt's handler (INT 09h) over them.
 
-#include "codepage.h"
-#include "memory.h"
-#include "terminal.h"
+#include "cpu/memory.h"
+#include "host/codepage.h"
+#include "host/terminal.h"
 
 #include <cstdint>
 #include <deque>
@@ -12,6 +13,10 @@
 #include <string>
 
 namespace quill::dosrun {
+
+class Cpu;
+class KeyboardController;
+class Pic;
 
 class Keyboard {
 public:
@@ -61,6 +66,15 @@ public:
     // Key code for one typed character (US layout).
     static uint16_t keyForChar(uint8_t ch);
 
+    // Called before INT 16h waits for a key, to bring the screen up to date.
+    void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
+    // INT 16h: read or look at a key, the shift state, put a key into the buffer.
+    void int16(Cpu& cpu);
+    // INT 09h, the handler of the keyboard interrupt (IRQ 1): the byte the controller
+    // holds at port 60h, the shift state at 0040:0017h that follows it, and the key
+    // it completes into the buffer.
+    void int09(Cpu& cpu, KeyboardController& controller, Pic& pic);
+
 private:
     void pump(int timeoutMs);
     void cook();
@@ -82,6 +96,7 @@ private:
     std::function<bool()> idle_;
     std::function<void(uint16_t)> sink_;
     std::function<void()> service_;
+    std::function<void()> refresh_;
     std::deque<uint16_t> keys_;
     std::deque<uint8_t> raw_; // redirected input not yet turned into keys
     Codepage* codepage_ = nullptr;
@@ -89,6 +104,7 @@ private:
     bool atEnd_ = false;
     bool lastWasCr_ = false;
     int endReads_ = 0;
+    uint64_t idlePolls_ = 0; // INT 16h AH=01h finding no key at the end of the input
 };
 
 } // namespace quill::dosrun

@@ -1,7 +1,7 @@
 #include "dos.h"
 
-#include "cpu.h"
-#include "timer.h"
+#include "bios/clock.h"
+#include "cpu/cpu.h"
 
 #include <algorithm>
 #include <cstdio>

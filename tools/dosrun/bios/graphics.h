@@ -5,9 +5,9 @@
 // pixels of it to a character cell, scaled down to fit the terminal; only the cells
 // that changed are sent again.
 
-#include "memory.h"
-#include "terminal.h"
-#include "vga_ports.h"
+#include "cpu/memory.h"
+#include "devices/vga_ports.h"
+#include "host/terminal.h"
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,8 @@
 // answers it. A port nothing answers reads FFh and ignores writes; the first use of
 // each such port is reported once.
 
+#include "cpu/port_device.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -11,15 +13,8 @@
 
 namespace quill::dosrun {
 
-// A device behind one or more ports.
-class PortDevice {
-public:
-    virtual ~PortDevice() = default;
-    virtual uint8_t in(uint16_t port) = 0;
-    virtual void out(uint16_t port, uint8_t value) = 0;
-};
-
-class PortBus {
+// To the processor the whole port space is one device.
+class PortBus final : public PortDevice {
 public:
     // Every device of the PC sits below 400h.
     static constexpr uint16_t kDecoded = 0x400;
@@ -31,8 +26,8 @@ public:
     // The device at `port`, or nullptr.
     PortDevice* deviceAt(uint16_t port) const { return port < kDecoded ? table_[port] : nullptr; }
 
-    uint8_t in(uint16_t port);
-    void out(uint16_t port, uint8_t value);
+    uint8_t in(uint16_t port) override;
+    void out(uint16_t port, uint8_t value) override;
     uint16_t in16(uint16_t port) { return uint16_t(in(port) | (in(uint16_t(port + 1)) << 8)); }
     void out16(uint16_t port, uint16_t value) {
         out(port, uint8_t(value));

@@ -5,7 +5,7 @@
 
 #include "dos.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "files.h"
 #include "text/ascii.h"
 
-#include "confined_open.h"
+#include "host/confined_open.h"
 
 #include <algorithm>
 #include <cctype>

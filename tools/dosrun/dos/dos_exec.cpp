@@ -6,7 +6,7 @@
 #include "dos.h"
 #include "text/ascii.h"
 
-#include "cpu.h"
+#include "cpu/cpu.h"
 #include "loader.h"
 
 #include <algorithm>

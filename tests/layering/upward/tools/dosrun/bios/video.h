@@ -1,0 +1,2 @@
+#pragma once
+// The BIOS's screen, which the processor below it must not know.

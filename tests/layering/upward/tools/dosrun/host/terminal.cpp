@@ -1,0 +1,2 @@
+// A host file that reaches sideways into the processor.
+#include "cpu/memory.h"
