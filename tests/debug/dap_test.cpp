@@ -82,6 +82,25 @@ code ends
 end start
 )";
 
+// Text to standard error (handle 2), then the end.
+const char kErrors[] = R"(data segment
+oops    db 'oops', 13, 10
+data ends
+code segment
+        assume cs:code, ds:data
+start:  mov ax, data
+        mov ds, ax
+        mov ah, 40h
+        mov bx, 2
+        mov cx, 6
+        mov dx, offset oops
+        int 21h
+        mov ax, 4C03h
+        int 21h
+code ends
+end start
+)";
+
 // PUSH 5 (6A 05) is an 80186 instruction.
 const char kNewer[] = R"(code segment
         assume cs:code
@@ -147,8 +166,8 @@ fs::path programs() {
         quill::test::writeFile(d / "defs.inc", kDefs);
         quill::test::writeFile(d / "helper.inc", kHelper);
         const std::pair<const char*, const char*> sources[] = {
-            {"course", kCourse}, {"divide", kDivide},   {"endless", kEndless},
-            {"screen", kScreen}, {"picture", kPicture}, {"newer", kNewer}};
+            {"course", kCourse},   {"divide", kDivide}, {"endless", kEndless}, {"screen", kScreen},
+            {"picture", kPicture}, {"newer", kNewer},   {"errors", kErrors}};
         std::string bin = QUILL_BIN_DIR;
         for (const auto& [name, text] : sources) {
             std::string base = name;
@@ -772,6 +791,15 @@ TEST_F(Dap, IntegratedTerminalGivesTheProgramATerminalOfTheClients) {
         client_->pump(std::chrono::milliseconds(10));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     close(master);
+}
+
+TEST_F(Dap, StandardErrorIsAnOutputEventOfItsOwn) {
+    start("errors.exe");
+    auto exited = client_->event("exited");
+    ASSERT_TRUE(exited);
+    EXPECT_EQ((*exited)["body"]["exitCode"], 3);
+    EXPECT_EQ(client_->output("stderr"), "oops\r\n");
+    EXPECT_EQ(client_->output("stdout"), "");
 }
 
 TEST_F(Dap, RestartRunsTheProgramAgain) {

@@ -414,8 +414,19 @@ bool Adapter::load(const json& args, std::string& error, int terminalFd) {
     // The terminal's wake-up pipe exists now: a signal ends a wait for the next message.
     channel_.setInterruptCheck([] { return Terminal::terminationSignal().load() != 0; },
                                Terminal::wakeFd());
-    if (terminalFd < 0)
+    if (terminalFd < 0) {
         machine.terminal().setOutputSink([this](std::string_view text) { programOutput(text); });
+        machine.terminal().setErrorSink([this](std::string_view text) {
+            std::lock_guard<std::mutex> lock(outputMutex_);
+            Codepage cp(codepage_);
+            std::string utf8;
+            for (char c : text) cp.streamByte(uint8_t(c), utf8);
+            if (capture_)
+                *capture_ += utf8;
+            else
+                event("output", {{"category", "stderr"}, {"output", utf8}});
+        });
+    }
     machine.setIdleHook([this] { onIdle(); });
     std::string transcript;
     {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -156,6 +157,13 @@ void Terminal::restore() {
 void Terminal::write(std::string_view text) {
     buffer_.append(text);
     if (buffer_.size() > 8192) flush();
+}
+
+void Terminal::writeError(std::string_view text) {
+    flush();
+    if (errorSink_) return errorSink_(text);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 void Terminal::flush() {

@@ -37,6 +37,9 @@ public:
     void flush();
     // With a sink, what would go to the output descriptor goes to it instead.
     void setOutputSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+    // The program's standard error: the host's, or the error sink when one is set.
+    void writeError(std::string_view text);
+    void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
 
     // Reads one byte of input: the byte, -1 when `timeoutMs` passed (a negative
     // timeout waits), -2 at the end of input.
@@ -69,7 +72,7 @@ private:
     bool atEnd_ = false;
     bool keepTypedAhead_ = false;
     std::string buffer_;
-    std::function<void(std::string_view)> sink_;
+    std::function<void(std::string_view)> sink_, errorSink_;
 };
 
 } // namespace quill::dosrun
