@@ -12,9 +12,11 @@
 
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <poll.h>
 #include <pty.h>
+#include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -309,6 +311,18 @@ TEST_F(Dap, LineBreakpointsMoveToCodeAndStopThere) {
     ASSERT_TRUE(exited);
     EXPECT_EQ((*exited)["body"]["exitCode"], 0);
     EXPECT_TRUE(client_->event("terminated"));
+    EXPECT_EQ(client_->output("stdout"), "Hello\r\nHello\r\nHello\r\nHello\r\n");
+}
+
+TEST_F(Dap, ContinueFromABreakpointOnAnInt) {
+    // Line 23 is SHOW's INT 21h: the run leaves it through the service, three times.
+    start("course.exe", {}, {23});
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(stopped()["reason"], "breakpoint");
+        EXPECT_EQ(topLine(), 23);
+        client_->request("continue", {{"threadId", 1}});
+    }
+    EXPECT_TRUE(client_->event("exited"));
     EXPECT_EQ(client_->output("stdout"), "Hello\r\nHello\r\nHello\r\nHello\r\n");
 }
 
@@ -859,6 +873,144 @@ TEST_F(Dap, BadMessagesGetErrorsNotCrashes) {
     // The input ending mid-frame ends the adapter cleanly.
     c.sendRaw("Content-Length: 100\r\n\r\n{\"seq\":");
     c.closeInput();
+    EXPECT_EQ(c.wait(), 0);
+}
+
+// Requests of every kind with arguments of random shapes: each one is answered, and
+// the adapter is still there at the end.
+TEST_F(Dap, RandomRequestsAreAllAnswered) {
+    DapClient c({debugPath(), "--dap"}, programs());
+    std::mt19937 random(20270104);
+    auto pick = [&](auto& list) -> const auto& {
+        return list[random() % std::size(list)];
+    };
+    const char* const commands[] = {"initialize",
+                                    "launch",
+                                    "setBreakpoints",
+                                    "setInstructionBreakpoints",
+                                    "setExceptionBreakpoints",
+                                    "configurationDone",
+                                    "threads",
+                                    "stackTrace",
+                                    "scopes",
+                                    "variables",
+                                    "setVariable",
+                                    "evaluate",
+                                    "readMemory",
+                                    "writeMemory",
+                                    "disassemble",
+                                    "continue",
+                                    "next",
+                                    "stepIn",
+                                    "stepOut",
+                                    "pause",
+                                    "restart",
+                                    "quill/screen",
+                                    "quill/keys",
+                                    "noSuchThing"};
+    const char* const keys[] = {"program",
+                                "cwd",
+                                "args",
+                                "cpu",
+                                "codepage",
+                                "source",
+                                "breakpoints",
+                                "line",
+                                "expression",
+                                "context",
+                                "memoryReference",
+                                "count",
+                                "offset",
+                                "data",
+                                "instructionCount",
+                                "instructionOffset",
+                                "variablesReference",
+                                "name",
+                                "value",
+                                "granularity",
+                                "keys",
+                                "text",
+                                "since",
+                                "filters",
+                                "stopOnEntry"};
+    const char* const strings[] = {
+        "course.exe", "absent.exe", "",           "ds:0",      "0191:0000",   "0x1900", "msg+1",
+        "[bx",        "ax",         "r",          "d ds:0 l8", "t",           "u",      "g",
+        "p",          "r ax 5",     "e ds:0 1 2", "zz",        "386",         "8086",   "936",
+        "repl",       "hover",      "SGVsbG8=",   "!!",        "instruction", "AX",     "ZF",
+        "NV",         "1",          "abc\r",      "CX"};
+    std::function<json(int)> value = [&](int depth) -> json {
+        switch (random() % 9) {
+        case 0:
+            return int(random() % 40) - 5;
+        case 1:
+            return int64_t(random()) * 1000003;
+        case 2:
+            return nullptr;
+        case 3:
+            return bool(random() % 2);
+        case 4:
+            if (depth < 2) {
+                json a = json::array();
+                for (int i = int(random() % 3); i > 0; --i) a.push_back(value(depth + 1));
+                return a;
+            }
+            return json::array();
+        case 5:
+            if (depth < 2) {
+                json o = json::object();
+                for (int i = int(random() % 3); i > 0; --i) o[pick(keys)] = value(depth + 1);
+                return o;
+            }
+            return json::object();
+        default:
+            return pick(strings);
+        }
+    };
+    int answered = 0;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 100 == 50) c.request("terminate"); // then a launch starts afresh
+        std::string command = pick(commands);
+        json arguments = json::object();
+        auto text = [&] { return std::string(pick(strings)); };
+        auto number = [&] { return int(random() % 70000) - 100; };
+        if (command == "launch" && random() % 2) {
+            arguments = {{"program", "course.exe"}, {"cwd", programs()}, {"stopOnEntry", true}};
+        } else if (random() % 2) {
+            // The right names with values of the right kind, mostly.
+            arguments = {{"threadId", 1},
+                         {"granularity", text()},
+                         {"expression", text()},
+                         {"context", random() % 2 ? "repl" : "watch"},
+                         {"memoryReference", text()},
+                         {"count", number() % 300},
+                         {"offset", number() % 50},
+                         {"data", text()},
+                         {"instructionCount", number() % 40},
+                         {"instructionOffset", number() % 40 - 20},
+                         {"variablesReference", int(random() % 5)},
+                         {"name", text()},
+                         {"value", text()},
+                         {"since", number()},
+                         {"text", text()},
+                         {"source", {{"path", sourceOf("course")}}},
+                         {"breakpoints", json::array({{{"line", number() % 40},
+                                                       {"condition", text()},
+                                                       {"instructionReference", text()}}})}};
+        } else {
+            for (int k = int(random() % 4); k > 0; --k) arguments[pick(keys)] = value(0);
+        }
+        int seq = c.send(command, arguments);
+        auto r = c.response(seq, std::chrono::milliseconds(5000));
+        ASSERT_TRUE(r) << command << " " << arguments.dump()
+                       << " got no answer (adapter: " << c.wait(std::chrono::milliseconds(100))
+                       << ")";
+        ++answered;
+        if (command == "continue" || command == "next") c.request("pause", {{"threadId", 1}});
+    }
+    EXPECT_EQ(answered, 400);
+    EXPECT_TRUE(c.request("threads").value("success", false));
+    c.request("disconnect");
     EXPECT_EQ(c.wait(), 0);
 }
 

@@ -955,9 +955,11 @@ bool Adapter::runFree(std::optional<uint32_t> target, uint16_t minSp, StopReport
         if (target) addresses.push_back(*target);
         std::sort(addresses.begin(), addresses.end());
         addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
-        // Leave a breakpoint at the current instruction first.
+        // Leave a breakpoint at the current instruction first: one instruction, as the
+        // processor runs it (an INT goes into its handler, which then runs free).
         if (std::binary_search(addresses.begin(), addresses.end(), here())) {
-            if (!stepInstruction(false, report)) return true;
+            Stop why = m.step();
+            if (why != Stop::Running && why != Stop::Limit && stoppedBy(why, report)) return true;
             uint32_t at = here();
             if (target && at == *target && cpu.reg16(SP) >= minSp) return false;
             if (breakpointStops(at, report)) return true;
