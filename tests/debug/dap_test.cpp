@@ -512,6 +512,9 @@ TEST_F(Dap, EvaluateInTheThreeContexts) {
     }
     EXPECT_FALSE(evaluate("nosuchlabel", "hover").value("success", true));
     EXPECT_FALSE(evaluate("[bx", "watch").value("success", true));
+    EXPECT_FALSE(evaluate(std::string(100000, '(') + "1", "watch").value("success", true));
+    EXPECT_FALSE(evaluate(std::string(100000, '-') + "1", "watch").value("success", true));
+    EXPECT_EQ(evaluate("((cx))", "watch")["body"]["result"], "0003");
     // The REPL answers with exactly the command-line debugger's transcript.
     json d = evaluate("d ds:0 l10", "repl");
     EXPECT_EQ(d["body"]["result"],

@@ -302,7 +302,7 @@ void Adapter::dispatch(const json& m) {
             if (!lock.owns_lock() || running_) return fail(m, kRunning);
             if (ended_ || !session_) return fail(m, kNoProgram);
             return e.handler(this, m);
-        } catch (const json::exception& x) {
+        } catch (const std::exception& x) {
             return fail(m, std::string("bad arguments: ") + x.what());
         }
     }
@@ -704,7 +704,14 @@ void Adapter::worker() {
         StopReport report;
         {
             std::lock_guard<std::mutex> lock(machineMutex_);
-            report = job();
+            try {
+                report = job();
+            } catch (const std::exception& x) {
+                console(std::string("adapter error: ") + x.what() + "\n");
+                report = StopReport{};
+                report.reason = "pause";
+                report.description = "暂停 (paused)";
+            }
             Machine& m = session_->machine();
             m.video().refresh();
             m.terminal().flush();

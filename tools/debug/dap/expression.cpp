@@ -203,6 +203,12 @@ private:
     }
 
     Value unary() {
+        // A bound on nesting, so that no text can exhaust the stack.
+        if (++depth_ > 200) throw Fail{"expression nested too deeply"};
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{depth_};
         if (takeSymbol("-")) return number(-num(unary()));
         if (takeSymbol("+")) return unary();
         return postfix();
@@ -315,6 +321,7 @@ private:
     Cpu& cpu_;
     size_t pos_ = 0;
     bool inside_ = false, usesBp_ = false;
+    int depth_ = 0;
 };
 
 } // namespace
