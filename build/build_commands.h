@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,8 +31,17 @@ public:
     void OnBuildRun();
     void OnBuildAll();
     void OnBuildBuild();
-    // F5: as All, but the program opens in the debugger instead of running.
+    // As All, but the program opens in the command-line debugger in a terminal.
     void OnBuildDebug();
+    // F5 without a session: as All, but built for the debugger (the tools' debug options)
+    // and handed to the debugger set by SetDebugLauncher instead of running. A program
+    // that is not there yet is built in any case.
+    void StartForDebugger();
+    using DebugLauncher = std::function<void(const QString& program, const QString& source)>;
+    void SetDebugLauncher(DebugLauncher launcher) { m_debugLauncher = std::move(launcher); }
+    // Asked before a build command starts; false: it does not (a debugging session runs
+    // and the user chose to keep it).
+    void SetCommandGate(std::function<bool()> gate) { m_commandGate = std::move(gate); }
     void OnUpdateBuildCompile(CCmdUI* ui);
     void OnUpdateBuildLink(CCmdUI* ui);
     void OnUpdateBuildRun(CCmdUI* ui);
@@ -93,10 +103,14 @@ private:
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void SetRunSource(const QString& path);
-    // All and Debug: build first when the rules say so, then run or debug.
-    void BuildThenStart(bool debug);
+    // What the build sequence's run step starts.
+    enum class AfterBuild { Run = 0, TerminalDebugger = 1, DebugSession = 2 };
+    // All, Debug and F5: build first when the rules say so, then run or debug.
+    void BuildThenStart(AfterBuild after);
+    void LaunchDebugSession(const std::string& program, const std::string& directory);
+    bool PassGate();
     bool StartDebugger(const std::string& program, const std::string& directory);
-    void StartSequence(const QString& path, bool runAfterBuild);
+    void StartSequence(const QString& path, bool runAfterBuild, bool debugInfo = false);
     void SayWhenNoEndpoint();
     void CompileStarted(const QString& path);
     void MarkMessages(const QString& output);
@@ -133,9 +147,11 @@ private:
     std::mutex m_runSourceMutex;
     std::string m_runSource;
     QString m_compiledPath;
-    // The build sequence's run step opens the debugger instead (set on the UI thread
-    // before the sequence starts, read by it).
-    std::atomic<bool> m_debugAfterBuild{false};
+    // What the build sequence's run step starts (set on the UI thread before the sequence
+    // starts, read by it).
+    std::atomic<AfterBuild> m_afterBuild{AfterBuild::Run};
+    DebugLauncher m_debugLauncher;
+    std::function<bool()> m_commandGate;
     // What the worker threads hand to the view's thread; it goes away only after they have
     // been joined, and tasks still queued then are dropped with it.
     CUiThreadQueue m_uiQueue;

@@ -35,6 +35,14 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     initial.SetFaceName("Tahoma");
     SetDefaultCharFormat(initial);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &CRichEditCtrl::OnModified);
+    m_debugMarks.Define();
+    connect(this, &QsciScintilla::marginClicked, this,
+            [this](int margin, int line, Qt::KeyboardModifiers) {
+                if (margin != CDebugMarks::kMargin && margin != 1) return;
+                emit BreakpointToggled(line, m_debugMarks.Toggle(line));
+            });
+    connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &CRichEditCtrl::OnDwellStart);
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this] { emit HoverEnded(); });
 }
 
 CRichEditCtrl::~CRichEditCtrl() {
@@ -174,6 +182,8 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     m_errorMarks.Clear(); // they name lines of the text that goes
+    m_debugMarks.SetBreakpoints({});
+    m_debugMarks.SetCurrentLine(-1);
     m_lineTracker.Forget();
     BeginEdit();
     // With wrapping on, Scintilla lays out every line of inserted text before it returns
@@ -308,6 +318,7 @@ void CRichEditCtrl::EndEdit() {
 // hears of it once the edit is done (at the end of the bracket, or once the widget is).
 void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
+    ++m_changeCount;
     if (m_eventMask & ENM_CHANGE) m_bChangePending = true;
     // An edit from outside a bracket (a drop, say) is reported once the widget is done.
     if (m_editDepth == 0 && !m_bChangeQueued) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/charformat.h"
 #include "platform/core/color_pass_control.h"
+#include "platform/rich_edit_debug_marks.h"
 #include "platform/rich_edit_error_marks.h"
 #include "platform/rich_edit_line_tracker.h"
 
@@ -155,9 +156,24 @@ public:
     CErrorMarks& ErrorMarks() { return m_errorMarks; }
     const CErrorMarks& ErrorMarks() const { return m_errorMarks; }
 
+    // The debugger's breakpoints and current line (rich_edit_debug_marks.cpp).
+    CDebugMarks& DebugMarks() { return m_debugMarks; }
+    const CDebugMarks& DebugMarks() const { return m_debugMarks; }
+    // While on, resting the mouse on a word raises WordHovered.
+    void SetHoverReports(bool on);
+    // Changes of the text so far (every insertion or deletion counts one).
+    std::uint64_t ChangeCount() const { return m_changeCount; }
+
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
     void EndEdit();
+
+signals:
+    // A click in the breakpoint margin has toggled the breakpoint on `line` (from 0).
+    void BreakpointToggled(int line, bool on);
+    // The mouse rests on `word` (at `globalPos`), or has left it (HoverEnded).
+    void WordHovered(const QString& word, const QPoint& globalPos);
+    void HoverEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -205,4 +221,7 @@ private:
     QPointer<QTimer> m_pIdleTimer; // Scintilla's timer for its idle work
     bool m_bIdleHeldBack = false;  // ... stopped: a large text wraps as it comes into view
     CErrorMarks m_errorMarks{*this, m_lineTracker};
+    CDebugMarks m_debugMarks{*this};
+    std::uint64_t m_changeCount = 0;
+    void OnDwellStart(int position, int x, int y);
 };

@@ -38,6 +38,9 @@ public:
     static QString SectionName(const QString& profile, unsigned id);
     // Applies the size of the current state to the bar.
     void ApplySize();
+    // The gripper names the bar (its window title) before its grip lines; off by default.
+    void SetTitleInGripper(bool on);
+    bool TitleInGripper() const { return m_bTitleInGripper; }
     bool IsHorzDocked() const;
 
 protected:
@@ -52,6 +55,7 @@ private:
     bool m_bChangingState = false;
     unsigned m_nID = 0;
     unsigned m_dwSCBStyle = 0;
+    bool m_bTitleInGripper = false;
 };
 
 // The gripper bar: the bar's title strip drawn as two grip lines with a close button.
