@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +105,24 @@ code ends
 end start
 )";
 
+// A line read through DOS (AH=0Ah); its length is the exit code.
+const char kLine[] = R"(data segment
+buffer  db 60, 0, 62 dup (0)
+data ends
+code segment
+        assume cs:code, ds:data
+start:  mov ax, data
+        mov ds, ax
+        mov dx, offset buffer
+        mov ah, 0Ah
+        int 21h
+        mov al, buffer+1
+        mov ah, 4Ch
+        int 21h
+code ends
+end start
+)";
+
 // PUSH 5 (6A 05) is an 80186 instruction.
 const char kNewer[] = R"(code segment
         assume cs:code
@@ -169,7 +189,7 @@ fs::path programs() {
         quill::test::writeFile(d / "helper.inc", kHelper);
         const std::pair<const char*, const char*> sources[] = {
             {"course", kCourse},   {"divide", kDivide}, {"endless", kEndless}, {"screen", kScreen},
-            {"picture", kPicture}, {"newer", kNewer},   {"errors", kErrors}};
+            {"picture", kPicture}, {"newer", kNewer},   {"errors", kErrors},   {"line", kLine}};
         std::string bin = QUILL_BIN_DIR;
         for (const auto& [name, text] : sources) {
             std::string base = name;
@@ -527,7 +547,24 @@ TEST_F(Dap, EvaluateInTheThreeContexts) {
     // A REPL T moves the program: a stopped event tells the client.
     evaluate("t", "repl");
     EXPECT_EQ(stopped()["reason"], "step");
-    EXPECT_FALSE(evaluate("a", "repl").value("success", true));
+    // R with its value on the line, E and A with their answers on the lines after.
+    json rbx = evaluate("r bx 1234", "repl");
+    EXPECT_EQ(rbx["body"]["result"], "BX 0000\n:1234\n") << rbx.dump();
+    EXPECT_EQ(scope(1)["BX"], "1234");
+    EXPECT_EQ(evaluate("r f", "repl")["body"]["result"].get<std::string>().substr(0, 18),
+              "NV UP EI PL NZ NA ");
+    evaluate("r f zr cy", "repl");
+    EXPECT_EQ(scope(2)["ZF"], "ZR");
+    EXPECT_EQ(scope(2)["CF"], "CY");
+    json a = evaluate("a cs:100\nmov ax,1234\nnop", "repl");
+    EXPECT_TRUE(a.value("success", false));
+    json u = evaluate("u cs:100 l4", "repl");
+    EXPECT_NE(u["body"]["result"].get<std::string>().find("MOV     AX,1234"), std::string::npos)
+        << u.dump();
+    json e8 = evaluate("e ds:8\n9", "repl");
+    EXPECT_NE(e8["body"]["result"].get<std::string>().find("0190:0008  07."), std::string::npos)
+        << e8.dump();
+    EXPECT_EQ(evaluate("count", "watch")["body"]["result"], "0009");
     client_->request("disconnect");
 }
 
@@ -727,6 +764,17 @@ TEST_F(Dap, GraphicsScreenGivesPaletteAndPixels) {
     EXPECT_TRUE(client_->event("exited"));
 }
 
+TEST_F(Dap, ALongTextOfKeysIsNotLostInTheBiosBuffer) {
+    start("line.exe");
+    const std::string text = "the quick brown fox jumps over the lazy dog";
+    json k = client_->request("quill/keys", {{"text", text + "\r"}});
+    EXPECT_EQ(k["body"]["accepted"], text.size() + 1);
+    auto exited = client_->event("exited");
+    ASSERT_TRUE(exited);
+    EXPECT_EQ((*exited)["body"]["exitCode"], int(text.size()));
+    EXPECT_EQ(client_->output("stdout"), text + "\r");
+}
+
 TEST_F(Dap, PauseDuringAKeyWaitRunsTheWaitAgain) {
     start("screen.exe");
     // Wait until the program sits in its INT 16h.
@@ -804,8 +852,13 @@ TEST_F(Dap, IntegratedTerminalGivesTheProgramATerminalOfTheClients) {
     EXPECT_EQ(client_->wait(), 0);
     // The helper ends with the adapter.
     int status = -1;
-    for (int i = 0; i < 300 && waitpid(helper, &status, WNOHANG) == 0; ++i)
-        client_->pump(std::chrono::milliseconds(10));
+    pid_t ended = 0;
+    for (int i = 0; i < 500 && ended <= 0; ++i) {
+        ended = waitpid(helper, &status, WNOHANG);
+        if (ended < 0 && errno != EINTR) break;
+        if (ended <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ended, helper) << std::strerror(errno);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     close(master);
 }

@@ -70,6 +70,8 @@ public:
     bool loadEmpty(const std::filesystem::path& folder, std::string& error);
     bool hasProgram() const { return dos_ != nullptr; }
     bool programEnded() const { return dos_ && dos_->exited(); }
+    // The keyboard controller has no scan code left to hand the BIOS.
+    bool keyboardControllerIdle() const { return kbc_.idle(); }
     int exitCode() const { return dos_ ? dos_->exitCode() : 0; }
     const LoadedProgram& loadedProgram() const { return loaded_; }
     Cpu& cpu() { return cpu_; }

@@ -752,13 +752,7 @@ void Adapter::onIdle() {
         std::lock_guard<std::mutex> lock(screenMutex_);
         screen_->look(m.memory(), m.video());
     }
-    {
-        std::lock_guard<std::mutex> lock(keysMutex_);
-        while (!keys_.empty()) {
-            m.keyboard().type(keys_.front());
-            keys_.pop_front();
-        }
-    }
+    feedKeys();
     Cpu& cpu = m.cpu();
     if (cpu.seg(CS) == Machine::kBiosSegment &&
         m.memory().readAt(cpu.seg(CS), uint16_t(cpu.ip() - 2)) == 0xF1) {
@@ -774,6 +768,27 @@ void Adapter::onIdle() {
 std::string Adapter::memoryReference(uint16_t segment, uint16_t offset) const {
     return linearReferences_ ? linearText(Memory::linear(segment, offset))
                              : reference(segment, offset);
+}
+
+void Adapter::feedKeys() {
+    // Keys go in as fast as the program takes them: the BIOS buffer holds 15, and a key
+    // typed into a full one is lost, as on a PC. The answers of a REPL command first.
+    Machine& m = session_->machine();
+    if (!m.keyboardControllerIdle()) return;
+    Memory& mem = m.memory();
+    int used = ((int(mem.read16(0x41C)) - int(mem.read16(0x41A))) / 2 + 16) % 16;
+    int room = 14 - used;
+    while (room > 0 && !replKeys_.empty()) {
+        m.keyboard().type(replKeys_.front());
+        replKeys_.pop_front();
+        --room;
+    }
+    std::lock_guard<std::mutex> lock(keysMutex_);
+    while (room > 0 && !keys_.empty()) {
+        m.keyboard().type(keys_.front());
+        keys_.pop_front();
+        --room;
+    }
 }
 
 uint32_t Adapter::here() {
@@ -1450,12 +1465,23 @@ void Adapter::evaluate(const json& rq) {
     std::string expression = args.at("expression").get<std::string>();
     std::string context = args.value("context", "hover");
     if (context == "repl") {
-        // A command of the command-line debugger, answered with its transcript.
-        std::string line = expression;
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+        // A command of the command-line debugger, answered with its transcript. The
+        // lines after the first answer its prompts (A's lines, E's bytes, R's value):
+        // they are typed for it, and an empty line ends them.
+        std::vector<std::string> lines;
+        for (size_t at = 0; at <= expression.size();) {
+            size_t end = expression.find('\n', at);
+            if (end == std::string::npos) end = expression.size();
+            std::string l = expression.substr(at, end - at);
+            if (!l.empty() && l.back() == '\r') l.pop_back();
+            lines.push_back(l);
+            at = end + 1;
+        }
+        while (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+        std::string line = lines[0];
+        std::vector<std::string> answers(lines.begin() + 1, lines.end());
         size_t first = line.find_first_not_of(" \t");
         if (first != std::string::npos) {
-            // Commands that read more lines or keys of their own have none here.
             char c = char(std::toupper(static_cast<unsigned char>(line[first])));
             std::vector<std::string> words;
             for (size_t i = first + 1; i < line.size();) {
@@ -1467,22 +1493,34 @@ void Adapter::evaluate(const json& rq) {
             }
             if (c == 'Q' && words.empty())
                 return fail(rq, "用“停止”结束调试 (end the session with terminate)");
-            if (c == 'A' || (c == 'E' && words.size() == 1))
-                return fail(rq,
-                            std::string(1, c) +
-                                " 在这里需要完整的参数 (needs all its arguments on the line here)");
+            // "r bx 1234", "r f zr cy": the value on the line, as R's answer.
+            if (c == 'R' && words.size() >= 2) {
+                std::string value;
+                for (size_t i = 1; i < words.size(); ++i) value += (i > 1 ? " " : "") + words[i];
+                line = "r " + words[0];
+                answers.insert(answers.begin(), value);
+            }
         }
+        std::string typed;
+        for (const std::string& a : answers) typed += a + "\r";
+        typed += "\r"; // the empty line that ends A, or R's and E's answer when none is given
         json request = rq;
         uint64_t before = session_->machine().instructionsExecuted();
         running_ = true;
-        startRunning([this, request, line, before]() {
+        startRunning([this, request, line, typed, before]() {
             std::string transcript;
             {
                 std::lock_guard<std::mutex> lock(outputMutex_);
                 capture_ = &transcript;
             }
-            session_->command(line);
             Machine& m = session_->machine();
+            Keyboard& keys = m.keyboard();
+            for (char ch : typed) replKeys_.push_back(Keyboard::keyForChar(uint8_t(ch)));
+            feedKeys();
+            session_->command(line);
+            // What the command did not read is no key of the program's.
+            replKeys_.clear();
+            while (keys.available()) keys.take();
             m.video().refresh();
             m.terminal().flush();
             {
@@ -1666,13 +1704,8 @@ void Adapter::keys(const json& rq) {
     // Standing still, the keys go in at once (a step then finds them).
     std::unique_lock<std::mutex> lock(machineMutex_, std::try_to_lock);
     if (lock.owns_lock() && !running_ && session_) {
-        std::lock_guard<std::mutex> k(keysMutex_);
-        Machine& m = session_->machine();
-        while (!keys_.empty()) {
-            m.keyboard().type(keys_.front());
-            keys_.pop_front();
-        }
-        m.keyboard().poll();
+        feedKeys();
+        session_->machine().keyboard().poll();
     }
     respond(rq, {{"accepted", keys.size()}});
 }

@@ -102,6 +102,7 @@ private:
     void afterRun(const StopReport& report);
     void endProgram();
     void onIdle();
+    void feedKeys();
     StopReport go(Motion how, bool lineSteps);
     // Runs free until a breakpoint (or `target`, when SP has passed `minSp`) stops it.
     bool runFree(std::optional<uint32_t> target, uint16_t minSp, StopReport& report);
@@ -167,6 +168,7 @@ private:
     std::chrono::steady_clock::time_point lastLook_;
     std::mutex keysMutex_;
     std::deque<uint16_t> keys_;
+    std::deque<uint16_t> replKeys_; // the worker's: answers to a REPL command's prompts
     std::mutex outputMutex_;
     std::string* capture_ = nullptr; // a REPL command's transcript while it runs
     std::unique_ptr<quill::dosrun::Codepage> outputCodepage_;
