@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/app_ids.h"
 #include "app/artwork.h"
 #include "app/command_table.h"
 #include "app/frame_build_context.h"
@@ -17,7 +18,9 @@
 #include "platform/lock_keys.h"
 #include "platform/standard_ids.h"
 #include "platform/status_bar.h"
+#include "platform/terminal.h"
 #include "platform/tool_bar.h"
+#include "platform/view.h"
 #include "relay/relay_receiver.h"
 
 #include <QApplication>
@@ -147,7 +150,10 @@ int CMainFrame::OnCreate() {
     if (!m_wndStatusBar->Create(this, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar->SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
         return -1;
-    m_wndStatusBar->SetPaneInfo(1, 1, 0, 80);
+    // At least 80 pixels, and room for a five-digit line with a three-digit column.
+    const int caretPaneWidth =
+        m_wndStatusBar->fontMetrics().horizontalAdvance(QStringLiteral("行:99999 列:999")) + 8;
+    m_wndStatusBar->SetPaneInfo(1, 1, 0, std::max(80, caretPaneWidth));
     setStatusBar(m_wndStatusBar);
     SetStatusBar(m_wndStatusBar);
     SetMessageText(QString());
@@ -158,6 +164,9 @@ int CMainFrame::OnCreate() {
     // A double-clicked message line takes the editor to the source line it names.
     m_wndLogBar->m_wndEdit->SetDoubleClickHandler([this](const QString& line) {
         if (m_pBuild) m_pBuild->GoToMessage(line);
+    });
+    m_wndLogBar->m_wndEdit->SetEscapeHandler([this] {
+        if (CView* view = GetActiveView()) view->GetWidget()->setFocus();
     });
 
     // Docking on every side; the toolbar at the top, the output bar at the bottom.
@@ -365,6 +374,8 @@ void CMainFrame::RememberNormalRect() {
 void CMainFrame::moveEvent(QMoveEvent* event) {
     CFrameWnd::moveEvent(event);
     RememberNormalRect();
+    // Run and debugger terminals open on the screen the IDE is on.
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -374,6 +385,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::showEvent(QShowEvent* event) {
     CFrameWnd::showEvent(event);
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
     if (m_bShownOnce) return;
     m_bShownOnce = true;
     m_wndLogBar->ApplySize();
@@ -392,6 +404,8 @@ void CMainFrame::ActivateFrame() {
     default:
         break;
     }
+    // The editor has the keyboard from the first moment, before anything else could take it.
+    if (CView* view = GetActiveView()) view->GetWidget()->setFocus();
     show();
 }
 

@@ -128,6 +128,7 @@ void CBuildCommands::RunProgram(const QString& path) {
     const build::PathParts parts =
         build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
     StartRelay(parts.fileName, parts.directory, true); // the result is not looked at
+    m_editor.Focus(); // the terminal is a window of its own; typing here stays in the source
 }
 
 void CBuildCommands::OnBuildRun() {
@@ -148,6 +149,7 @@ void CBuildCommands::CompileStarted(const QString& path) {
     // messages will name.
     m_editor.MarkCompiledLines();
     m_compiledPath = path;
+    m_compiledStamp = QFileInfo(path).lastModified();
     // The marks of the last compile go; this one's come with its output.
     m_messages.clear();
     m_currentMessage = -1;
@@ -232,14 +234,7 @@ void CBuildCommands::OnBuildBuild() {
     StartSequence(path, false);
 }
 
-long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
-    (void)wParam;
-    (void)lParam;
-    ShowOutput(build::g_replaceOutput == 1);
-    return 0;
-}
-
-void CBuildCommands::ShowOutput(bool replace) {
+void CBuildCommands::OnBuildDone(bool replace) {
     const QString old = m_output.OutputText();
     QByteArray output;
     {
@@ -253,6 +248,7 @@ void CBuildCommands::ShowOutput(bool replace) {
     const QString shown = replace ? text : old + text;
     m_output.SetOutputText(shown);
     MarkMessages(shown);
+    m_editor.Focus(); // after a build the student goes on typing in the source
 }
 
 void CBuildCommands::ReceiveOutput(const QByteArray& text) {
@@ -323,7 +319,7 @@ void CBuildCommands::PostBuildDone() {
     // Replace or append as the step that waited for this output decided: the next step
     // may set the flag anew before the UI thread gets to show it.
     const bool replace = build::g_replaceOutput == 1;
-    m_uiQueue.Post([this, replace] { ShowOutput(replace); });
+    m_uiQueue.Post([this, replace] { OnBuildDone(replace); });
 }
 
 void CBuildCommands::WorkerEnded() {

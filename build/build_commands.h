@@ -10,6 +10,7 @@
 #include "platform/ui_thread_queue.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -59,8 +60,10 @@ public:
     bool GoToMessage(const QString& outputLine);
     static constexpr const char* kMessageFileMissing = "找不到文件 %1，无法转到它的第 %2 行。";
 
-    // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
-    long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
+    // A waiting step's output has arrived: posted to the UI thread by the thread that waited
+    // for it, and shown in the output bar, replacing its text or after it as that step
+    // decided when it posted (the next step may have set the flag anew by now).
+    void OnBuildDone(bool replace);
 
     // RelayOutput arrived (on the UI thread): `text` is the tool's output up to its first
     // NUL, at most 4095 bytes. Stores it and wakes the thread waiting for it.
@@ -71,6 +74,9 @@ public:
     // The document the latest compile was started for (empty before the first); its lines
     // at that moment are followed by the editor's line tracker.
     const QString& CompiledPath() const { return m_compiledPath; }
+    // A document was opened: when it is the compiled file as it was compiled, the marks
+    // of that compile's messages come back on its lines.
+    void DocumentOpened();
 
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
@@ -98,8 +104,6 @@ private:
     void WorkerEnded() override;
 
     QString DocumentPath() const;
-    // Shows the stored output in the output bar, replacing its text or after it.
-    void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void SetRunSource(const QString& path);
@@ -147,6 +151,7 @@ private:
     std::mutex m_runSourceMutex;
     std::string m_runSource;
     QString m_compiledPath;
+    QDateTime m_compiledStamp; // the compiled file's time as the compile started
     // What the build sequence's run step starts (set on the UI thread before the sequence
     // starts, read by it).
     std::atomic<AfterBuild> m_afterBuild{AfterBuild::Run};

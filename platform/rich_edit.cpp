@@ -34,7 +34,9 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     initial.yHeight = 180;
     initial.SetFaceName("Tahoma");
     SetDefaultCharFormat(initial);
+    PaintOwnColours();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &CRichEditCtrl::OnModified);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &CRichEditCtrl::OnUpdateUI);
     m_debugMarks.Define();
     connect(this, &QsciScintilla::marginClicked, this,
             [this](int margin, int line, Qt::KeyboardModifiers) {
@@ -340,6 +342,18 @@ void CRichEditCtrl::EditDone() {
 void CRichEditCtrl::FireChange() {
     m_bChangePending = false;
     if (m_pSink) m_pSink->OnChange();
+}
+
+// Scintilla's own notice that the caret or the selection moved (or the text under them
+// changed), whatever did it: typing, an input method, undo, a drop, a program. Scintilla
+// sends it while it paints, so the owner hears of it once the painting is over.
+void CRichEditCtrl::OnUpdateUI(int updated) {
+    if (!(updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) || m_bCaretNoticeQueued) return;
+    m_bCaretNoticeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bCaretNoticeQueued = false;
+        if (m_pSink) m_pSink->OnCaretMoved();
+    });
 }
 
 void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {

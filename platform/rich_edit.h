@@ -31,6 +31,7 @@ public:
     virtual void OnKeyDone() {}     // after a key (and what Enter adds) was processed
     virtual void OnLButtonDown() {} // after the widget handled a left click
     virtual void OnRButtonDown(const QPoint& globalPos) { (void)globalPos; } // instead of it
+    virtual void OnCaretMoved() {} // the caret or the selection moved, whatever moved it
 };
 
 // Find flags.
@@ -104,6 +105,10 @@ public:
     // into view, a small one whole in idle time (rich_edit_lazy_wrap.cpp).
     void FollowTextSizeForWrapping();
     void IdleTimerFound(QTimer* timer); // Scintilla's timer for its idle work
+
+    // White paper, black text, light margins and selection, whatever the desktop's palette
+    // (rich_edit_colours.cpp); put back whenever the palette changes.
+    void PaintOwnColours();
 
     // Line numbers in the left margin (rich_edit_margins.cpp); off until switched on.
     void ShowLineNumbers(bool on);
@@ -179,11 +184,13 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
+    void OnUpdateUI(int updated);
     void EditDone();
     // Searches the target range [start, end), or backwards when start > end.
     std::int32_t Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
@@ -216,6 +223,7 @@ private:
     int m_editDepth = 0;
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
+    bool m_bCaretNoticeQueued = false;
     CLineTracker m_lineTracker{*this};
     void FindIdleTimer();
     QPointer<QTimer> m_pIdleTimer; // Scintilla's timer for its idle work

@@ -23,6 +23,8 @@ public:
         m_close = new QToolButton(this);
         m_close->setObjectName(QStringLiteral("closeButton"));
         m_close->setAutoRaise(true);
+        // Clickable, but never the keyboard's: a Space meant for the editor would close the bar.
+        m_close->setFocusPolicy(Qt::NoFocus);
         m_close->setFixedSize(14, 14);
         m_close->setIcon(CloseGlyph());
         m_close->setToolTip(QStringLiteral("关闭"));
