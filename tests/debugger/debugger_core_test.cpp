@@ -94,6 +94,8 @@ TEST(Base64, RoundTripsEveryLength) {
     }
     EXPECT_EQ(dbg::Base64Encode("Hello"), "SGVsbG8=");
     EXPECT_FALSE(dbg::Base64Decode("SGV*"));
+    EXPECT_EQ(dbg::Base64Decode("SGVs\r\nbG8="), "Hello"); // line breaks are skipped
+    EXPECT_FALSE(dbg::Base64Decode("SG=V"));               // nothing after the padding
 }
 
 namespace {
@@ -119,11 +121,12 @@ struct Wire {
 };
 
 std::string Response(const Json& request, bool success, Json body = Json::object()) {
-    Json r = {
-        {"seq", 100}, {"type", "response"}, {"request_seq", dbg::AsInt(dbg::At(request, "seq"))}};
-    r.update({{"command", dbg::AsString(dbg::At(request, "command"))},
-              {"success", success},
-              {"body", std::move(body)}});
+    const Json r = {{"seq", 100},
+                    {"type", "response"},
+                    {"request_seq", dbg::AsInt(dbg::At(request, "seq"))},
+                    {"command", dbg::AsString(dbg::At(request, "command"))},
+                    {"success", success},
+                    {"body", std::move(body)}};
     return dbg::FrameMessage(dbg::DumpJson(r));
 }
 
@@ -290,14 +293,51 @@ TEST_F(SessionFixture, AGoneAdapterFailsWhatWaits) {
     EXPECT_EQ(session.State(), dbg::SessionState::Idle);
 }
 
+TEST_F(SessionFixture, RepliesOfTheWrongShapeAreReadWithFallbacks) {
+    StartAndStop(13);
+    const std::size_t sentBefore = wire.sent.size();
+    // Not JSON, not an object, or no usable type or sequence number: dropped.
+    for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"type\":5}",
+                             R"({"type":"response","request_seq":"1","success":true})",
+                             R"({"type":"event","event":["stopped"]})", "{\"a\":\"\xff\"}"})
+        client.Receive(dbg::FrameMessage(text));
+    EXPECT_EQ(wire.sent.size(), sentBefore);
+    EXPECT_EQ(session.State(), dbg::SessionState::Stopped);
+    // A stop whose members have the wrong types: the thread falls back to the last one.
+    session.Next();
+    client.Receive(dbg::FrameMessage(
+        R"({"type":"event","event":"stopped","body":{"reason":7,"threadId":"one"}})"));
+    EXPECT_EQ(dbg::AsInt(dbg::At(wire.Last("stackTrace"), "arguments", "threadId")), 1);
+    client.Receive(Response(wire.Last("stackTrace"), true, *dbg::ParseJson(R"({"stackFrames":[
+                                {"id":"7","line":"13","source":"hello.asm"},
+                                [1],
+                                {"id":8,"line":14.0,"source":{"path":"/w/hello.asm"}}]})")));
+    ASSERT_EQ(listener.stops.size(), 2u);
+    const dbg::StopInfo& stop = listener.stops.back();
+    EXPECT_EQ(stop.reason, "");
+    ASSERT_EQ(stop.frames.size(), 3u);
+    EXPECT_EQ(stop.frames[0].id, 0);
+    EXPECT_EQ(stop.frames[0].line, 0);
+    EXPECT_EQ(stop.frames[0].path, "");
+    EXPECT_EQ(stop.frames[2].line, 14);
+    EXPECT_EQ(stop.frames[2].path, "/w/hello.asm");
+    // Frames that are not a list: a stop without frames.
+    session.Next();
+    client.Receive(EventMessage("stopped", Json{{"reason", "step"}}));
+    Answer("stackTrace", Json{{"stackFrames", Json{{"id", 1}}}});
+    ASSERT_EQ(listener.stops.size(), 3u);
+    EXPECT_TRUE(listener.stops.back().frames.empty());
+    EXPECT_EQ(session.State(), dbg::SessionState::Stopped);
+}
+
 TEST(DapClient, RefusesTheAdaptersOwnRequests) {
     Wire wire;
     dbg::DapClient client([&](const std::string& bytes) { wire.Write(bytes); });
     client.Receive(dbg::FrameMessage(R"({"seq":5,"type":"request","command":"runInTerminal"})"));
     ASSERT_EQ(wire.sent.size(), 1u);
-    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent, 0, "type")), "response");
-    EXPECT_EQ(dbg::AsInt(dbg::At(wire.sent, 0, "request_seq")), 5);
-    EXPECT_FALSE(dbg::AsBool(dbg::At(wire.sent, 0, "success"), true));
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent[0], "type")), "response");
+    EXPECT_EQ(dbg::AsInt(dbg::At(wire.sent[0], "request_seq")), 5);
+    EXPECT_FALSE(dbg::AsBool(dbg::At(wire.sent[0], "success"), true));
 }
 
 TEST(Breakpoints, EntriesRoundTrip) {
@@ -338,6 +378,23 @@ TEST(Screen, ATextPageWithAttributesAndCursor) {
     EXPECT_EQ(image->cursorColumn, 1);
     EXPECT_EQ(dbg::ParseScreen(*dbg::ParseJson(R"({"counter":4,"changed":false})"))->changed,
               false);
+}
+
+TEST(Screen, AnAnswerOfTheWrongShapeIsNoScreen) {
+    for (
+        const char* text :
+        {R"([1])", R"({"changed":true,"columns":"80","rows":25})",
+         R"({"changed":true,"columns":80,"rows":25,"attributes":"zz"})",
+         R"({"changed":true,"kind":"graphics","width":2,"height":1,"palette":[1],"pixels":"AAA="})",
+         R"({"changed":true,"kind":"graphics","width":2,"height":1,"pixels":7})"})
+        EXPECT_FALSE(dbg::ParseScreen(*dbg::ParseJson(text))) << text;
+    // Rows that are not text read as blank ones; a cursor that is no object as the corner.
+    const auto image = dbg::ParseScreen(*dbg::ParseJson(
+        R"({"changed":true,"columns":2,"rows":2,"text":[5,"ab",null],"cursor":"x"})"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->text, (std::vector<std::u32string>{U"  ", U"ab"}));
+    EXPECT_EQ(image->cursorRow, 0);
+    EXPECT_TRUE(image->cursorVisible);
 }
 
 TEST(Screen, APictureMustFillItsSize) {
