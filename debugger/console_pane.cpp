@@ -8,7 +8,6 @@
 CConsolePane::CConsolePane(QWidget* parent) : CDebugPane(parent) {}
 
 int CConsolePane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -12,7 +12,6 @@ const QColor kChanged(0xD0, 0x00, 0x00);
 CFlagsPane::CFlagsPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CFlagsPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("flagsTree"));
     m_pTree->setColumnCount(3);

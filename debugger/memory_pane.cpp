@@ -16,7 +16,6 @@ constexpr int kTextColumn = CMemoryPane::kColumns;
 CMemoryPane::CMemoryPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CMemoryPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);

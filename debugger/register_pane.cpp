@@ -14,7 +14,6 @@ const QColor kChanged(0xD0, 0x00, 0x00);
 CRegisterPane::CRegisterPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CRegisterPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("registerTree"));
     m_pTree->setColumnCount(2);

@@ -187,7 +187,6 @@ void CScreenView::keyPressEvent(QKeyEvent* event) {
 CScreenPane::CScreenPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CScreenPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pView = new CScreenView(*this, this);
     setWidget(m_pView);
     m_poll.setInterval(kPollMs);

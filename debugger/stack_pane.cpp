@@ -9,7 +9,6 @@
 CStackPane::CStackPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CStackPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("stackTree"));
     m_pTree->setColumnCount(3);

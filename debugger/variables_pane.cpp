@@ -10,7 +10,6 @@ constexpr int kWatchRole = Qt::UserRole + 1; // index of the watch; -1 the new-w
 CVariablesPane::CVariablesPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CVariablesPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("variablesTree"));
     m_pTree->setColumnCount(2);
