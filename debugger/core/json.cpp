@@ -52,8 +52,15 @@ const Json& AsArray(const Json& value) {
 }
 
 std::optional<Json> ParseJson(std::string_view text) {
-    Json value = Json::parse(text, nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+    // Copying or writing a value recurses, so a value nested without end is refused here.
+    constexpr int kMaxDepth = 200;
+    bool tooDeep = false;
+    const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t, Json&) {
+        if (depth >= kMaxDepth) tooDeep = true; // the outermost value is at depth 0
+        return !tooDeep;
+    };
+    Json value = Json::parse(text, depthCheck, false);
+    if (tooDeep || value.is_discarded()) return std::nullopt;
     return value;
 }
 

@@ -22,6 +22,14 @@ TEST(Json, RefusesWhatIsNotOneValue) {
                              "\"\\x\"", "[1]]", "Content-Length: 2", "\"\xff\""})
         EXPECT_FALSE(dbg::ParseJson(text)) << text;
     EXPECT_FALSE(dbg::ParseJson(std::string(100000, '[')));
+    // Nested deeper than 200 levels: refused, it could not be copied without a deep recursion.
+    const auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    EXPECT_TRUE(dbg::ParseJson(nested(200)));
+    EXPECT_FALSE(dbg::ParseJson(nested(201)));
+    EXPECT_FALSE(dbg::ParseJson("{\"a\":" + nested(100000) + "}"));
     EXPECT_EQ(dbg::AsString(*dbg::ParseJson(R"("\u00e9\u4e2d\ud83d\ude00")")), "é中😀");
 }
 
