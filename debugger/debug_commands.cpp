@@ -397,7 +397,7 @@ void CDebugCommands::RefreshPanes(bool newStop) {
             [this, newStop](const dbg::DapResponse& response) {
                 bool data = false;
                 for (const dbg::Json& scope : dbg::AsArray(dbg::At(response.body, "scopes"))) {
-                    const std::string& name = dbg::AsString(dbg::At(scope, "name"));
+                    const std::string name = dbg::AsString(dbg::At(scope, "name"));
                     const int reference =
                         static_cast<int>(dbg::AsInt(dbg::At(scope, "variablesReference")));
                     if (name == "Registers" && m_pRegisters) m_pRegisters->Load(reference, newStop);

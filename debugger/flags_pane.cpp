@@ -42,8 +42,8 @@ void CFlagsPane::Load(int variablesReference) {
                 m_pTree->clear();
                 for (const dbg::Json& variable :
                      dbg::AsArray(dbg::At(response.body, "variables"))) {
-                    const std::string& name = dbg::AsString(dbg::At(variable, "name"));
-                    const std::string& code = dbg::AsString(dbg::At(variable, "value"));
+                    const std::string name = dbg::AsString(dbg::At(variable, "name"));
+                    const std::string code = dbg::AsString(dbg::At(variable, "value"));
                     const auto bit = dbg::FlagBit(name, code);
                     const QString qname = QString::fromStdString(name);
                     const QString qcode = QString::fromStdString(code);

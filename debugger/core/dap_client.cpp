@@ -19,7 +19,7 @@ void DapClient::Receive(std::string_view bytes) {
 }
 
 void DapClient::Dispatch(const Json& message) {
-    const std::string& type = AsString(At(message, "type"));
+    const std::string type = AsString(At(message, "type"));
     if (type == "event") {
         if (m_onEvent) m_onEvent(AsString(At(message, "event")), At(message, "body"));
         return;

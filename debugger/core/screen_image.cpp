@@ -109,7 +109,7 @@ std::optional<ScreenImage> ParseScreen(const Json& body) {
     }
     image.text.resize(static_cast<std::size_t>(image.rows),
                       std::u32string(static_cast<std::size_t>(image.columns), U' '));
-    const std::string& attributes = AsString(At(body, "attributes"));
+    const std::string attributes = AsString(At(body, "attributes"));
     for (std::size_t i = 0; i + 1 < attributes.size(); i += 2) {
         const int high = HexDigit(attributes[i]);
         const int low = HexDigit(attributes[i + 1]);

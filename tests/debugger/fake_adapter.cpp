@@ -315,7 +315,7 @@ Json Variables(int reference) {
 
 void Handle(const Json& request) {
     Log(request);
-    const std::string& command = dbg::AsString(dbg::At(request, "command"));
+    const std::string command = dbg::AsString(dbg::At(request, "command"));
     // An adapter that breaks down: gone without a word at this request.
     if (dbg::AsString(dbg::At(g_script, "crashOn")) == command) std::_Exit(3);
     // One that answers what cannot be read, or that does not answer at all.
@@ -386,16 +386,16 @@ void Handle(const Json& request) {
         Respond(request, true,
                 Variables(static_cast<int>(dbg::AsInt(dbg::At(args, "variablesReference")))));
     } else if (command == "setVariable") {
-        const std::string& name = dbg::AsString(dbg::At(args, "name"));
-        const std::string& value = dbg::AsString(dbg::At(args, "value"));
+        const std::string name = dbg::AsString(dbg::At(args, "name"));
+        const std::string value = dbg::AsString(dbg::At(args, "value"));
         if (dbg::AsInt(dbg::At(args, "variablesReference")) == 2)
             g_flags[name] = value;
         else
             g_registers[name] = value;
         Respond(request, true, Json{{"value", value}});
     } else if (command == "evaluate") {
-        const std::string& expression = dbg::AsString(dbg::At(args, "expression"));
-        const std::string& context = dbg::AsString(dbg::At(args, "context"));
+        const std::string expression = dbg::AsString(dbg::At(args, "expression"));
+        const std::string context = dbg::AsString(dbg::At(args, "context"));
         std::string result;
         if (context == "repl")
             result = "transcript of " + expression;
