@@ -1491,6 +1491,8 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         flags_ &= ~flag::IF;
         return;
     case 0xFB:
+        // An interrupt waits one more instruction after STI turns them on.
+        if (!(flags_ & flag::IF)) inhibitIrq_ = true;
         flags_ |= flag::IF;
         return;
     case 0xFC:
