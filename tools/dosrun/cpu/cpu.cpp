@@ -768,6 +768,8 @@ template <class W> void Cpu::execute0F() {
         regOperand<W>() = W(i);
         return;
     }
+    case 0x01:
+        return systemGroup<W>();
     case 0xB0:
         decodeModrm(), compareExchange<uint8_t>();
         return;
@@ -788,6 +790,49 @@ template <class W> void Cpu::execute0F() {
             return;
         }
         return unsupported(uint16_t(0x0F00 | op));
+    }
+}
+
+// 0F 01: SGDT, SIDT, LGDT, LIDT take 6 bytes in memory (with a word operand size
+// only 24 bits of the base count); SMSW and LMSW the low word of CR0, where LMSW can
+// set PE but not clear it, and protected mode is not run here; INVLPG has no pages
+// to drop in real mode.
+template <class W> void Cpu::systemGroup() {
+    decodeModrm();
+    const int form = regField_;
+    if (form == 5 || (mod_ == 3 && form != 4 && form != 6)) return unsupported(0x0F01);
+    const uint32_t baseMask = sizeof(W) == 4 ? 0xFFFFFFFF : 0x00FFFFFF;
+    switch (form) {
+    case 0:
+    case 1: {
+        const TableRegister& t = form == 0 ? gdtr_ : idtr_;
+        wr16(eaBase_, eaOff_, t.limit);
+        // The 386 stores the base's top byte as it is with a 32-bit operand and as 0
+        // with a 16-bit one.
+        wr32(eaBase_, uint16_t(eaOff_ + 2), t.base & baseMask);
+        return;
+    }
+    case 2:
+    case 3: {
+        TableRegister& t = form == 2 ? gdtr_ : idtr_;
+        t.limit = rd16(eaBase_, eaOff_);
+        t.base = rd32(eaBase_, uint16_t(eaOff_ + 2)) & baseMask;
+        return;
+    }
+    case 4:
+        writeRm<uint16_t>(msw_);
+        return;
+    case 6: {
+        const uint16_t v = readRm<uint16_t>();
+        msw_ = uint16_t((msw_ & ~0x000E) | (v & 0x000F) | (msw_ & 1));
+        if (msw_ & 1) {
+            faultText = "protected mode (LMSW with PE set) is not run here";
+            stop(Stop::Fault);
+        }
+        return;
+    }
+    default:
+        return; // INVLPG
     }
 }
 

@@ -352,6 +352,7 @@ private:
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
+    template <class W> void systemGroup();
     template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
     template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
     template <class T, int Op, bool Plain> DOSRUN_INLINE void aluRmReg();
@@ -415,6 +416,15 @@ private:
     bool irqPending_ = false;
     uint8_t pendingIrq_ = 0;
     bool inhibitIrq_ = false; // one instruction after MOV SS / POP SS
+    // The 0F 01 group's registers as real mode sees them: the descriptor tables'
+    // limit and base (the interrupt table stays at 0 for the interpreter), and the
+    // machine status word (ET: a coprocessor of the 387 kind).
+    struct TableRegister {
+        uint16_t limit;
+        uint32_t base;
+    };
+    TableRegister gdtr_{0xFFFF, 0}, idtr_{0x03FF, 0};
+    uint16_t msw_ = 0x0010;
     bool popCs_ = true;
 
     uint16_t faultOpcode_ = 0;
