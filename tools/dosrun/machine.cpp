@@ -15,9 +15,9 @@ namespace quill::dosrun {
 namespace fs = std::filesystem;
 
 Machine::Machine(const RunOptions& options)
-    : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
-      codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_),
-      clock_(memory_),
+    : options_(options), cpu_(memory_, options.cpu),
+      terminal_(options.inputFd, options.outputFd, options.typedInput), codepage_(options.codepage),
+      video_(memory_, terminal_, codepage_), keyboard_(terminal_), clock_(memory_),
       system_(video_, terminal_, [this](std::chrono::microseconds span) { wait(span); }),
       ports_([this](const std::string& t) { note(t); }), pit_([this] { speakerTone(); }),
       vgaPorts_(memory_) {
@@ -39,6 +39,7 @@ Machine::Machine(const RunOptions& options)
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();
+        if (idleHook_) idleHook_();
         if (breakRequested()) {
             cpu_.stop(Stop::Interrupted);
             return false;
@@ -58,6 +59,7 @@ Machine::~Machine() {
 
 void Machine::note(const std::string& text) {
     terminal_.flush();
+    if (options_.noteSink) return options_.noteSink(text);
     // While the terminal is raw a line feed does not return the carriage.
     std::fprintf(stderr, "dosrun: %s%s", text.c_str(), isatty(2) ? "\r\n" : "\n");
     std::fflush(stderr);
@@ -241,6 +243,7 @@ void Machine::wait(std::chrono::microseconds span) {
 }
 
 void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
+    if (idleHook_) idleHook_();
     if (terminal_.inputIsTerminal()) {
         keyboard_.poll();
         if (kbc_.next()) pic_.request(1);

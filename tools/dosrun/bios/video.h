@@ -58,6 +58,8 @@ public:
     // The screen's text, one line per row with trailing blanks removed, up to the
     // last row that holds anything.
     std::string screenText() const;
+    // The picture of the graphics modes (null until the first mode change).
+    const GraphicsView* graphics() const { return graphics_.get(); }
 
 private:
     uint8_t& cell(int row, int col, int plane) {
