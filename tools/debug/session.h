@@ -80,6 +80,9 @@ private:
     ProgramSymbols symbols_;
     std::filesystem::path program_;
     std::vector<std::string> arguments_;
+    // The program's folder, fixed by the command line: N, L and W name files in it only.
+    std::filesystem::path folder_;
+    bool programInFolder(std::string& problem) const; // program_ reachable below folder_
     bool loaded_ = false;
     bool ended_ = false;
     Address nextDump_{}, nextUnassemble_{}, nextAssemble_{};

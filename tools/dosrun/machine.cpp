@@ -27,6 +27,7 @@ Machine::Machine(const RunOptions& options)
     attachDevices();
     video_.attachColours(vgaPorts_);
     video_.setNote([this](const std::string& t) { note(t); });
+    video_.setWork([this](uint64_t units) { return work(units); });
     keyboard_.setCodepage(&codepage_);
     keyboard_.setRefresh([this] { video_.refresh(); });
     if (terminal_.inputIsTerminal()) {
@@ -183,8 +184,14 @@ Stop Machine::advance(uint64_t limit) {
             if (executed_ - first >= limit) return Stop::Limit;
             slice = std::min<uint64_t>(slice, limit - (executed_ - first));
         }
+        if (options_.maxInstructions) { // the whole session's bound, when one is given
+            if (executed_ + waited_ >= options_.maxInstructions) return Stop::Limit;
+            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_ - waited_);
+        }
         executed_ += cpu_.run(slice);
-        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
+        // SIGTERM and SIGHUP end the run too; the caller ends itself after them.
+        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted ||
+            Terminal::terminationSignal().load()) {
             Terminal::interruptRequested().store(false);
             dos_->takeBreakInWait(); // the debugger stops at the read, to run it again
             cpu_.resume();
@@ -222,6 +229,13 @@ void Machine::serviceKeyboard() {
 bool Machine::limitReached() const {
     if (options_.maxInstructions && executed_ + waited_ >= options_.maxInstructions) return true;
     return std::chrono::steady_clock::now() >= deadline_;
+}
+
+bool Machine::work(uint64_t units) {
+    executed_ += units;
+    if (!Terminal::terminationSignal().load() && !breakRequested() && !limitReached()) return true;
+    cpu_.stop(Stop::Limit); // the run loop looks at them between slices: end this one
+    return false;
 }
 
 void Machine::wait(std::chrono::microseconds span) {
@@ -425,7 +439,9 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     case 0x09:
         return keyboard_.int09(cpu, kbc_, pic_);
     case 0x10:
-        return video_.int10(cpu);
+        video_.int10(cpu);
+        (void)work(0); // a loop of long calls is looked at after each
+        return;
     case 0x11:
         return int11(cpu);
     case 0x12:
@@ -439,7 +455,9 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     case 0x20:
         return dos_->int20(cpu);
     case 0x21:
-        return dos_->int21(cpu);
+        dos_->int21(cpu);
+        (void)work(0);
+        return;
     case 0x23: {
         // The default Ctrl+C handler ends the program.
         video_.streamChar('^'), video_.streamChar('C');

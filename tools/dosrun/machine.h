@@ -86,7 +86,8 @@ public:
     // debugger's moment to look at the screen and hand the machine keys.
     void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
     // Runs until the program stops or `limit` instructions have run (0: no limit);
-    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared.
+    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared, and
+    // so do SIGTERM and SIGHUP (Terminal::terminationSignal() tells them apart).
     Stop advance(uint64_t limit);
     // Runs one instruction (a REP string instruction whole) without timer interrupts.
     Stop step();
@@ -108,6 +109,9 @@ private:
     void wait(std::chrono::microseconds span);
     // The wait's share of the limits is spent: true when the run must end now.
     bool limitReached() const;
+    // A service's work of `units` (one a character or byte), counted as instructions;
+    // false when a signal, Ctrl+C or a limit ends the run (the slice ends too).
+    bool work(uint64_t units);
     bool breakRequested();
     void attachDevices();
     void speakerTone();
