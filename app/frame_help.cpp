@@ -1,6 +1,7 @@
 // F1: the help page of the word under the editor's caret.
 #include "app/main_frame.h"
 #include "editor/quill_view.h"
+#include "help/core/help_summary.h"
 #include "help/core/help_topic.h"
 #include "help/help_window.h"
 
@@ -29,4 +30,16 @@ void CMainFrame::OnHelpTopic() {
 
 CHelpWnd* CMainFrame::HelpWindow() const {
     return m_pHelpWnd.data();
+}
+
+void CMainFrame::ConnectCompletionHelp() {
+    QStringList words;
+    for (const std::string& key : help::WordKeys(HelpLibrary()))
+        words.append(QString::fromStdString(key));
+    CQuillView::SetCompletionSources(
+        [](const QString& word) {
+            const help::Page* page = HelpLibrary().Find(word.toStdString());
+            return page ? QString::fromStdString(help::FirstSentence(*page)) : QString();
+        },
+        words);
 }

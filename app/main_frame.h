@@ -40,6 +40,8 @@ public:
     // F1: the help page of what the caret stands on, or the index.
     void OnHelpTopic();
     CHelpWnd* HelpWindow() const;
+    // Completion in the editor offers the help's words and shows their pages' first lines.
+    static void ConnectCompletionHelp();
     void OnUpdateViewOutputBar(CCmdUI* ui);
     // RelayOutput: the text up to its first NUL, at most 4095 bytes and never past cbData.
     void OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
