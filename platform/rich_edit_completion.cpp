@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -27,7 +28,12 @@ void CRichEditCtrl::ConnectCompletion() {
     connect(this, &QsciScintillaBase::SCN_AUTOCSELECTIONCHANGE, this,
             [this](const char* selection, int, int) { OnCompletionSelectionChange(selection); });
     connect(this, &QsciScintillaBase::SCN_AUTOCCANCELLED, this, &CRichEditCtrl::HideCompletionHelp);
-    connect(this, &QsciScintillaBase::SCN_AUTOCCOMPLETED, this, &CRichEditCtrl::HideCompletionHelp);
+    connect(this, &QsciScintillaBase::SCN_AUTOCCOMPLETED, this, [this] {
+        HideCompletionHelp();
+        // The entry's colours come while the list closes, and Scintilla leaves them
+        // unpainted: paint once it is done.
+        QTimer::singleShot(0, this, [this] { viewport()->update(); });
+    });
     connect(this, &QsciScintillaBase::SCN_FOCUSOUT, this, &CRichEditCtrl::HideCompletionHelp);
     // The list also closes without a notice (the caret moved away): follow it.
     connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) {
@@ -99,7 +105,12 @@ void CRichEditCtrl::ShowCompletionHelpFor(const QString& word) {
     for (const QListWidget* list : findChildren<QListWidget*>()) // a new one each time
         if (list->isVisible() && list->count() > 0) shown = list;
     if (shown) {
-        at = shown->mapToGlobal(QPoint(shown->width() + 2, 0));
+        // Level with the chosen entry.
+        int row = 0;
+        if (const QListWidgetItem* item = shown->currentItem())
+            row = shown->viewport()->mapTo(shown, shown->visualItemRect(item).topLeft()).y();
+        row = std::clamp(row, 0, std::max(0, shown->height() - m_pCompletionHelp->height()));
+        at = shown->mapToGlobal(QPoint(shown->width() + 2, row));
     } else {
         const long pos = SendScintilla(SCI_GETCURRENTPOS);
         const int x = static_cast<int>(SendScintilla(SCI_POINTXFROMPOSITION, 0UL, pos));

@@ -44,6 +44,7 @@ private slots:
     void typingTwoLettersOffersTheWords();
     void enterAndTabTakeTheEntry_data();
     void enterAndTabTakeTheEntry();
+    void takenEntryInTheMiddleIsColoured();
     void typingOnFilters();
     void labelsOfTheTextAreOffered();
     void noListInCommentsStringsOrNumbers_data();
@@ -118,9 +119,21 @@ void CompletionTest::enterAndTabTakeTheEntry() {
     // The entry replaces what was typed, and Enter adds no line break of its own.
     QCOMPARE(f.Text(), text);
     QCOMPARE(f.CaretPos(), int(text.size()));
+    // and is coloured as the keyword it is.
+    QCOMPARE(f.Edit().GetCharFormatAt(int(text.size()) - 1).crTextColor, RGB(0, 0, 255));
     // The entry is one undo step away from what was typed.
     f.Edit().Undo();
     QCOMPARE(f.Text(), typed.toLatin1());
+}
+
+void CompletionTest::takenEntryInTheMiddleIsColoured() {
+    EditorFixture f;
+    f.SetText("  int 21h\r\r  end start\r");
+    f.Caret(10);
+    Type(f.Port(), "  mo");
+    QTest::keyClick(f.Port(), Qt::Key_Return);
+    QCOMPARE(f.Text(), QByteArray("  int 21h\r  mov\r  end start\r"));
+    QCOMPARE(f.Edit().GetCharFormatAt(12).crTextColor, RGB(0, 0, 255));
 }
 
 void CompletionTest::typingOnFilters() {
