@@ -162,7 +162,9 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
     std::string body =
         mnemonic + (operands.empty() ? "" : " " + hexToAssembler(directMemory(operands)));
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
-        body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
+        body =
+            mnemonic + " " +
+            hexToAssembler(space == std::string::npos ? std::string() : trim(text.substr(space)));
 
     const char* directive = cpu == LineCpu::I386 ? ".486\n" : cpu == LineCpu::I186 ? ".186\n" : "";
     std::string source = directive + farSegment +
