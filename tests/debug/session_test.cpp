@@ -125,6 +125,7 @@ DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
 0180:0106 E2FB          LOOP    0103
 -q
 )"},
+    // Each step leaves the single-step interrupt's frame (IP, CS, FLAGS) below SP.
     {"E and D on the stack",
      "e ss:fffc 11 22\nd ss:fff0\nt\nt\nd ss:fff0 l 10\ne ss:fffc\n33 44\nd ss:fffc l 4\nq\n",
      R"(-e ss:fffc 11 22
@@ -139,7 +140,7 @@ AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
 DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
 0180:011F 43            INC     BX
 -d ss:fff0 l 10
-0180:FFF0  00 00 00 00 00 00 00 00-00 00 00 00 06 01 00 00   ................
+0180:FFF0  00 00 00 00 00 00 1F 01-80 01 02 F3 06 01 00 00   ................
 -e ss:fffc
 0180:FFFC  06.33   01.44
 -d ss:fffc l 4
