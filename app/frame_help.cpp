@@ -4,6 +4,7 @@
 #include "build/output_bar.h"
 #include "editor/quill_view.h"
 #include "help/core/help_message.h"
+#include "help/core/help_summary.h"
 #include "help/core/help_topic.h"
 #include "help/help_window.h"
 
@@ -36,4 +37,16 @@ void CMainFrame::OnHelpTopic() {
 
 CHelpWnd* CMainFrame::HelpWindow() const {
     return m_pHelpWnd.data();
+}
+
+void CMainFrame::ConnectCompletionHelp() {
+    QStringList words;
+    for (const std::string& key : help::WordKeys(HelpLibrary()))
+        words.append(QString::fromStdString(key));
+    CQuillView::SetCompletionSources(
+        [](const QString& word) {
+            const help::Page* page = HelpLibrary().Find(word.toStdString());
+            return page ? QString::fromStdString(help::FirstSentence(*page)) : QString();
+        },
+        words);
 }

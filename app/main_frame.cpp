@@ -89,6 +89,7 @@ CMainFrame::CMainFrame()
     SetIdlePrompt(QStringLiteral("就绪"));
     setWindowIcon(MainIcon());
     CreateCommands();
+    ConnectCompletionHelp();
 }
 
 CMainFrame::~CMainFrame() {

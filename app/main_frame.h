@@ -41,6 +41,8 @@ public:
     // F1: the help page of what the caret stands on, or the index.
     void OnHelpTopic();
     CHelpWnd* HelpWindow() const;
+    // Completion in the editor offers the help's words and shows their pages' first lines.
+    static void ConnectCompletionHelp();
     void OnUpdateViewOutputBar(CCmdUI* ui);
     // Checking as the user types ("Settings", "LiveCheck"), stored as soon as it is switched.
     void OnViewLiveCheck();

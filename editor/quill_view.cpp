@@ -238,7 +238,7 @@ void CQuillView::OnChange() {
 // ---- Keys and mouse -------------------------------------------------------------------
 
 void CQuillView::PreKeyDown(QKeyEvent* event) {
-    (void)event;
+    m_keyText = event->text();
     GetRichEditCtrl().GetSel(m_selBeforeKey[0], m_selBeforeKey[1]);
     SetPaneText(kInsertPane, CRichEditCtrl::InsertToggleState() ? QStringLiteral("插入")
                                                                 : QStringLiteral("改写"));
@@ -264,6 +264,7 @@ void CQuillView::OnKeyDone() {
     std::int32_t start = 0, end = 0;
     GetRichEditCtrl().GetSel(start, end);
     if (start != m_selBeforeKey[0] || end != m_selBeforeKey[1]) ShowCaretPane();
+    OfferCompletion();
 }
 
 void CQuillView::OnLButtonDown() {

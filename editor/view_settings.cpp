@@ -43,6 +43,7 @@ void CQuillView::CreateEdit() {
     auto* edit = new CRichEditCtrl;
     m_pEdit = edit;
     edit->SetSink(this);
+    edit->SetCompletionHelp([this](const QString& word) { return CompletionHelpFor(word); });
     QObject::connect(edit, &QObject::destroyed, [this] { OnDestroy(); });
 
     IProfileStore* store = AfxGetProfileStore();

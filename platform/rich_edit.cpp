@@ -46,6 +46,7 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
             });
     connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &CRichEditCtrl::OnDwellStart);
     connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this] { emit HoverEnded(); });
+    ConnectCompletion();
 }
 
 CRichEditCtrl::~CRichEditCtrl() {
@@ -437,8 +438,10 @@ void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier)
         g_insertToggle = !g_insertToggle;
     if (m_pSink) m_pSink->PreKeyDown(event);
+    // Enter in the completion list takes the entry and puts no line break in.
     const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                       !CompletionActive();
     if (enter) BeginUndoStep(); // the break and the copied indent undo together
     BeginEdit();
     QsciScintilla::keyPressEvent(event);

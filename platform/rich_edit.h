@@ -14,10 +14,13 @@
 
 #include <QAccessible>
 #include <QByteArray>
+#include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QKeyEvent;
@@ -183,6 +186,18 @@ public:
     // Changes of the text so far (every insertion or deletion counts one).
     std::uint64_t ChangeCount() const { return m_changeCount; }
 
+    // Completion (rich_edit_completion.cpp): Scintilla's own list under the caret offers
+    // `words` for the `typed` characters before it (matched without regard to case); Enter
+    // or Tab takes the chosen entry, Esc closes the list. Beside the list a line of help
+    // tells about the chosen entry, as `help` gives it (nothing shown for an empty text).
+    void ShowCompletion(int typed, const QStringList& words);
+    bool CompletionActive() const;
+    void CancelCompletion();
+    void SetCompletionHelp(std::function<QString(const QString& word)> help);
+    // The help line beside the list, and whether it shows; for checks.
+    QString CompletionHelpShown() const;
+    QLabel* CompletionHelpLabel() const { return m_pCompletionHelp; }
+
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
     void EndEdit();
@@ -256,4 +271,11 @@ private:
     std::int32_t m_changedStart = -1; // the span edits touched; -1: none since taken
     std::int32_t m_changedEnd = -1;
     void OnDwellStart(int position, int x, int y);
+
+    void ConnectCompletion(); // from the constructor
+    void OnCompletionSelectionChange(const char* selection);
+    void ShowCompletionHelpFor(const QString& word);
+    void HideCompletionHelp();
+    std::function<QString(const QString&)> m_completionHelp;
+    QLabel* m_pCompletionHelp = nullptr; // a child: goes with the widget
 };

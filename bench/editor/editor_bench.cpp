@@ -1,6 +1,6 @@
 // Editor figures: opening and colouring a 10 MB source, the change handler while typing
-// into a 100,000-line source, Replace All and its Undo on that source, and Scintilla's own
-// assembly lexer on the same text.
+// into a 100,000-line source with completion's label scan, Replace All and its Undo on that
+// source, and Scintilla's own assembly lexer on the same text.
 // Run offscreen: QT_QPA_PLATFORM=offscreen editor_bench (BENCH_BYTES sets the size of the
 // large file, BENCH_NOWRAP switches word wrap off).
 
@@ -248,11 +248,22 @@ int main(int argc, char** argv) {
         painted.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     edit.SetSink(&view);
+    // Completion scans the whole text for its labels each time it offers a list.
+    std::vector<double> labelScan;
+    qsizetype labels = 0;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        labels = view.LabelsOfText().size();
+        labelScan.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n", sourceLines);
     std::printf("  change handler             median %8.4f ms, max %8.4f ms\n",
                 Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
     std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
     std::printf("  keystroke and its repaint  median %8.4f ms\n", Median(painted));
+    std::printf("  completion's label scan    median %8.1f ms (%lld labels)\n", Median(labelScan),
+                static_cast<long long>(labels));
 
     // Replace All of a frequent word over the whole 100,000-line source, its Undo, and a
     // keystroke afterwards (wrap as set above).
