@@ -1387,6 +1387,16 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0xD7:
         reg8(AL) = rd8(dataSegBase<Plain>(), uint16_t(reg16(BX) + reg8(AL)));
         return;
+    case 0xD8:
+    case 0xD9:
+    case 0xDA:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+        escape<Plain>(op);
+        return;
     case 0xE2: { // LOOP, the common one, apart from the tests of ZF
         int8_t d = int8_t(fetch8());
         uint16_t& cx = reg16(CX);
@@ -1554,6 +1564,24 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
 
 #undef ALU_GROUP
 #undef EIGHT
+
+// A coprocessor instruction: its ModRM and displacement are read whether or not a
+// coprocessor is there to run it.
+template <bool Plain> [[gnu::noinline]] void Cpu::escape(uint8_t op) {
+    const uint32_t code = (base_[CS] + uint16_t(ip_ - 1)) & Memory::kMask;
+    const uint8_t modrm = fetch8();
+    decodeModrm<Plain>(modrm);
+    if (!fpu_) return;
+    struct Operand final : FpuMemory {
+        Cpu& cpu;
+        uint32_t base;
+        uint16_t off;
+        Operand(Cpu& c, uint32_t b, uint16_t o) : cpu(c), base(b), off(o) {}
+        uint8_t read(unsigned at) override { return cpu.rd8(base, uint16_t(off + at)); }
+        void write(unsigned at, uint8_t v) override { cpu.wr8(base, uint16_t(off + at), v); }
+    } operand(*this, eaBase_, eaOff_);
+    fpu_->execute(op, modrm, operand, reg16(AX), code, (eaBase_ + eaOff_) & Memory::kMask);
+}
 
 uint8_t Cpu::prefixes(uint8_t op) {
     const bool has386 = model_ == CpuModel::I386;
