@@ -1571,6 +1571,10 @@ template <bool Plain> [[gnu::noinline]] void Cpu::escape(uint8_t op) {
     const uint32_t code = (base_[CS] + uint16_t(ip_ - 1)) & Memory::kMask;
     const uint8_t modrm = fetch8();
     decodeModrm<Plain>(modrm);
+    coprocessor(uint16_t((op << 8) | modrm), code);
+}
+
+void Cpu::coprocessor(uint16_t opModrm, uint32_t code) {
     if (!fpu_) return;
     struct Operand final : FpuMemory {
         Cpu& cpu;
@@ -1580,7 +1584,8 @@ template <bool Plain> [[gnu::noinline]] void Cpu::escape(uint8_t op) {
         uint8_t read(unsigned at) override { return cpu.rd8(base, uint16_t(off + at)); }
         void write(unsigned at, uint8_t v) override { cpu.wr8(base, uint16_t(off + at), v); }
     } operand(*this, eaBase_, eaOff_);
-    fpu_->execute(op, modrm, operand, reg16(AX), code, (eaBase_ + eaOff_) & Memory::kMask);
+    fpu_->execute(uint8_t(opModrm >> 8), uint8_t(opModrm), operand, reg16(AX), code,
+                  (eaBase_ + eaOff_) & Memory::kMask);
 }
 
 uint8_t Cpu::prefixes(uint8_t op) {

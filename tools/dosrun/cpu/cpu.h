@@ -371,6 +371,9 @@ private:
     void divideError();
     void unsupported(uint16_t opcode);
     template <bool Plain> void escape(uint8_t op);
+    // Runs an escape (its byte and ModRM; a memory operand decoded into eaBase_ and
+    // eaOff_) on the coprocessor, if there is one.
+    void coprocessor(uint16_t opModrm, uint32_t code);
     template <class W> DOSRUN_INLINE void pushW(W v);
     template <class W> DOSRUN_INLINE W popW();
     template <class W> void bitTest(int op, unsigned bitOffset, bool memory);

@@ -51,18 +51,20 @@ bool isDenormal(long double v) {
 // and its control word set to the program's rounding and precision meanwhile. The
 // memory operands keep the compiler from moving the arithmetic across them.
 #if defined(__x86_64__) || defined(__i386__)
+// The host's flags are kept clear between operations (this file's long double
+// arithmetic is the only x87 work the program does), so that clearing them, which is
+// slow, is needed only after an operation that raised something. The memory operands
+// keep the compiler from moving the arithmetic across the reads.
 inline void hostClear(long double& a, long double& b) {
-    asm volatile("fnclex" : "+m"(a), "+m"(b));
+    asm volatile("" : "+m"(a), "+m"(b));
 }
 inline uint16_t hostFlags(long double& r) {
     uint16_t sw;
-    asm volatile("fnstsw %0" : "=m"(sw), "+m"(r));
+    asm volatile("fnstsw %%ax" : "=a"(sw), "+m"(r));
+    if (sw & 0x3F) [[unlikely]] {
+        asm volatile("fnclex");
+    }
     return uint16_t(sw & 0x3F);
-}
-inline uint16_t hostStatus(long double& r) {
-    uint16_t sw;
-    asm volatile("fnstsw %0" : "=m"(sw), "+m"(r));
-    return sw;
 }
 inline uint16_t hostControl() {
     uint16_t cw;
@@ -92,6 +94,11 @@ bool parseFpuModel(std::string_view t, FpuModel& out) {
     else
         return false;
     return true;
+}
+
+Fpu::Fpu(FpuModel model) : model_(model), hostControl_(hostControl()) {
+    asm volatile("fnclex");
+    reset();
 }
 
 void Fpu::reset() {
@@ -163,11 +170,13 @@ bool Fpu::need(int a, int b) {
     return false;
 }
 
+// The host's control word is read once; only a program that asks for other rounding
+// or precision than the host's makes it change, for the length of one operation.
 void Fpu::begin() {
-    hostControl_ = hostControl();
-    const uint16_t want = uint16_t((control_ & 0x0F00) | 0x3F);
-    switched_ = (hostControl_ & 0x0F3F) != (want & 0x0F3F);
-    if (switched_) setHostControl(uint16_t((hostControl_ & ~0x0F3F) | (want & 0x0F3F)));
+    if ((control_ & 0x0F00) == (hostControl_ & 0x0F00)) [[likely]]
+        return;
+    switched_ = true;
+    setHostControl(uint16_t((hostControl_ & ~0x0F00) | (control_ & 0x0F00)));
 }
 
 uint16_t Fpu::end() {
@@ -882,7 +891,7 @@ void Fpu::special(int low) {
         end();
         return;
     }
-    const uint16_t e = uint16_t(hostStatus(r) & 0x3F);
+    const uint16_t e = hostFlags(r);
     end();
     const uint16_t host = codes;
     const bool reduces = b == 0xF2 || b == 0xFB || b == 0xFE || b == 0xFF;

@@ -33,7 +33,7 @@ inline constexpr uint16_t IE = 0x0001, DE = 0x0002, ZE = 0x0004, OE = 0x0008, UE
 
 class Fpu {
 public:
-    explicit Fpu(FpuModel model) : model_(model) { reset(); }
+    explicit Fpu(FpuModel model);
 
     FpuModel model() const { return model_; }
     // FNINIT: control word 037Fh (all exceptions masked, 64 bits, to nearest), every
