@@ -101,6 +101,10 @@ Fpu::Fpu(FpuModel model) : model_(model), hostControl_(hostControl()) {
     reset();
 }
 
+void Fpu::settleHost() {
+    asm volatile("fnclex");
+}
+
 void Fpu::reset() {
     control_ = 0x037F;
     status_ = 0;

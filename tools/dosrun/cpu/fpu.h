@@ -36,6 +36,9 @@ public:
     explicit Fpu(FpuModel model);
 
     FpuModel model() const { return model_; }
+    // The coprocessor takes the host's x87 exception flags to be clear between its
+    // operations; code that computes in long double elsewhere calls this after.
+    static void settleHost();
     // FNINIT: control word 037Fh (all exceptions masked, 64 bits, to nearest), every
     // register empty.
     void reset();
