@@ -2,6 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/hyperlink.h"
+#include "platform/dialog_frame.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -54,6 +55,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     AddStatic(QStringLiteral("DOS汇编程序开发环境"), 40, 20, 115, 9);
 
     setFixedSize(MapDialogRect(0, 0, 192, 89).size());
+    SetDialogFrame(this);
     OnInitDialog();
 }
 

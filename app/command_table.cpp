@@ -1,17 +1,18 @@
 #include "app/command_table.h"
 
+#include "app/app_ids.h"
+#include "build/build_ids.h"
+#include "debugger/debug_ids.h"
+#include "editor/editor_ids.h"
 #include "platform/standard_ids.h"
 
 using namespace afx_ids;
 using namespace app_ids;
+using namespace build_ids;
+using namespace debug_ids;
+using namespace editor_ids;
 
 namespace {
-constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_FIND = 57636,
-                   ID_EDIT_PASTE = 57637, ID_EDIT_REPLACE = 57641, ID_EDIT_UNDO = 57643,
-                   ID_EDIT_REDO = 57644, ID_EDIT_AUTOWRAP = 32781, ID_VIEW_FONT = 32791,
-                   ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802,
-                   ID_NEXT_MESSAGE = 32803, ID_PREV_MESSAGE = 32804, ID_BUILD_DEBUG = 32810;
-
 constexpr CommandInfo kCommands[] = {
     {ID_FILE_NEW, "建立新文档", "新建", "Ctrl+N"},
     {ID_FILE_OPEN, "打开一个现有文档", "打开", "Ctrl+O"},
@@ -33,9 +34,18 @@ constexpr CommandInfo kCommands[] = {
     {ID_BUILD_COMPILE, "编译当前文件", "编译", nullptr},
     {ID_BUILD_LINK, "连接当前项目", "连接", nullptr},
     {ID_BUILD_RUN, "运行当前程序", "运行", nullptr},
-    {ID_BUILD_DEBUG, "调试当前程序", "调试", "F5"},
     {ID_BUILD_ALL, "编译、连接并执行当前程序", "建立并执行", "F7"},
     {ID_BUILD_BUILD, "建立并连接当前程序", "建立", nullptr},
+    {ID_DEBUG_GO, "开始调试当前程序，或让停下的程序继续运行", "开始调试/继续", "F5"},
+    {ID_DEBUG_STEP_OVER, "执行一行，调用的子程序一次执行完", "逐过程", "F10"},
+    {ID_DEBUG_STEP_INTO, "执行一行，进入调用的子程序", "逐语句", "F11"},
+    {ID_DEBUG_STEP_OUT, "运行到当前子程序返回为止", "跳出", "Shift+F11"},
+    {ID_DEBUG_RUN_TO_CURSOR, "运行到插入点所在的行", "运行到光标处", "Ctrl+F10"},
+    {ID_DEBUG_TOGGLE_BREAKPOINT, "在插入点所在的行设置或取消断点", "切换断点", "F9"},
+    {ID_DEBUG_CLEAR_BREAKPOINTS, "删除当前文件的全部断点", "删除全部断点", "Ctrl+Shift+F9"},
+    {ID_DEBUG_RESTART, "从头重新运行正在调试的程序", "重新开始", "Ctrl+Shift+F5"},
+    {ID_DEBUG_STOP, "结束正在调试的程序", "停止调试", "Shift+F5"},
+    {ID_BUILD_DEBUG, "在终端窗口中用命令行调试器 DEBUG 调试当前程序", "命令行调试", nullptr},
     {ID_VIEW_FONT, "选择显示字体", "字体", nullptr},
     {ID_VIEW_CMDPROMPT, "运行命令提示符", "命令提示符", nullptr},
     {ID_VIEW_TOOLBAR, "显示或隐藏工具栏", "显隐工具栏", nullptr},
@@ -75,9 +85,23 @@ constexpr MenuItemInfo kBuildMenu[] = {
     {ID_BUILD_COMPILE, "编译"},
     {ID_BUILD_LINK, "连接"},
     {ID_BUILD_RUN, "运行"},
-    {ID_BUILD_DEBUG, "调试(&D)\tF5"},
     {0, nullptr},
     {ID_BUILD_ALL, "全部(&F7)"},
+};
+constexpr MenuItemInfo kDebugMenu[] = {
+    {ID_DEBUG_GO, "开始调试(&S)\tF5"},
+    {ID_DEBUG_STEP_OVER, "逐过程(&O)\tF10"},
+    {ID_DEBUG_STEP_INTO, "逐语句(&I)\tF11"},
+    {ID_DEBUG_STEP_OUT, "跳出(&T)\tShift+F11"},
+    {ID_DEBUG_RUN_TO_CURSOR, "运行到光标处(&C)\tCtrl+F10"},
+    {0, nullptr},
+    {ID_DEBUG_TOGGLE_BREAKPOINT, "切换断点(&B)\tF9"},
+    {ID_DEBUG_CLEAR_BREAKPOINTS, "删除全部断点(&A)\tCtrl+Shift+F9"},
+    {0, nullptr},
+    {ID_DEBUG_RESTART, "重新开始(&R)\tCtrl+Shift+F5"},
+    {ID_DEBUG_STOP, "停止调试(&E)\tShift+F5"},
+    {0, nullptr},
+    {ID_BUILD_DEBUG, "命令行调试(DEBUG)(&D)"},
 };
 constexpr MenuItemInfo kViewMenu[] = {
     {ID_VIEW_FONT, "选择字体..."},
@@ -95,8 +119,8 @@ constexpr MenuItemInfo kHelpMenu[] = {
 };
 
 constexpr MenuPopupInfo kMenus[] = {
-    {"文件(&F)", kFileMenu}, {"编辑(&E)", kEditMenu}, {"建立", kBuildMenu},
-    {"查看(&V)", kViewMenu}, {"帮助(&H)", kHelpMenu},
+    {"文件(&F)", kFileMenu},  {"编辑(&E)", kEditMenu}, {"建立", kBuildMenu},
+    {"调试(&D)", kDebugMenu}, {"查看(&V)", kViewMenu}, {"帮助(&H)", kHelpMenu},
 };
 
 constexpr unsigned kToolbarButtons[] = {

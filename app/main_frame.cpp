@@ -1,22 +1,31 @@
 #include "app/main_frame.h"
 
+#include "app/app_ids.h"
 #include "app/artwork.h"
 #include "app/command_table.h"
 #include "app/frame_build_context.h"
+#include "app/frame_debug_context.h"
 #include "app/frame_placement.h"
 #include "app/quill_app.h"
 #include "build/build_commands.h"
 #include "build/core/build_sequence.h"
 #include "build/error_navigation.h"
 #include "build/output_bar.h"
+#include "debugger/debug_commands.h"
+#include "editor/quill_doc.h"
+#include "editor/quill_view.h"
 #include "platform/app_directory.h"
 #include "platform/lock_keys.h"
 #include "platform/standard_ids.h"
 #include "platform/status_bar.h"
+#include "platform/terminal.h"
 #include "platform/tool_bar.h"
+#include "platform/view.h"
 #include "relay/relay_receiver.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QToolTip>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -70,7 +79,9 @@ CMainFrame::CMainFrame()
       m_wndToolBar(new CToolBar(this)),
       m_pBuildContext(std::make_unique<CFrameBuildContext>(*this)),
       m_pBuild(
-          std::make_unique<CBuildCommands>(*m_pBuildContext, *m_pBuildContext, *m_pBuildContext)) {
+          std::make_unique<CBuildCommands>(*m_pBuildContext, *m_pBuildContext, *m_pBuildContext)),
+      m_pDebugContext(std::make_unique<CFrameDebugContext>(*this)),
+      m_pDebug(std::make_unique<CDebugCommands>(*m_pDebugContext, *m_pDebugContext)) {
     SetAppTitle(QStringLiteral("Quill"));
     SetIdlePrompt(QStringLiteral("就绪"));
     setWindowIcon(MainIcon());
@@ -79,6 +90,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
     if (!m_bLayoutSaved && !IsDestroyed()) SaveLayout();
+    m_pDebug.reset();
     m_pBuild.reset();
     m_pReceiver.reset(); // it unwatches its descriptors through the notifiers
     for (auto& [fd, notifier] : m_notifiers) delete notifier;
@@ -138,7 +150,10 @@ int CMainFrame::OnCreate() {
     if (!m_wndStatusBar->Create(this, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar->SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators))))
         return -1;
-    m_wndStatusBar->SetPaneInfo(1, 1, 0, 80);
+    // At least 80 pixels, and room for a five-digit line with a three-digit column.
+    const int caretPaneWidth =
+        m_wndStatusBar->fontMetrics().horizontalAdvance(QStringLiteral("行:99999 列:999")) + 8;
+    m_wndStatusBar->SetPaneInfo(1, 1, 0, std::max(80, caretPaneWidth));
     setStatusBar(m_wndStatusBar);
     SetStatusBar(m_wndStatusBar);
     SetMessageText(QString());
@@ -150,15 +165,24 @@ int CMainFrame::OnCreate() {
     m_wndLogBar->m_wndEdit->SetDoubleClickHandler([this](const QString& line) {
         if (m_pBuild) m_pBuild->GoToMessage(line);
     });
+    m_wndLogBar->m_wndEdit->SetEscapeHandler([this] {
+        if (CView* view = GetActiveView()) view->GetWidget()->setFocus();
+    });
 
     // Docking on every side; the toolbar at the top, the output bar at the bottom.
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
     addDockWidget(Qt::BottomDockWidgetArea, m_wndLogBar);
+    // The debugger's panes are bars of the frame too: their layout is kept with the rest.
+    if (!m_pDebug->CreatePanes(*this)) return -1;
+    ConnectDebugger();
 
     const QString profile = QString::fromLatin1(kBarStateProfile);
     if (CanRestoreBarState(profile)) {
-        if (IProfileStore* store = ProfileStore()) m_wndLogBar->LoadState(*store, profile);
+        if (IProfileStore* store = ProfileStore()) {
+            m_wndLogBar->LoadState(*store, profile);
+            m_pDebug->LoadPaneSizes(*store, profile);
+        }
         LoadBarState(profile);
     }
     m_wndLogBar->ApplySize();
@@ -232,8 +256,47 @@ void CMainFrame::OnIdleUpdateCmdUI() {
     m_wndStatusBar->SetIndicatorOn(ID_INDICATOR_SCRL, locks.scroll);
 }
 
+void CMainFrame::ConnectDebugger() {
+    CDebugCommands* debug = m_pDebug.get();
+    debug->SetBuildHooks([this] { if (m_pBuild) m_pBuild->StartForDebugger(); },
+                         [this] { return m_pBuild && m_pBuild->Busy(); });
+    m_pBuild->SetDebugLauncher([debug](const QString& program, const QString& source) {
+        debug->Launch(program, source);
+    });
+    m_pBuild->SetCommandGate(
+        [debug] { return debug->AskToEndSession(QString::fromUtf8(CDebugCommands::kEndQuestion)); });
+    auto* view = dynamic_cast<CQuillView*>(GetActiveView());
+    if (!view) return;
+    CRichEditCtrl* edit = &view->GetRichEditCtrl();
+    connect(edit, &CRichEditCtrl::BreakpointToggled, debug, [debug] { debug->OnBreakpointsEdited(); });
+    connect(edit, &CRichEditCtrl::WordHovered, debug, &CDebugCommands::OnHover);
+    connect(edit, &CRichEditCtrl::HoverEnded, debug, [] { QToolTip::hideText(); });
+}
+
+bool CMainFrame::CanReplaceDocument() {
+    if (!m_pDebug) return true;
+    if (!m_pDebug->AskToEndSession(QString::fromUtf8(CDebugCommands::kOpenQuestion))) return false;
+    m_pDebug->SaveBreakpoints();
+    return true;
+}
+
+void CMainFrame::OnDocumentReplaced() {
+    auto* doc = dynamic_cast<CQuillDoc*>(GetActiveDocument());
+    if (m_pDebug) m_pDebug->DocumentOpened(doc ? doc->GetPathName() : QString());
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_pDebug && !IsDestroyed() &&
+        !m_pDebug->AskToEndSession(QString::fromUtf8(CDebugCommands::kCloseQuestion))) {
+        event->ignore();
+        return;
+    }
+    CFrameWnd::closeEvent(event);
+}
+
 bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
     if (m_pBuild && m_pBuild->OnCmdMsg(id, ui)) return true;
+    if (m_pDebug && m_pDebug->OnCmdMsg(id, ui)) return true;
     if (DispatchCommand(this, kFrameCommands, id, ui)) return true;
     return CFrameWnd::OnCmdMsg(id, ui);
 }
@@ -311,6 +374,8 @@ void CMainFrame::RememberNormalRect() {
 void CMainFrame::moveEvent(QMoveEvent* event) {
     CFrameWnd::moveEvent(event);
     RememberNormalRect();
+    // Run and debugger terminals open on the screen the IDE is on.
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -320,6 +385,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
 
 void CMainFrame::showEvent(QShowEvent* event) {
     CFrameWnd::showEvent(event);
+    if (const QScreen* where = screen()) SetTerminalScreen(where->availableGeometry());
     if (m_bShownOnce) return;
     m_bShownOnce = true;
     m_wndLogBar->ApplySize();
@@ -338,6 +404,8 @@ void CMainFrame::ActivateFrame() {
     default:
         break;
     }
+    // The editor has the keyboard from the first moment, before anything else could take it.
+    if (CView* view = GetActiveView()) view->GetWidget()->setFocus();
     show();
 }
 
@@ -359,6 +427,7 @@ void CMainFrame::SaveLayout() {
     if (!store) return;
     const QString profile = QString::fromLatin1(kBarStateProfile);
     m_wndLogBar->SaveState(*store, profile);
+    if (m_pDebug) m_pDebug->SavePaneSizes(*store, profile);
     SaveBarState(profile);
     int showCmd = SW_SHOWNORMAL;
     if (windowState() & Qt::WindowMinimized)
@@ -372,6 +441,10 @@ void CMainFrame::SaveLayout() {
 
 bool CMainFrame::DestroyWindow() {
     if (IsDestroyed()) return false;
+    if (m_pDebug) {
+        m_pDebug->SaveBreakpoints();
+        m_pDebug->EndSession(); // no adapter outlives the window
+    }
     SaveLayout();
     m_pBuild.reset(); // stops and joins its worker threads
     return CFrameWnd::DestroyWindow();

@@ -11,6 +11,8 @@
 #include <memory>
 
 class CBuildCommands;
+class CDebugCommands;
+class CFrameDebugContext;
 class CFrameBuildContext;
 class CHelpWnd;
 class CLogBar;
@@ -60,6 +62,10 @@ public:
 
     // The build commands of this window's document (null once the window is destroyed).
     CBuildCommands* BuildCommands() const { return m_pBuild.get(); }
+    // The debugger's commands, session and panes (null once the window is destroyed).
+    CDebugCommands* DebugCommands() const { return m_pDebug.get(); }
+    bool CanReplaceDocument() override;
+    void OnDocumentReplaced() override;
 
     CLogBar* m_wndLogBar;
     CStatusBar* m_wndStatusBar;
@@ -70,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateCommands();
@@ -82,6 +89,9 @@ private:
     // that their worker threads are joined while the view and the document still exist.
     std::unique_ptr<CFrameBuildContext> m_pBuildContext;
     std::unique_ptr<CBuildCommands> m_pBuild;
+    std::unique_ptr<CFrameDebugContext> m_pDebugContext;
+    std::unique_ptr<CDebugCommands> m_pDebug;
+    void ConnectDebugger();
     std::unique_ptr<quill::relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
     QPointer<CHelpWnd> m_pHelpWnd;

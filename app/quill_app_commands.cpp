@@ -2,6 +2,7 @@
 #include "app/about_dlg.h"
 #include "app/main_frame.h"
 #include "app/quill_app.h"
+#include "build/build_commands.h"
 #include "platform/doc_template.h"
 #include "platform/document.h"
 #include "platform/standard_ids.h"
@@ -69,7 +70,10 @@ bool CQuillApp::OpenDocumentFile(const QString& path, bool askToSave) {
         current && m_pDocTemplate->GetFrame() &&
         current->GetPathName() == QFileInfo(path).absoluteFilePath())
         return true;
-    return m_pDocTemplate->OpenDocumentFile(path, askToSave) != nullptr;
+    if (!m_pDocTemplate->OpenDocumentFile(path, askToSave)) return false;
+    if (CMainFrame* frame = GetMainFrame(); frame && frame->BuildCommands())
+        frame->BuildCommands()->DocumentOpened();
+    return true;
 }
 
 void CQuillApp::OnFileMruFile(unsigned id) {

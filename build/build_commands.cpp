@@ -82,9 +82,13 @@ void CBuildCommands::OnUpdateBuildDebug(CCmdUI* ui) {
     UpdateWhenDocumentHasPath(ui);
 }
 
+bool CBuildCommands::PassGate() {
+    return !m_commandGate || m_commandGate();
+}
+
 void CBuildCommands::OnBuildCompile() {
     const QString path = DocumentPath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !PassGate()) return;
     build::g_replaceOutput = 1;
     const build::PathParts parts = build::SplitPath(Std(path));
     // Saved whether modified or not; a failed save has been reported and ends the command.
@@ -101,7 +105,7 @@ void CBuildCommands::OnBuildCompile() {
 
 void CBuildCommands::OnBuildLink() {
     const QString path = DocumentPath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !PassGate()) return;
     build::g_replaceOutput = 0;
     const build::PathParts parts =
         build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".obj"));
@@ -119,16 +123,17 @@ void CBuildCommands::SetRunSource(const QString& path) {
 }
 
 void CBuildCommands::RunProgram(const QString& path) {
-    m_debugAfterBuild = false;
+    m_afterBuild = AfterBuild::Run;
     SetRunSource(path);
     const build::PathParts parts =
         build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
     StartRelay(parts.fileName, parts.directory, true); // the result is not looked at
+    m_editor.Focus(); // the terminal is a window of its own; typing here stays in the source
 }
 
 void CBuildCommands::OnBuildRun() {
     const QString path = DocumentPath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !PassGate()) return;
     RunProgram(path);
 }
 
@@ -144,6 +149,7 @@ void CBuildCommands::CompileStarted(const QString& path) {
     // messages will name.
     m_editor.MarkCompiledLines();
     m_compiledPath = path;
+    m_compiledStamp = QFileInfo(path).lastModified();
     // The marks of the last compile go; this one's come with its output.
     m_messages.clear();
     m_currentMessage = -1;
@@ -151,23 +157,29 @@ void CBuildCommands::CompileStarted(const QString& path) {
     m_output.HighlightOutputLine(-1);
 }
 
-void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild) {
+void CBuildCommands::StartSequence(const QString& path, bool runAfterBuild, bool debugInfo) {
     SetRunSource(path);
     CompileStarted(path);
     SayWhenNoEndpoint();
     m_document.BuildStarted(runAfterBuild);
-    m_workers.StartSequence(Std(path), runAfterBuild);
+    m_workers.StartSequence(Std(path), runAfterBuild, debugInfo);
 }
 
 void CBuildCommands::OnBuildAll() {
-    BuildThenStart(false);
+    if (!PassGate()) return;
+    BuildThenStart(AfterBuild::Run);
 }
 
 void CBuildCommands::OnBuildDebug() {
-    BuildThenStart(true);
+    if (!PassGate()) return;
+    BuildThenStart(AfterBuild::TerminalDebugger);
 }
 
-void CBuildCommands::BuildThenStart(bool debug) {
+void CBuildCommands::StartForDebugger() {
+    BuildThenStart(AfterBuild::DebugSession);
+}
+
+void CBuildCommands::BuildThenStart(AfterBuild after) {
     const QString path = DocumentPath();
     if (path.isEmpty()) return;
     if (m_document.IsModified() && !m_document.Save()) return;
@@ -176,16 +188,34 @@ void CBuildCommands::BuildThenStart(bool debug) {
         build = AskRebuild();
     else
         build = m_document.FreshlyOpened();
+    const build::PathParts program =
+        build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
+    // The debugger needs a program: without one there is nothing but to build it.
+    if (after == AfterBuild::DebugSession && !build &&
+        !QFileInfo::exists(QString::fromStdString(program.directory + program.fileName)))
+        build = true;
     if (build) {
-        m_debugAfterBuild = debug;
-        StartSequence(path, true);
-    } else if (debug) {
-        const build::PathParts parts =
-            build::SplitPath(build::ReplaceExtension(Std(path), ".asm", ".exe"));
-        StartDebugger(parts.fileName, parts.directory);
+        m_afterBuild = after;
+        StartSequence(path, true, after == AfterBuild::DebugSession);
+    } else if (after == AfterBuild::TerminalDebugger) {
+        StartDebugger(program.fileName, program.directory);
+    } else if (after == AfterBuild::DebugSession) {
+        SetRunSource(path);
+        LaunchDebugSession(program.fileName, program.directory);
     } else {
         RunProgram(path);
     }
+}
+
+void CBuildCommands::LaunchDebugSession(const std::string& program, const std::string& directory) {
+    if (!m_debugLauncher) return;
+    std::string source;
+    {
+        std::lock_guard lock(m_runSourceMutex);
+        source = m_runSource;
+    }
+    if (source.empty()) source = Std(DocumentPath());
+    m_debugLauncher(QString::fromStdString(directory + program), QString::fromStdString(source));
 }
 
 // The debugger in a terminal of its own, on the program, with the processor runs use.
@@ -198,20 +228,13 @@ bool CBuildCommands::StartDebugger(const std::string& program, const std::string
 
 void CBuildCommands::OnBuildBuild() {
     const QString path = DocumentPath();
-    if (path.isEmpty()) return;
+    if (path.isEmpty() || !PassGate()) return;
     if (!m_document.Save()) return;
-    m_debugAfterBuild = false;
+    m_afterBuild = AfterBuild::Run;
     StartSequence(path, false);
 }
 
-long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
-    (void)wParam;
-    (void)lParam;
-    ShowOutput(build::g_replaceOutput == 1);
-    return 0;
-}
-
-void CBuildCommands::ShowOutput(bool replace) {
+void CBuildCommands::OnBuildDone(bool replace) {
     const QString old = m_output.OutputText();
     QByteArray output;
     {
@@ -225,6 +248,7 @@ void CBuildCommands::ShowOutput(bool replace) {
     const QString shown = replace ? text : old + text;
     m_output.SetOutputText(shown);
     MarkMessages(shown);
+    m_editor.Focus(); // after a build the student goes on typing in the source
 }
 
 void CBuildCommands::ReceiveOutput(const QByteArray& text) {
@@ -242,8 +266,13 @@ QByteArray CBuildCommands::StoredOutput() const {
 
 bool CBuildCommands::StartRelay(const std::string& argument, const std::string& directory,
                                 bool shown) {
-    // A shown start is the sequence's run step; after F5 it is the debugger's.
-    if (shown && m_debugAfterBuild) return StartDebugger(argument, directory);
+    // A shown start is the sequence's run step; after a debug command it is the debugger's.
+    if (shown && m_afterBuild == AfterBuild::TerminalDebugger)
+        return StartDebugger(argument, directory);
+    if (shown && m_afterBuild == AfterBuild::DebugSession) {
+        m_uiQueue.Post([this, argument, directory] { LaunchDebugSession(argument, directory); });
+        return true;
+    }
     const QString relay = g_appDirectory + QStringLiteral("/toolrelay");
     bool started = false;
     if (shown) {
@@ -290,7 +319,7 @@ void CBuildCommands::PostBuildDone() {
     // Replace or append as the step that waited for this output decided: the next step
     // may set the flag anew before the UI thread gets to show it.
     const bool replace = build::g_replaceOutput == 1;
-    m_uiQueue.Post([this, replace] { ShowOutput(replace); });
+    m_uiQueue.Post([this, replace] { OnBuildDone(replace); });
 }
 
 void CBuildCommands::WorkerEnded() {

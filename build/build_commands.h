@@ -10,8 +10,10 @@
 #include "platform/ui_thread_queue.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -30,8 +32,17 @@ public:
     void OnBuildRun();
     void OnBuildAll();
     void OnBuildBuild();
-    // F5: as All, but the program opens in the debugger instead of running.
+    // As All, but the program opens in the command-line debugger in a terminal.
     void OnBuildDebug();
+    // F5 without a session: as All, but built for the debugger (the tools' debug options)
+    // and handed to the debugger set by SetDebugLauncher instead of running. A program
+    // that is not there yet is built in any case.
+    void StartForDebugger();
+    using DebugLauncher = std::function<void(const QString& program, const QString& source)>;
+    void SetDebugLauncher(DebugLauncher launcher) { m_debugLauncher = std::move(launcher); }
+    // Asked before a build command starts; false: it does not (a debugging session runs
+    // and the user chose to keep it).
+    void SetCommandGate(std::function<bool()> gate) { m_commandGate = std::move(gate); }
     void OnUpdateBuildCompile(CCmdUI* ui);
     void OnUpdateBuildLink(CCmdUI* ui);
     void OnUpdateBuildRun(CCmdUI* ui);
@@ -49,8 +60,10 @@ public:
     bool GoToMessage(const QString& outputLine);
     static constexpr const char* kMessageFileMissing = "找不到文件 %1，无法转到它的第 %2 行。";
 
-    // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
-    long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
+    // A waiting step's output has arrived: posted to the UI thread by the thread that waited
+    // for it, and shown in the output bar, replacing its text or after it as that step
+    // decided when it posted (the next step may have set the flag anew by now).
+    void OnBuildDone(bool replace);
 
     // RelayOutput arrived (on the UI thread): `text` is the tool's output up to its first
     // NUL, at most 4095 bytes. Stores it and wakes the thread waiting for it.
@@ -61,6 +74,9 @@ public:
     // The document the latest compile was started for (empty before the first); its lines
     // at that moment are followed by the editor's line tracker.
     const QString& CompiledPath() const { return m_compiledPath; }
+    // A document was opened: when it is the compiled file as it was compiled, the marks
+    // of that compile's messages come back on its lines.
+    void DocumentOpened();
 
     // Worker threads started and not yet ended (for tests).
     std::size_t RunningWorkers() const { return m_workers.Running(); }
@@ -88,15 +104,17 @@ private:
     void WorkerEnded() override;
 
     QString DocumentPath() const;
-    // Shows the stored output in the output bar, replacing its text or after it.
-    void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void SetRunSource(const QString& path);
-    // All and Debug: build first when the rules say so, then run or debug.
-    void BuildThenStart(bool debug);
+    // What the build sequence's run step starts.
+    enum class AfterBuild { Run = 0, TerminalDebugger = 1, DebugSession = 2 };
+    // All, Debug and F5: build first when the rules say so, then run or debug.
+    void BuildThenStart(AfterBuild after);
+    void LaunchDebugSession(const std::string& program, const std::string& directory);
+    bool PassGate();
     bool StartDebugger(const std::string& program, const std::string& directory);
-    void StartSequence(const QString& path, bool runAfterBuild);
+    void StartSequence(const QString& path, bool runAfterBuild, bool debugInfo = false);
     void SayWhenNoEndpoint();
     void CompileStarted(const QString& path);
     void MarkMessages(const QString& output);
@@ -133,9 +151,12 @@ private:
     std::mutex m_runSourceMutex;
     std::string m_runSource;
     QString m_compiledPath;
-    // The build sequence's run step opens the debugger instead (set on the UI thread
-    // before the sequence starts, read by it).
-    std::atomic<bool> m_debugAfterBuild{false};
+    QDateTime m_compiledStamp; // the compiled file's time as the compile started
+    // What the build sequence's run step starts (set on the UI thread before the sequence
+    // starts, read by it).
+    std::atomic<AfterBuild> m_afterBuild{AfterBuild::Run};
+    DebugLauncher m_debugLauncher;
+    std::function<bool()> m_commandGate;
     // What the worker threads hand to the view's thread; it goes away only after they have
     // been joined, and tasks still queued then are dropped with it.
     CUiThreadQueue m_uiQueue;

@@ -3,6 +3,9 @@
 #include "build/build_commands.h"
 #include "build/core/error_line.h"
 #include "build/error_navigation.h"
+#include "build/message_file.h"
+
+#include <QFileInfo>
 
 #include <QStringList>
 #include <algorithm>
@@ -28,6 +31,18 @@ void CBuildCommands::MarkMessages(const QString& output) {
         m_messages.push_back({*compiledLine, error, line.trimmed(), i, file});
         marks.push_back({*compiledLine, error});
     }
+    m_editor.SetMessageMarks(marks);
+}
+
+void CBuildCommands::DocumentOpened() {
+    if (m_messages.empty() || m_compiledPath.isEmpty()) return;
+    if (!SameFile(m_document.PathName(), m_compiledPath)) return;
+    // Saved again since: its lines may no longer be the ones the messages name.
+    if (QFileInfo(m_compiledPath).lastModified() != m_compiledStamp) return;
+    m_editor.MarkCompiledLines(); // the text just read is the text compiled
+    std::vector<MessageMark> marks;
+    for (const OutputMessage& message : m_messages)
+        marks.push_back({message.compiledLine, message.error});
     m_editor.SetMessageMarks(marks);
 }
 

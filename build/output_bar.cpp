@@ -1,5 +1,6 @@
 #include "build/output_bar.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 
@@ -62,10 +63,18 @@ void CLogEdit::mouseDoubleClickEvent(QMouseEvent* event) {
     QPlainTextEdit::mouseDoubleClickEvent(event);
 }
 
+void CLogEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && m_onEscape) {
+        m_onEscape();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
 CLogBar::CLogBar(QWidget* parent) : CSizingControlBarG(parent) {}
 
 int CLogBar::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_wndEdit = new CLogEdit(this);
     if (!m_wndEdit->Create(this, kBarId)) return -1;
     // The kit sizes the bar's one child to the bar's client area.

@@ -24,13 +24,17 @@ public:
     // Gives line `line` (counted from 0) a tint across the bar and scrolls it into view;
     // -1 takes the tint away. New text takes it away too.
     void HighlightLine(int line);
+    // Esc gives the keyboard back to whoever the frame named (the editor).
+    void SetEscapeHandler(std::function<void()> handler) { m_onEscape = std::move(handler); }
     int HighlightedLine() const { return m_highlighted; }
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     unsigned m_nID = 0;
+    std::function<void()> m_onEscape;
     LineHandler m_onDoubleClick;
     int m_highlighted = -1;
 };

@@ -16,7 +16,8 @@ endif()
 # machine that wires them on top; the other tools (the debugger) use all of it.
 set(runner tools/dosrun/host tools/dosrun/cpu tools/dosrun/devices tools/dosrun/bios
            tools/dosrun/dos tools/dosrun)
-set(layers platform/core platform syntax relay build/core build help/core help editor app
+set(layers platform/core platform syntax relay build/core build help/core help debugger/core
+           debugger editor app
            tools/text ${runner} tools)
 set(may_use_platform/core "")
 set(may_use_platform platform/core)
@@ -26,8 +27,11 @@ set(may_use_build/core "")
 set(may_use_build platform platform/core build/core relay syntax)
 set(may_use_help/core "")
 set(may_use_help platform platform/core help/core)
+set(may_use_debugger/core "")
+set(may_use_debugger platform platform/core debugger/core build/core)
 set(may_use_editor platform platform/core syntax)
-set(may_use_app editor build build/core help help/core platform platform/core syntax relay)
+set(may_use_app editor build build/core help help/core debugger debugger/core platform platform/core
+    syntax relay)
 set(may_use_tools/text "")
 set(may_use_tools/dosrun/host tools/text)
 set(may_use_tools/dosrun/cpu tools/text)
@@ -39,7 +43,8 @@ set(may_use_tools/dosrun tools/dosrun/dos tools/dosrun/bios tools/dosrun/devices
                          tools/dosrun/cpu tools/dosrun/host tools/text)
 set(may_use_tools ${runner} tools/text)
 # Plain C++: no Qt, no QScintilla.
-set(toolkit_free platform/core syntax relay build/core help/core tools/text ${runner} tools)
+set(toolkit_free platform/core syntax relay build/core help/core debugger/core tools/text ${runner}
+    tools)
 
 function(layer_of path out)
   foreach(layer IN LISTS layers)
@@ -60,6 +65,7 @@ file(GLOB_RECURSE sources RELATIVE ${QUILL_SOURCE_DIR}
      ${QUILL_SOURCE_DIR}/build/*.h ${QUILL_SOURCE_DIR}/build/*.cpp
      ${QUILL_SOURCE_DIR}/editor/*.h ${QUILL_SOURCE_DIR}/editor/*.cpp
      ${QUILL_SOURCE_DIR}/help/*.h ${QUILL_SOURCE_DIR}/help/*.cpp
+     ${QUILL_SOURCE_DIR}/debugger/*.h ${QUILL_SOURCE_DIR}/debugger/*.cpp
      ${QUILL_SOURCE_DIR}/app/*.h ${QUILL_SOURCE_DIR}/app/*.cpp
      ${QUILL_SOURCE_DIR}/tools/*.h ${QUILL_SOURCE_DIR}/tools/*.cpp)
 list(SORT sources)
@@ -86,7 +92,7 @@ foreach(source IN LISTS sources)
     # include path: the including file's folder, and for a tool the runner's top
     # ("cpu/cpu.h") and tools/ ("text/ascii.h"). One found nowhere counts as the
     # including folder's.
-    if(included MATCHES "^(platform|syntax|relay|build|help|editor|app|tools)/")
+    if(included MATCHES "^(platform|syntax|relay|build|help|debugger|editor|app|tools)/")
       set(target_path ${included})
     else()
       set(bases ${folder})

@@ -1,5 +1,7 @@
 #include "editor/find_replace_dlg.h"
 
+#include "platform/dialog_frame.h"
+
 #include "editor/quill_view.h"
 
 #include <QCheckBox>
@@ -79,6 +81,7 @@ CFindReplaceDlg::CFindReplaceDlg(CQuillView* view, bool replace, QWidget* parent
 
     connect(m_pFindEdit, &QLineEdit::textChanged, this, &CFindReplaceDlg::UpdateButtons);
     UpdateButtons();
+    SetDialogFrame(this);
 }
 
 void CFindReplaceDlg::SetFindText(const QString& text) {

@@ -1,5 +1,7 @@
 #include "editor/font_dlg.h"
 
+#include "platform/dialog_frame.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -70,6 +72,7 @@ CFontDlg::CFontDlg(const CHARFORMAT& format, QWidget* parent) : QDialog(parent),
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     form->addRow(buttons);
+    SetDialogFrame(this);
 }
 
 CHARFORMAT CFontDlg::GetCharFormat() const {

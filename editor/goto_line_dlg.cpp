@@ -1,7 +1,12 @@
 #include "editor/goto_line_dlg.h"
 
+#include "platform/dialog_frame.h"
+
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -33,6 +38,43 @@ CGoToLineDlg::CGoToLineDlg(int lineCount, int current, QWidget* parent) : QDialo
     layout->addLayout(buttons);
     m_pLine->selectAll();
     m_pLine->setFocus();
+    // The spin box hands input-method text straight to its line edit: watch both.
+    SetDialogFrame(this);
+    m_pLine->installEventFilter(this);
+    if (QLineEdit* box = m_pLine->findChild<QLineEdit*>()) box->installEventFilter(this);
+}
+
+namespace {
+// The text as ASCII digits (full-width digits become digits), or empty when it holds
+// anything else.
+QString AsDigits(const QString& text) {
+    QString digits;
+    for (const QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (c.unicode() >= 0xFF10 && c.unicode() <= 0xFF19)
+            digits += QChar(u'0' + (c.unicode() - 0xFF10));
+        else
+            return {};
+    }
+    return digits;
+}
+} // namespace
+
+bool CGoToLineDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::InputMethod) return QDialog::eventFilter(watched, event);
+    auto* im = static_cast<QInputMethodEvent*>(event);
+    const QString commit = AsDigits(im->commitString());
+    const bool preeditOk =
+        im->preeditString().isEmpty() || !AsDigits(im->preeditString()).isEmpty();
+    const bool commitOk = im->commitString().isEmpty() || !commit.isEmpty();
+    if (preeditOk && commitOk && commit == im->commitString()) return false; // as it came
+    // Digits go in as digits; refused text leaves no composition behind in the box.
+    QInputMethodEvent instead(preeditOk ? im->preeditString() : QString(),
+                              preeditOk ? im->attributes() : QList<QInputMethodEvent::Attribute>());
+    if (commitOk) instead.setCommitString(commit, im->replacementStart(), im->replacementLength());
+    QCoreApplication::sendEvent(watched, &instead);
+    return true;
 }
 
 int CGoToLineDlg::Line() const {

@@ -15,6 +15,12 @@ public:
 
     int Line() const; // counted from 1
 
+protected:
+    // Text from an input method reaches the box past the key filter: digits (full-width
+    // ones too) go in, anything else is refused and the box keeps what it had.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
     QSpinBox* m_pLine = nullptr;
     QLabel* m_pPrompt = nullptr;
     QPushButton* m_pOk = nullptr;

@@ -99,7 +99,7 @@ bool CQuillView::LoadFile(const QString& path, QString* error) {
         return false;
     }
     GetRichEditCtrl().StreamIn(source.text);
-    SetPaneText(kCaretPane, QString()); // the last document's position means nothing here
+    ShowCaretPane(); // the caret stands at the start of the new text
     m_encoding = source.encoding;
     RecolorAll();
     return true;
@@ -178,7 +178,7 @@ bool CQuillView::ChooseEncodingForSave(const QString& path) {
 
 void CQuillView::SetWindowText(const QByteArray& text) {
     GetRichEditCtrl().SetWindowText(text);
-    SetPaneText(kCaretPane, QString()); // the last document's position means nothing here
+    ShowCaretPane(); // the caret stands at the start of the new text
     m_encoding = SourceEncoding::Utf8;
 }
 
@@ -251,6 +251,12 @@ void CQuillView::OnKeyDone() {
 }
 
 void CQuillView::OnLButtonDown() {
+    ShowCaretPane();
+}
+
+// The widget's own notice, whatever moved the caret: an input method, undo, a replace, a
+// drop, a jump to an error or a line.
+void CQuillView::OnCaretMoved() {
     ShowCaretPane();
 }
 

@@ -55,6 +55,7 @@ public:
     void OnKeyDone() override;
     void OnLButtonDown() override;
     void OnRButtonDown(const QPoint& globalPos) override;
+    void OnCaretMoved() override;
 
     // Edit commands.
     void OnEditUndo();

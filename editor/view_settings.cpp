@@ -75,6 +75,8 @@ void CQuillView::OnInitialUpdate() {
     IProfileStore* store = AfxGetProfileStore();
     m_nWordWrap = store ? static_cast<int>(store->GetProfileInt(kSettings, kAutoWrap, 1)) : 1;
     WrapChanged();
+    // After New and Open the student types into the new text.
+    GetRichEditCtrl().setFocus();
 }
 
 void CQuillView::OnDestroy() {

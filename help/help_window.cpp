@@ -1,5 +1,7 @@
 #include "help/help_window.h"
 
+#include "help/core/help_suggest.h"
+
 #include <QFile>
 #include <QResource>
 #include <QScreen>
@@ -48,6 +50,10 @@ CHelpWnd::CHelpWnd(QWidget* owner) : QWidget(owner, Qt::Tool) {
 void CHelpWnd::ShowTopic(const QString& key) {
     const help::Library& library = HelpLibrary();
     const help::Page* page = key.isEmpty() ? nullptr : library.Find(key.toStdString());
+    if (!page && !key.isEmpty()) {
+        ShowNoPage(key);
+        return;
+    }
     if (!page) page = library.Find(kIndexKey);
     m_current = page ? QString::fromStdString(page->keys.front()) : QString();
     std::string text = page ? help::Render(*page) : std::string("# 没有帮助页\n");
@@ -55,6 +61,31 @@ void CHelpWnd::ShowTopic(const QString& key) {
     m_pBrowser->setMarkdown(QString::fromStdString(text));
     setWindowTitle(QStringLiteral("Quill 帮助 - %1")
                        .arg(QString::fromStdString(page ? page->title : std::string())));
+    if (!m_bPlaced) PlaceBesideOwner();
+    show();
+    raise();
+}
+
+// A word with no page: say so, and offer the pages it may have meant as links.
+void CHelpWnd::ShowNoPage(const QString& key) {
+    m_current.clear();
+    QString text = QStringLiteral("# 没有“%1”的帮助页\n\n").arg(key);
+    const std::vector<std::string> near = help::ClosestKeys(HelpLibrary(), key.toStdString());
+    if (near.empty()) {
+        text += QStringLiteral("它不是指令、伪指令或寄存器的名字，可能是程序里自己起的名字"
+                               "（标号、变量、段名），也可能写错了。\n");
+    } else {
+        QStringList links;
+        for (const std::string& k : near)
+            links +=
+                QStringLiteral("[%1](help:%2)")
+                    .arg(QString::fromStdString(k),
+                         QString::fromUtf8(QUrl::toPercentEncoding(QString::fromStdString(k))));
+        text += QStringLiteral("是不是要找：") + links.join(QStringLiteral("　")) + "\n";
+    }
+    text += QStringLiteral("\n\n---\n\n[帮助索引](help:INDEX)\n");
+    m_pBrowser->setMarkdown(text);
+    setWindowTitle(QStringLiteral("Quill 帮助 - 没有“%1”的帮助页").arg(key));
     if (!m_bPlaced) PlaceBesideOwner();
     show();
     raise();

@@ -16,9 +16,10 @@ class CHelpWnd : public QWidget {
 public:
     explicit CHelpWnd(QWidget* owner);
 
-    // Shows the page with that key, or the index when there is none; raises the window.
+    // Shows the page with that key (the index for none); for a word with no page, says so
+    // and offers the nearest keys as links. Raises the window.
     void ShowTopic(const QString& key);
-    // The key of the page shown ("INDEX" for the index).
+    // The key of the page shown ("INDEX" for the index; empty when a word had no page).
     QString CurrentKey() const { return m_current; }
     QTextBrowser* Browser() const { return m_pBrowser; }
 
@@ -26,6 +27,7 @@ public:
 
 private:
     void OnLink(const QUrl& url);
+    void ShowNoPage(const QString& key);
     void PlaceBesideOwner();
 
     QTextBrowser* m_pBrowser;

@@ -36,7 +36,9 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& path, bool askToS
     const bool created = !m_pFrame;
     if (created) {
         if (!CreateFrame()) return nullptr;
-    } else if (askToSave && !m_pDocument->SaveModified()) {
+    } else if (CFrameWnd* frame = m_pFrame;
+               (frame && !frame->CanReplaceDocument()) ||
+               (askToSave && !m_pDocument->SaveModified())) {
         return nullptr;
     }
 
@@ -56,7 +58,10 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const QString& path, bool askToS
         return nullptr;
     }
     m_pView->OnInitialUpdate();
-    if (m_pFrame) m_pFrame->OnUpdateFrameTitle();
+    if (CFrameWnd* frame = m_pFrame) {
+        frame->OnUpdateFrameTitle();
+        frame->OnDocumentReplaced();
+    }
     return m_pDocument.get();
 }
 

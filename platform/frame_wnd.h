@@ -37,6 +37,11 @@ public:
     virtual bool PreCreateWindow() { return true; }
     // Hosts the view's widget; returns 0, or -1 on failure.
     virtual int OnCreate();
+    // Asked before the document is replaced by another (Open, New, a recent file, a drop);
+    // false keeps it.
+    virtual bool CanReplaceDocument() { return true; }
+    // The document has been opened or created anew (also the first one).
+    virtual void OnDocumentReplaced() {}
     // Saves what the frame keeps across runs, then goes away (deleted from the event loop).
     virtual bool DestroyWindow();
     bool IsDestroyed() const { return m_bDestroyed; }

@@ -34,7 +34,17 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
     initial.yHeight = 180;
     initial.SetFaceName("Tahoma");
     SetDefaultCharFormat(initial);
+    PaintOwnColours();
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &CRichEditCtrl::OnModified);
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, &CRichEditCtrl::OnUpdateUI);
+    m_debugMarks.Define();
+    connect(this, &QsciScintilla::marginClicked, this,
+            [this](int margin, int line, Qt::KeyboardModifiers) {
+                if (margin != CDebugMarks::kMargin && margin != 1) return;
+                emit BreakpointToggled(line, m_debugMarks.Toggle(line));
+            });
+    connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &CRichEditCtrl::OnDwellStart);
+    connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this] { emit HoverEnded(); });
 }
 
 CRichEditCtrl::~CRichEditCtrl() {
@@ -174,6 +184,8 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     m_errorMarks.Clear(); // they name lines of the text that goes
+    m_debugMarks.SetBreakpoints({});
+    m_debugMarks.SetCurrentLine(-1);
     m_lineTracker.Forget();
     BeginEdit();
     // With wrapping on, Scintilla lays out every line of inserted text before it returns
@@ -308,6 +320,7 @@ void CRichEditCtrl::EndEdit() {
 // hears of it once the edit is done (at the end of the bracket, or once the widget is).
 void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
+    ++m_changeCount;
     if (m_eventMask & ENM_CHANGE) m_bChangePending = true;
     // An edit from outside a bracket (a drop, say) is reported once the widget is done.
     if (m_editDepth == 0 && !m_bChangeQueued) {
@@ -329,6 +342,18 @@ void CRichEditCtrl::EditDone() {
 void CRichEditCtrl::FireChange() {
     m_bChangePending = false;
     if (m_pSink) m_pSink->OnChange();
+}
+
+// Scintilla's own notice that the caret or the selection moved (or the text under them
+// changed), whatever did it: typing, an input method, undo, a drop, a program. Scintilla
+// sends it while it paints, so the owner hears of it once the painting is over.
+void CRichEditCtrl::OnUpdateUI(int updated) {
+    if (!(updated & (SC_UPDATE_SELECTION | SC_UPDATE_CONTENT)) || m_bCaretNoticeQueued) return;
+    m_bCaretNoticeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_bCaretNoticeQueued = false;
+        if (m_pSink) m_pSink->OnCaretMoved();
+    });
 }
 
 void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {

@@ -7,6 +7,7 @@
 
 #include "platform/core/charformat.h"
 #include "platform/core/color_pass_control.h"
+#include "platform/rich_edit_debug_marks.h"
 #include "platform/rich_edit_error_marks.h"
 #include "platform/rich_edit_line_tracker.h"
 
@@ -30,6 +31,7 @@ public:
     virtual void OnKeyDone() {}     // after a key (and what Enter adds) was processed
     virtual void OnLButtonDown() {} // after the widget handled a left click
     virtual void OnRButtonDown(const QPoint& globalPos) { (void)globalPos; } // instead of it
+    virtual void OnCaretMoved() {} // the caret or the selection moved, whatever moved it
 };
 
 // Find flags.
@@ -104,6 +106,10 @@ public:
     void FollowTextSizeForWrapping();
     void IdleTimerFound(QTimer* timer); // Scintilla's timer for its idle work
 
+    // White paper, black text, light margins and selection, whatever the desktop's palette
+    // (rich_edit_colours.cpp); put back whenever the palette changes.
+    void PaintOwnColours();
+
     // Line numbers in the left margin (rich_edit_margins.cpp); off until switched on.
     void ShowLineNumbers(bool on);
     bool LineNumbersShown() const { return m_bLineNumbers; }
@@ -155,19 +161,36 @@ public:
     CErrorMarks& ErrorMarks() { return m_errorMarks; }
     const CErrorMarks& ErrorMarks() const { return m_errorMarks; }
 
+    // The debugger's breakpoints and current line (rich_edit_debug_marks.cpp).
+    CDebugMarks& DebugMarks() { return m_debugMarks; }
+    const CDebugMarks& DebugMarks() const { return m_debugMarks; }
+    // While on, resting the mouse on a word raises WordHovered.
+    void SetHoverReports(bool on);
+    // Changes of the text so far (every insertion or deletion counts one).
+    std::uint64_t ChangeCount() const { return m_changeCount; }
+
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
     void EndEdit();
+
+signals:
+    // A click in the breakpoint margin has toggled the breakpoint on `line` (from 0).
+    void BreakpointToggled(int line, bool on);
+    // The mouse rests on `word` (at `globalPos`), or has left it (HoverEnded).
+    void WordHovered(const QString& word, const QPoint& globalPos);
+    void HoverEnded();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
+    void OnUpdateUI(int updated);
     void EditDone();
     // Searches the target range [start, end), or backwards when start > end.
     std::int32_t Search(std::uint32_t flags, std::int32_t start, std::int32_t end,
@@ -200,9 +223,13 @@ private:
     int m_editDepth = 0;
     bool m_bChangePending = false;
     bool m_bChangeQueued = false;
+    bool m_bCaretNoticeQueued = false;
     CLineTracker m_lineTracker{*this};
     void FindIdleTimer();
     QPointer<QTimer> m_pIdleTimer; // Scintilla's timer for its idle work
     bool m_bIdleHeldBack = false;  // ... stopped: a large text wraps as it comes into view
     CErrorMarks m_errorMarks{*this, m_lineTracker};
+    CDebugMarks m_debugMarks{*this};
+    std::uint64_t m_changeCount = 0;
+    void OnDwellStart(int position, int x, int y);
 };

@@ -65,6 +65,9 @@ void CRichEditCtrl::DefineStyle(int style, const CHARFORMAT& format) {
     const long color =
         (format.dwEffects & CFE_AUTOCOLOR) ? 0L : static_cast<long>(format.crTextColor);
     SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(style), color);
+    // The paper is the editor's own (rich_edit_colours.cpp), never the palette's.
+    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(style),
+                  SendScintilla(SCI_STYLEGETBACK, static_cast<unsigned long>(STYLE_DEFAULT)));
     SendScintilla(SCI_STYLESETCHARACTERSET, static_cast<unsigned long>(style),
                   static_cast<long>(SC_CHARSET_DEFAULT));
 }
@@ -148,7 +151,9 @@ void CRichEditCtrl::ApplyCharFormat(std::int32_t start, std::int32_t end,
     }
 }
 
-void CRichEditCtrl::BeginStyleBatch() { ++m_batchDepth; }
+void CRichEditCtrl::BeginStyleBatch() {
+    ++m_batchDepth;
+}
 
 void CRichEditCtrl::EndStyleBatch() {
     if (m_batchDepth > 0 && --m_batchDepth == 0) FlushStyles();

@@ -93,7 +93,15 @@ bool IsStartable(const QString& program) {
 QStringList TerminalCommand(const QString& terminal, const QString& program,
                             const QStringList& arguments, const QString& directory) {
     const QString name = QFileInfo(terminal).fileName();
-    QStringList command = TerminalFontArguments(terminal);
+    // The window is called after the program the student runs (the DOS program an
+    // argument names, otherwise the program itself).
+    QString title = QFileInfo(program).fileName();
+    for (const QString& argument : arguments)
+        if (argument.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) ||
+            argument.endsWith(QLatin1String(".com"), Qt::CaseInsensitive))
+            title = QFileInfo(argument).fileName();
+    QStringList command =
+        TerminalFontArguments(terminal) + TerminalWindowArguments(terminal, title);
     if (name == QLatin1String("gnome-terminal")) {
         command << QStringLiteral("--working-directory=") + directory << QStringLiteral("--");
     } else if (name == QLatin1String("xfce4-terminal") || name == QLatin1String("mate-terminal")) {

@@ -23,6 +23,8 @@ public:
         m_close = new QToolButton(this);
         m_close->setObjectName(QStringLiteral("closeButton"));
         m_close->setAutoRaise(true);
+        // Clickable, but never the keyboard's: a Space meant for the editor would close the bar.
+        m_close->setFocusPolicy(Qt::NoFocus);
         m_close->setFixedSize(14, 14);
         m_close->setIcon(CloseGlyph());
         m_close->setToolTip(QStringLiteral("关闭"));
@@ -42,13 +44,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         const int right = m_close->geometry().left() - 4;
+        int left = 4;
+        if (m_bar->TitleInGripper()) {
+            const QString title = m_bar->windowTitle();
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(QRect(4, 0, right - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                             title);
+            left += fontMetrics().horizontalAdvance(title) + 6;
+        }
         const QColor light = palette().color(QPalette::Light);
         const QColor dark = palette().color(QPalette::Dark);
         for (int row : {6, 10}) {
             painter.setPen(light);
-            painter.drawLine(4, row, right, row);
+            painter.drawLine(left, row, right, row);
             painter.setPen(dark);
-            painter.drawLine(4, row + 1, right, row + 1);
+            painter.drawLine(left, row + 1, right, row + 1);
         }
     }
     void mouseDoubleClickEvent(QMouseEvent*) override { m_bar->setFloating(!m_bar->isFloating()); }
@@ -112,6 +122,11 @@ void CSizingControlBar::resizeEvent(QResizeEvent* event) {
         m_szHorz = event->size();
     else
         m_szVert = event->size();
+}
+
+void CSizingControlBar::SetTitleInGripper(bool on) {
+    m_bTitleInGripper = on;
+    if (QWidget* strip = titleBarWidget()) strip->update();
 }
 
 void CSizingControlBar::ApplySize() {

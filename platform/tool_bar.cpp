@@ -2,6 +2,7 @@
 
 #include "platform/frame_wnd.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPixmap>
 
@@ -38,6 +39,9 @@ bool CToolBar::LoadToolBar(const unsigned* ids, int count, const QPixmap& strip,
         if (action->icon().isNull()) action->setIcon(QIcon(picture));
         addAction(action);
     }
+    // Buttons are clicked, never typed at: the keyboard stays with the editor.
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     return true;
 }
 

@@ -18,13 +18,19 @@ int BuildWaitThread(BuildHost& host, const StopSource& stop, const BuildWaits& w
 }
 
 int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::string& path,
-                        bool runAfterBuild, const BuildWaits& waits) {
+                        bool runAfterBuild, const BuildWaits& waits, bool debugInfo) {
     if (path.empty()) return 0;
     // One directory serves all three steps, even where a replacement would change it.
     const PathParts source = SplitPath(path);
 
     g_replaceOutput = 1;
-    if (stop.StopRequested() || !host.StartRelay(source.fileName, source.directory, false))
+    // The relay hands its argument to the tool split at blanks: options go in front.
+    const auto withOption = [debugInfo](std::string_view option, const std::string& name) {
+        return debugInfo ? std::string(option) + " " + name : name;
+    };
+    if (stop.StopRequested() ||
+        !host.StartRelay(withOption(kDebugAssembleOption, source.fileName), source.directory,
+                         false))
         return 0;
     host.ResetLineShift();
     BuildWaitThread(host, stop, waits);
@@ -34,7 +40,8 @@ int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::stri
     const std::string objectPath = ReplaceExtension(path, ".asm", ".obj");
     g_replaceOutput = 0;
     if (stop.StopRequested() ||
-        !host.StartRelay(SplitPath(objectPath).fileName, source.directory, false))
+        !host.StartRelay(withOption(kDebugLinkOption, SplitPath(objectPath).fileName),
+                         source.directory, false))
         return 0;
     BuildWaitThread(host, stop, waits);
     if (!runAfterBuild || stop.StopRequested()) return 0;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace build {
 
@@ -50,10 +51,16 @@ public:
 // requested.
 int BuildWaitThread(BuildHost& host, const StopSource& stop, const BuildWaits& waits = {});
 
+// The options of a build for the debugger: the assembler keeps the line numbers and the
+// linker hands them on into the program.
+inline constexpr std::string_view kDebugAssembleOption = "/zi";
+inline constexpr std::string_view kDebugLinkOption = "/v";
+
 // Compile, wait, pause `waits.pauseAfterCompile` (1000 ms), stop on "**Error**" in the
 // output, link, wait and, with `runAfterBuild`, run. `path` is the document's path as the
-// sequence started. Returns 0.
+// sequence started. With `debugInfo` the tools get the debugger's options. Returns 0.
 int BuildSequenceThread(BuildHost& host, const StopSource& stop, const std::string& path,
-                        bool runAfterBuild, const BuildWaits& waits = {});
+                        bool runAfterBuild, const BuildWaits& waits = {},
+                        bool debugInfo = false);
 
 } // namespace build

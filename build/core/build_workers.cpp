@@ -34,9 +34,10 @@ void BuildWorkers::StartWait() {
     Start([this](const BuildWaits& waits) { BuildWaitThread(m_host, m_stop, waits); });
 }
 
-void BuildWorkers::StartSequence(const std::string& path, bool runAfterBuild) {
-    Start([this, path, runAfterBuild](const BuildWaits& waits) {
-        BuildSequenceThread(m_host, m_stop, path, runAfterBuild, waits);
+void BuildWorkers::StartSequence(const std::string& path, bool runAfterBuild, bool debugInfo) {
+    Start([this, path, runAfterBuild, debugInfo](BuildWaits waits) {
+        if (debugInfo) waits.pauseAfterCompile = std::chrono::milliseconds(0);
+        BuildSequenceThread(m_host, m_stop, path, runAfterBuild, waits, debugInfo);
     });
 }
 

@@ -24,7 +24,9 @@ public:
     BuildWaits Waits() const;
 
     void StartWait();
-    void StartSequence(const std::string& path, bool runAfterBuild);
+    // With `debugInfo` a build for the debugger: the tools' options, and no pause after the
+    // compile (the debugger waits for the program, not the user for the output).
+    void StartSequence(const std::string& path, bool runAfterBuild, bool debugInfo = false);
     // Cuts every wait and pause short, then waits for the threads to end.
     void StopAndJoin();
     // Threads started and not yet ended.

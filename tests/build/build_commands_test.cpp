@@ -6,6 +6,7 @@
 #include "build/core/build_sequence.h"
 #include "build_fixture.h"
 #include "platform/status_bar.h"
+#include "platform/terminal.h"
 
 #include "relay/relay_console.h"
 #include "relay/relay_run_check.h"
@@ -16,6 +17,8 @@
 #include <QDateTime>
 #include <QMessageBox>
 
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -332,11 +335,24 @@ void BuildCommandsTest::runStartsTheProgramShownInATerminal() {
     const auto starts = fixture.Terminals();
     QCOMPARE(starts.size(), std::size_t(1));
     QVERIFY(starts[0].terminal.endsWith("/xterm"));
+    // The window is called after the program and opens on the IDE's screen.
+    QStringList arguments = starts[0].arguments;
+    const int title = arguments.indexOf("-T");
+    QVERIFY(title >= 0);
+    QCOMPARE(arguments.value(title + 1), QStringLiteral("hello.exe"));
+    arguments.remove(title, 2);
+    const int geometry = arguments.indexOf("-geometry");
+    QVERIFY(geometry >= 0);
+    const QRegularExpressionMatch at =
+        QRegularExpression("^80x25\\+(-?\\d+)\\+(-?\\d+)$").match(arguments.value(geometry + 1));
+    QVERIFY(at.hasMatch());
+    const QRect screen = fixture.frame->screen()->availableGeometry();
+    QVERIFY(screen.contains(QPoint(at.captured(1).toInt(), at.captured(2).toInt())));
+    arguments.remove(geometry, 2);
     // The relay gets the run's code page in its environment: an ASCII source runs in 437.
-    QCOMPARE(starts[0].arguments,
-             (QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs", "11",
-                          "-e", "/usr/bin/env", "DOSRUN_CODEPAGE=437", fixture.bin + "/toolrelay",
-                          "hello.exe"}));
+    QCOMPARE(arguments, (QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs",
+                                     "11", "-e", "/usr/bin/env", "DOSRUN_CODEPAGE=437",
+                                     fixture.bin + "/toolrelay", "hello.exe"}));
     QCOMPARE(starts[0].directory, fixture.work + "/");
     QVERIFY(fixture.doc->IsModified()); // Run saves nothing
     QVERIFY(fixture.Messages().isEmpty());
@@ -442,13 +458,12 @@ void BuildCommandsTest::aRunShowsTheSourcesStringsInItsEncoding() {
 
 namespace {
 // What the terminal is asked to run for F5 on hello.asm.
+// The debugger's terminal is called after the program, and placed as every terminal is.
 QStringList DebuggerInTerminal(const BuildFixture& fixture) {
-    return {"-fa",      "DejaVu Sans Mono",
-            "-fd",      "WenQuanYi Micro Hei",
-            "-fs",      "11",
-            "-e",       fixture.bin + "/debug",
-            "--cpu",    "386",
-            "hello.exe"};
+    const QStringList window = TerminalWindowArguments("/usr/bin/xterm", "hello.exe");
+    if (window.mid(0, 2) != QStringList{"-T", "hello.exe"}) return {"(no title)"};
+    return QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs", "11"} +
+           window + QStringList{"-e", fixture.bin + "/debug", "--cpu", "386", "hello.exe"};
 }
 } // namespace
 

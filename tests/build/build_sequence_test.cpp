@@ -95,6 +95,21 @@ TEST_F(BuildSequence, CompileLinkAndRunInTheSourceFolder) {
     EXPECT_GE(host.startTimes[1] - host.startTimes[0], kShortWaits.pauseAfterCompile);
 }
 
+TEST_F(BuildSequence, ABuildForTheDebuggerGivesTheToolsTheirDebugOptions) {
+    host.outputs = {{"/zi hello.asm", "Assembling file: hello.asm\n"}, {"/v hello.obj", ""}};
+    StopSource stop(OutputEvent());
+    BuildSequenceThread(host, stop, "/w/hello.asm", true, kShortWaits, true);
+    const std::vector<Start> expected = {{"/zi hello.asm", "/w/", false, 1},
+                                         {"/v hello.obj", "/w/", false, 0},
+                                         {"hello.exe", "/w/", true, 0}};
+    EXPECT_EQ(host.Starts(), expected);
+    // An error still stops it before the link.
+    host.starts.clear();
+    host.outputs = {{"/zi hello.asm", "**Error** hello.asm(3) Illegal instruction\n"}};
+    BuildSequenceThread(host, stop, "/w/hello.asm", true, kShortWaits, true);
+    ASSERT_EQ(host.Starts().size(), 1u);
+}
+
 TEST_F(BuildSequence, AnErrorInTheCompileOutputStopsBeforeTheLink) {
     host.outputs = {{"hello.asm", "**Error** hello.asm(3) Illegal instruction\n"}};
     Run("/w/hello.asm", true);

@@ -236,6 +236,39 @@ private slots:
         QVERIFY(Marks(c.Edit()).isEmpty());
     }
 
+    // Another file opened, then F4: the compiled file comes back with its marks, as the
+    // compile left them; saved with other lines in between, it comes back without.
+    void reopeningTheCompiledFileBringsItsMarksBack_data() {
+        QTest::addColumn<bool>("savedSince");
+        QTest::newRow("as compiled") << false;
+        QTest::newRow("saved again since") << true;
+    }
+    void reopeningTheCompiledFileBringsItsMarksBack() {
+        QFETCH(bool, savedSince);
+        Compiled c;
+        const QString compiled = c.fixture.sourcePath;
+        const QString other = c.fixture.work + QStringLiteral("/other.asm");
+        BuildFixture::WriteFile(other, "nop\r\n");
+        QVERIFY(c.fixture.app->OpenDocumentFile(other, false));
+        QVERIFY(Marks(c.Edit()).isEmpty());
+        if (savedSince) {
+            QTest::qWait(20); // a later file time
+            BuildFixture::WriteFile(compiled, "\r\n" + NumberedSource(20));
+        }
+        Key(c.Edit(), Qt::Key_F4);
+        QTRY_COMPARE(c.fixture.view->GetDocument()->GetPathName(), compiled);
+        if (savedSince) {
+            QVERIFY(Marks(c.Edit()).isEmpty());
+            return;
+        }
+        QCOMPARE(Marks(c.Edit()), (QList<QPair<int, int>>{{2, 2}, {6, 1}, {11, 2}}));
+        QCOMPARE(SelectedLine(c.Edit()), 2); // F4 went to the first message
+        // The marks follow edits again, as after the compile.
+        c.Edit().SetSel(0, 0);
+        c.Edit().ReplaceSel("\r");
+        QTRY_COMPARE(Marks(c.Edit()), (QList<QPair<int, int>>{{3, 2}, {7, 1}, {12, 2}}));
+    }
+
 private:
     static bool GoToMessageOfFrame(BuildFixture& fixture, const QString& message);
 };

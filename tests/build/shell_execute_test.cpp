@@ -2,6 +2,7 @@
 
 #include "platform/app_directory.h"
 #include "platform/shell_execute.h"
+#include "platform/terminal.h"
 #include "support/qt_wait.h"
 
 #include <QDir>
@@ -38,6 +39,7 @@ private slots:
     void thePathGetsTheProgramFolderFirstOnce();
     void aProgramThatCannotStartFailsBeforeAnyTerminal();
     void shownStartGoesToTheTerminal();
+    void terminalsOpenOnTheIdesScreen();
     void shownStartWithoutAnyTerminalFails();
 
 private:
@@ -50,10 +52,15 @@ void ShellExecuteTest::terminalCommands_data() {
     QTest::addColumn<QStringList>("command");
     const QStringList xtermFont = {"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs",
                                    "11"};
+    // xterm and its wrappers are titled after the program (not after themselves) and
+    // open in the middle of the IDE's screen, 1024x768 here.
+    const QStringList xtermWindow = {"-T", "a b.exe", "-geometry", "80x25+132+124"};
     QTest::newRow("xterm") << "/usr/bin/xterm"
-                           << xtermFont + QStringList{"-e", "/b/toolrelay", "a b.exe"};
+                           << xtermFont + xtermWindow +
+                                  QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("uxterm") << "/opt/none/uxterm"
-                            << xtermFont + QStringList{"-e", "/b/toolrelay", "a b.exe"};
+                            << xtermFont + xtermWindow +
+                                   QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("debian default")
         << "/opt/none/x-terminal-emulator" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
     QTest::newRow("urxvt") << "/usr/bin/urxvt" << QStringList{"-e", "/b/toolrelay", "a b.exe"};
@@ -72,7 +79,29 @@ void ShellExecuteTest::terminalCommands_data() {
 void ShellExecuteTest::terminalCommands() {
     QFETCH(QString, terminal);
     QFETCH(QStringList, command);
+    SetTerminalScreen(QRect(0, 0, 1024, 768));
     QCOMPARE(TerminalCommand(terminal, "/b/toolrelay", {"a b.exe"}, "/w/"), command);
+    SetTerminalScreen(QRect());
+}
+
+// Wholly on the IDE's screen, wherever that screen lies; a screen too small for the
+// window gets it at its top left corner.
+void ShellExecuteTest::terminalsOpenOnTheIdesScreen() {
+    struct Case {
+        QRect screen;
+        const char* geometry;
+    };
+    for (const Case& c : {Case{QRect(1024, 0, 1280, 1024), "80x25+1284+252"},
+                          Case{QRect(0, 0, 640, 480), "80x25+0+0"},
+                          Case{QRect(-1600, 200, 1600, 900), "80x25+-1180+390"}}) {
+        SetTerminalScreen(c.screen);
+        const QStringList window = TerminalWindowArguments("/usr/bin/xterm", "prog.exe");
+        QCOMPARE(window, (QStringList{"-T", "prog.exe", "-geometry", c.geometry}));
+    }
+    SetTerminalScreen(QRect());
+    QCOMPARE(TerminalWindowArguments("/usr/bin/xterm", "prog.exe"),
+             (QStringList{"-T", "prog.exe"}));
+    QVERIFY(TerminalWindowArguments("/usr/bin/konsole", "prog.exe").isEmpty());
 }
 
 void ShellExecuteTest::hiddenStartRunsInTheFolderWithoutWaiting() {
@@ -159,10 +188,11 @@ void ShellExecuteTest::shownStartGoesToTheTerminal() {
         return true;
     });
     qputenv("TERMINAL", "xterm");
+    SetTerminalScreen(QRect()); // no IDE window has said where it is
     QVERIFY(ShellExecute(program, "hello.exe", "/w/", ShowCommand::Show));
     QVERIFY(terminal.endsWith("/xterm"));
     QCOMPARE(arguments, (QStringList{"-fa", "DejaVu Sans Mono", "-fd", "WenQuanYi Micro Hei", "-fs",
-                                     "11", "-e", program, "hello.exe"}));
+                                     "11", "-T", "hello.exe", "-e", program, "hello.exe"}));
     QCOMPARE(directory, QString("/w/"));
     SetTerminalLauncher({});
 }

@@ -1,17 +1,19 @@
 // Line numbers in the margin (shown, sized, stored) and Go to line.
 
+#include "editor/editor_ids.h"
 #include "editor/goto_line_dlg.h"
 #include "editor_fixture.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
 namespace {
-constexpr unsigned kLineNumbers = 32801;
-constexpr unsigned kGoToLine = 32802;
+constexpr unsigned kLineNumbers = editor_ids::ID_VIEW_LINENUMBERS;
+constexpr unsigned kGoToLine = editor_ids::ID_EDIT_GOTOLINE;
 
 QByteArray Lines(int count, const QByteArray& line = "mov ax, bx") {
     QByteArray text;
@@ -157,6 +159,49 @@ private slots:
         AnswerGoToLine("3", true);
         f.view.OnCmdMsg(kGoToLine, nullptr);
         QCOMPARE(f.CaretPos(), f.Edit().LineIndex(7) + 2);
+    }
+
+    // What an input method commits into the box: digits go in (full-width ones as
+    // digits), anything else is refused and what was typed before stays.
+    void goToLineRefusesInputMethodTextThatIsNoNumber_data() {
+        QTest::addColumn<bool>("typed"); // "12" typed first, or the offered line selected
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters") << true << QStringLiteral("abc") << QStringLiteral("12");
+        QTest::newRow("chinese") << true << QStringLiteral("十二") << QStringLiteral("12");
+        QTest::newRow("digits and a letter")
+            << true << QStringLiteral("3a") << QStringLiteral("12");
+        QTest::newRow("digits") << true << QStringLiteral("3") << QStringLiteral("123");
+        QTest::newRow("full-width digits") << true << QStringLiteral("３") << QStringLiteral("123");
+        QTest::newRow("letters over the offered line")
+            << false << QStringLiteral("abc") << QStringLiteral("5");
+        QTest::newRow("chinese over the offered line")
+            << false << QStringLiteral("行") << QStringLiteral("5");
+        QTest::newRow("digits over the offered line")
+            << false << QStringLiteral("42") << QStringLiteral("42");
+    }
+
+    void goToLineRefusesInputMethodTextThatIsNoNumber() {
+        QFETCH(bool, typed);
+        QFETCH(QString, commit);
+        QFETCH(QString, shown);
+        CGoToLineDlg dialog(500, 5);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (typed) {
+            QTest::keyClick(dialog.m_pLine, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog.m_pLine, "12");
+            QCOMPARE(dialog.m_pLine->text(), QStringLiteral("12"));
+        }
+        QWidget* box = dialog.m_pLine->focusProxy() ? dialog.m_pLine->focusProxy()
+                                                    : static_cast<QWidget*>(dialog.m_pLine);
+        QInputMethodEvent preedit(commit, {});
+        QApplication::sendEvent(box, &preedit);
+        QInputMethodEvent done;
+        done.setCommitString(commit);
+        QApplication::sendEvent(box, &done);
+        QCOMPARE(dialog.m_pLine->text(), shown);
+        QCOMPARE(dialog.Line(), shown.toInt());
     }
 
     void dialogOffersTheCaretsLineWithinRange() {

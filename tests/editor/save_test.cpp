@@ -3,6 +3,7 @@
 // modified, and a save keeps the file's owner, group and links.
 #include "editor/file_save.h"
 #include "editor_fixture.h"
+#include "platform/standard_ids.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,7 +134,7 @@ bool SaveTest::OpenEditSave(EditorFixture& f, const QString& path, const QByteAr
     if (!f.doc.OnOpenDocument(path)) return false;
     f.SetText(QByteArray(text).replace("\r\n", "\r"));
     f.doc.SetModifiedFlag(true);
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr); // handled, whether or not the save worked
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr); // handled, whether or not the save worked
     return !f.doc.IsModified();
 }
 
@@ -181,7 +182,7 @@ void SaveTest::failingDiskKeepsOldFile() {
     QCOMPARE(StatOf(Path("a.asm")).st_ino, inode);
     QCOMPARE(Leftovers(m_dir->path()), QStringList());
     // With the disk mended the same document saves.
-    QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(ReadAll(Path("a.asm")), text);
     QVERIFY(!f.doc.IsModified());
 }
@@ -208,7 +209,7 @@ void SaveTest::tooSmallFileSystemKeepsOldFile() {
         QCOMPARE(ReadAll(file), old);
         // A hard link makes the save write in place; that fails just as cleanly.
         QVERIFY(::link(QFile::encodeName(file), QFile::encodeName(tiny + "/other.asm")) == 0);
-        QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+        QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
         QVERIFY(f.doc.IsModified());
         QCOMPARE(m_messages.size(), 2);
         QCOMPARE(ReadAll(file), old);

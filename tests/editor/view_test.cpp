@@ -1,12 +1,14 @@
 // The editor view with real key and mouse events: indentation, panes, colouring, undo,
 // paste and the context menu.
 
+#include "editor/editor_ids.h"
 #include "editor_fixture.h"
 #include "support/qt_wait.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -28,7 +30,9 @@ private slots:
     void clickOnWrappedRowCountsSourceLine();
     void keysMoveTheCaretPane_data();
     void keysMoveTheCaretPane();
-    void newAndOpenClearTheCaretPane();
+    void newAndOpenShowTheCaretAtTheStart();
+    void caretPaneFollowsWhateverMovesTheCaret_data();
+    void caretPaneFollowsWhateverMovesTheCaret();
     void insertPaneFollowsToggle();
     void typingColoursCaretLine();
     void undoAfterTypingRestoresTextAndColour();
@@ -78,7 +82,7 @@ void ViewTest::enterIsOneUndoStep() {
     f.Caret(8);
     QTest::keyClick(f.Port(), Qt::Key_Return);
     QCOMPARE(f.Text(), QByteArray("\tpush ax\r\t"));
-    f.view.OnCmdMsg(57643, nullptr); // Undo
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr); // Undo
     QCOMPARE(f.Text(), QByteArray("\tpush ax"));
 }
 
@@ -149,23 +153,67 @@ void ViewTest::keysMoveTheCaretPane() {
     QCOMPARE(f.window.panes[1], pane);
 }
 
-void ViewTest::newAndOpenClearTheCaretPane() {
+void ViewTest::newAndOpenShowTheCaretAtTheStart() {
     EditorFixture f;
     f.SetText("mov ax,bx\rnop");
     f.ClickAt(4);
     QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
     f.view.SetWindowText(QByteArray()); // New empties the editor
-    QCOMPARE(f.window.panes[1], QString());
-    f.ClickAt(0);
     QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:0"));
+    f.ClickAt(0);
+    QTest::keyClicks(f.Port(), "nop");
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:3"));
     QTemporaryDir dir;
     const QString path = dir.filePath("b.asm");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("nop\r\n");
     file.close();
-    QVERIFY(f.view.LoadFile(path)); // Open
-    QCOMPARE(f.window.panes[1], QString());
+    QVERIFY(f.view.LoadFile(path)); // Open: the last document's position means nothing here
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:0"));
+}
+
+void ViewTest::caretPaneFollowsWhateverMovesTheCaret_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("pane");
+    // "mov ax,bx\rnop\r\tret", the caret at column 4 of line 1
+    QTest::newRow("input method commit") << "ime" << QStringLiteral("行:1 列:6");
+    QTest::newRow("undo of the commit") << "ime+undo" << QStringLiteral("行:1 列:4");
+    QTest::newRow("redo") << "ime+undo+redo" << QStringLiteral("行:1 列:6");
+    QTest::newRow("a program's selection") << "select" << QStringLiteral("行:3 列:1");
+    QTest::newRow("replace of the selection") << "replace" << QStringLiteral("行:2 列:4");
+    QTest::newRow("go to line") << "goto" << QStringLiteral("行:3 列:0");
+}
+
+void ViewTest::caretPaneFollowsWhateverMovesTheCaret() {
+    QFETCH(QString, how);
+    QFETCH(QString, pane);
+    EditorFixture f;
+    f.SetText("mov ax,bx\rnop\r\tret");
+    f.ClickAt(4);
+    QCOMPARE(f.window.panes[1], QStringLiteral("行:1 列:4"));
+    if (how.startsWith("ime")) {
+        // What an input method hands over: a composition, then its committed text.
+        QInputMethodEvent preedit(QStringLiteral("zh"), {});
+        QApplication::sendEvent(&f.Edit(), &preedit);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("中文"));
+        QApplication::sendEvent(&f.Edit(), &commit);
+        QTRY_COMPARE(f.Text(), QByteArray("mov ") + QString("中文").toUtf8() + "ax,bx\rnop\r\tret");
+        QTRY_COMPARE(f.window.panes[1], QStringLiteral("行:1 列:6"));
+    }
+    if (how.contains("undo")) {
+        f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
+        QTRY_COMPARE(f.Text(), QByteArray("mov ax,bx\rnop\r\tret"));
+    }
+    if (how.contains("redo")) f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, nullptr);
+    if (how == "select") f.Edit().SetSel(15, 15);
+    if (how == "replace") {
+        f.Edit().SetSel(10, 13);
+        f.Edit().ReplaceSel("push");
+    }
+    if (how == "goto") f.view.GoToLine(2);
+    QTRY_COMPARE(f.window.panes[1], pane);
 }
 
 void ViewTest::insertPaneFollowsToggle() {
@@ -202,14 +250,14 @@ void ViewTest::undoAfterTypingRestoresTextAndColour() {
     f.Caret(3);
     QTest::keyClick(f.Port(), Qt::Key_E);
     QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kBase); // "move" is no keyword
-    CCmdUI ui(57643);
-    f.view.OnCmdMsg(57643, &ui);
+    CCmdUI ui(editor_ids::ID_EDIT_UNDO);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, &ui);
     QVERIFY(ui.m_bEnabled);
-    f.view.OnCmdMsg(57643, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
     QCOMPARE(f.Text(), QByteArray("mov"));
     QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kInstruction);
-    CCmdUI redo(57644);
-    f.view.OnCmdMsg(57644, &redo);
+    CCmdUI redo(editor_ids::ID_EDIT_REDO);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, &redo);
     QVERIFY(redo.m_bEnabled);
 }
 
@@ -218,11 +266,11 @@ void ViewTest::pasteRecoloursAndLeavesCaretAfterThePaste() {
     f.SetText("nop\r");
     f.Caret(4);
     QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n; done"));
-    CCmdUI ui(57637);
-    f.view.OnCmdMsg(57637, &ui);
+    CCmdUI ui(editor_ids::ID_EDIT_PASTE);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, &ui);
     QVERIFY(ui.m_bEnabled);
     const int shift = f.view.m_lineShift;
-    f.view.OnCmdMsg(57637, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, nullptr);
     QCOMPARE(f.Text(), QByteArray("nop\rmov ax,1\rint 21h\r; done"));
     QCOMPARE(f.CaretPos(), f.Edit().GetTextLength()); // after the pasted text
     QCOMPARE(f.Edit().GetCharFormatAt(4).crTextColor, kInstruction);
@@ -280,7 +328,7 @@ void ViewTest::pasteInALongFileKeepsTheView() {
     const CRichEditCtrl::ScrollPosition before = f.Edit().GetScrollPosition();
     QVERIFY(before.firstRow > 0);
     QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n"));
-    f.view.OnCmdMsg(57637, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, nullptr);
     const int pastedLength = 17;
     QCOMPARE(f.CaretPos(), at + pastedLength);
     QCOMPARE(f.Edit().GetScrollPosition().firstRow, before.firstRow);

@@ -3,6 +3,7 @@
 // instruction page lists are the flags the runner's processor changes.
 
 #include "help/core/help_pages.h"
+#include "help/core/help_suggest.h"
 #include "syntax/keyword_lists.h"
 
 #include "instruction_set.h"
@@ -57,6 +58,12 @@ std::vector<std::string> Split(const char* list) {
     return words;
 }
 
+// Words the editor colours as instructions that our assembler refuses: misspellings, the
+// names that stand for a family (CMPSn) and forms it does not take; their pages name no
+// processor and say so (help_assembler_test checks them against the assembler).
+const std::set<std::string> kNotInstructions = {"CTD",   "XLT",       "CMPSN",   "INSN",
+                                                "OUTSN", "CMPXCHG8B", "LOOPNEW", "LOOPNZW"};
+
 TEST(HelpPages, everyColouredKeywordHasAPageThatSaysSomething) {
     for (const char* list : {kInstructionList, kDirectiveList})
         for (const std::string& keyword : Split(list)) {
@@ -71,7 +78,7 @@ TEST(HelpPages, everyInstructionPageNamesItsProcessorAndFlags) {
         const help::Page* page = Pages().Find(keyword);
         ASSERT_NE(page, nullptr) << keyword;
         EXPECT_TRUE(page->hasFlags) << keyword;
-        if (keyword != "CTD") { // not an instruction
+        if (!kNotInstructions.count(help::Upper(keyword))) {
             EXPECT_FALSE(page->cpu.empty()) << keyword;
         }
     }
@@ -149,6 +156,35 @@ TEST(HelpPages, malformedSourcesAreRefusedWithTheirLine) {
         EXPECT_FALSE(library.Parse(c.text, &error)) << c.text;
         EXPECT_NE(error.find(c.why), std::string::npos) << c.text << " -> " << error;
     }
+}
+
+// ---- Words with no page ----------------------------------------------------------------
+
+TEST(HelpPages, editDistanceCountsASwapAsOneEdit) {
+    struct Case {
+        const char* a;
+        const char* b;
+        std::size_t d;
+    };
+    for (const Case& c :
+         {Case{"mvo", "MOV", 1}, Case{"mvo", "movs", 2}, Case{"mov", "MOV", 0}, Case{"", "ax", 2},
+          Case{"loop", "lop", 1}, Case{"push", "pop", 3}, Case{"abcd", "badc", 2}})
+        EXPECT_EQ(help::EditDistance(c.a, c.b), c.d) << c.a << " " << c.b;
+}
+
+TEST(HelpPages, aWordWithNoPageIsOfferedTheClosestKeys) {
+    for (const char* word : {"mvo", "MVO"}) {
+        const std::vector<std::string> keys = help::ClosestKeys(Pages(), word);
+        ASSERT_GE(keys.size(), 2u) << word;
+        EXPECT_EQ(keys[0], "MOV");
+        EXPECT_EQ(keys[1], "MOVS");
+        EXPECT_LE(keys.size(), 5u);
+    }
+    const std::vector<std::string> loop = help::ClosestKeys(Pages(), "lopp");
+    ASSERT_FALSE(loop.empty());
+    EXPECT_EQ(loop[0], "LOOP");
+    EXPECT_TRUE(help::ClosestKeys(Pages(), "qqqqqqqq").empty()); // nothing near: nothing offered
+    EXPECT_TRUE(help::ClosestKeys(Pages(), "").empty());
 }
 
 // ---- The runner's services ------------------------------------------------------------
@@ -258,6 +294,28 @@ TEST(HelpPages, everyServiceTheRunnerCarriesOutHasATruePage) {
         EXPECT_NE(Pages().Find(help::ServiceKey(vector)), nullptr) << std::hex << vector;
 }
 
+// The keyboard's shift state: the runner answers from the BIOS data bytes its keyboard
+// handler keeps, and the pages say so (they once said it was always 0).
+TEST(HelpPages, shiftStatePagesSayWhatTheRunnerReturns) {
+    for (const int ah : {0x02, 0x12}) {
+        const help::Page* page = Pages().Find(help::ServiceKey(0x16, ah));
+        ASSERT_NE(page, nullptr) << ah;
+        EXPECT_EQ(page->runner, std::optional<bool>(true)) << page->heading;
+        EXPECT_NE(page->body.find(ah == 0x02 ? "0040:0017h" : "0040:0018h"), std::string::npos)
+            << page->heading;
+        QuietMachine m;
+        quill::dosrun::Cpu& cpu = m.machine->cpu();
+        m.machine->memory().write8(0x417, 0x05); // right Shift and Ctrl down
+        m.machine->memory().write8(0x418, 0x02);
+        cpu.reg16(quill::dosrun::AX) = uint16_t(ah << 8);
+        m.machine->hostCall(cpu, 0x16);
+        if (ah == 0x02)
+            EXPECT_EQ(cpu.reg8(quill::dosrun::AL), 0x05);
+        else
+            EXPECT_EQ(cpu.reg16(quill::dosrun::AX), 0x0205);
+    }
+}
+
 // ---- Flags against the runner's processor ---------------------------------------------
 
 using quill::dosrun::Cpu;
@@ -346,7 +404,7 @@ const std::vector<Encoding>& Encodings() {
         {"LSS", {0x0F, 0xB2, 0x07}},
         {"MOVSX", {0x0F, 0xBE, 0xC3}},
         {"MOVZX", {0x0F, 0xB6, 0xC3}},
-        {"XLT", {0xD7}},
+        {"XLAT", {0xD7}},
         {"CBW", {0x98}},
         {"CWD", {0x99}},
         {"CDQ", {0x66, 0x99}},
@@ -392,8 +450,8 @@ const std::vector<Encoding>& Encodings() {
         {"SCAS", {0xAE}},
         {"LODS", {0xAC}},
         {"STOS", {0xAA}},
-        {"INSN", {0x6C}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
-        {"OUTSN", {0x6E}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
+        {"INSB", {0x6C}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
+        {"OUTSB", {0x6E}, [](Cpu& c) { c.reg16(quill::dosrun::DX) = 0x61; }},
         {"REP", {0xF3, 0xA4}, [](Cpu& c) { c.reg16(CX) &= 7; }},
         {"REPE", {0xF3, 0x90}},
         {"REPNE", {0xF2, 0x90}},
@@ -432,7 +490,7 @@ TEST(HelpPages, everyInstructionPageHasAnEncodingHere) {
     for (const Encoding& e : Encodings()) covered.insert(Pages().Find(e.key));
     for (const std::string& keyword : Split(kInstructionList)) {
         const help::Page* page = Pages().Find(keyword);
-        if (keyword == "CTD") continue; // no such instruction: nothing to run
+        if (kNotInstructions.count(help::Upper(keyword))) continue; // nothing of ours to run
         EXPECT_TRUE(covered.count(page)) << keyword;
     }
 }

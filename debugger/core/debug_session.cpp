@@ -1,0 +1,230 @@
+#include "debugger/core/debug_session.h"
+
+#include <algorithm>
+
+namespace dbg {
+
+DebugSession::DebugSession(DapClient& client, ISessionListener& listener)
+    : m_client(client), m_listener(listener) {
+    m_client.SetEventHandler(
+        [this](const std::string& event, const Json& body) { OnEvent(event, body); });
+}
+
+void DebugSession::SetState(SessionState state) {
+    if (m_state == state) return;
+    m_state = state;
+    m_listener.OnStateChanged(state);
+}
+
+void DebugSession::Start(const LaunchConfig& config,
+                         const std::map<std::string, std::vector<int>>& breakpoints) {
+    m_config = config;
+    m_breakpoints = breakpoints;
+    m_configured = false;
+    m_exited = false;
+    m_goodbyeSent = false;
+    m_runToPath.clear();
+    m_stop = {};
+    SetState(SessionState::Starting);
+    Json init = Json::Object();
+    init.Set("clientID", "quill")
+        .Set("clientName", "Quill")
+        .Set("adapterID", "quill-dos")
+        .Set("locale", "zh-CN")
+        .Set("linesStartAt1", true)
+        .Set("columnsStartAt1", true)
+        .Set("pathFormat", "path")
+        .Set("supportsVariableType", true)
+        .Set("supportsMemoryReferences", true);
+    m_client.Send("initialize", std::move(init), [this](const DapResponse& response) {
+        if (m_state != SessionState::Starting) return;
+        if (!response.success) {
+            m_listener.OnStartFailed(response.message);
+            Goodbye();
+            return;
+        }
+        m_capabilities = response.body;
+        Json args = Json::Array();
+        for (const std::string& word : m_config.args) args.Push(word);
+        Json launch = Json::Object();
+        launch.Set("program", m_config.program)
+            .Set("args", std::move(args))
+            .Set("cwd", m_config.cwd)
+            .Set("cpu", m_config.cpu)
+            .Set("codepage", m_config.codepage)
+            .Set("stopOnEntry", m_config.stopOnEntry)
+            .Set("console", "internalConsole");
+        m_client.Send("launch", std::move(launch), [this](const DapResponse& answer) {
+            if (answer.success) return;
+            m_listener.OnStartFailed(answer.message);
+            Goodbye();
+        });
+    });
+}
+
+void DebugSession::SendBreakpoints(const std::string& path, const std::vector<int>& lines) {
+    Json source = Json::Object();
+    source.Set("path", path);
+    Json list = Json::Array();
+    for (const int line : lines) list.Push(Json::Object().Set("line", line));
+    Json args = Json::Object();
+    args.Set("source", std::move(source)).Set("breakpoints", std::move(list));
+    // Answers for a run to a line are not the user's breakpoints and are not shown.
+    const bool runTo = !m_runToPath.empty() && path == m_runToPath;
+    m_client.Send("setBreakpoints", std::move(args),
+                  [this, path, lines, runTo](const DapResponse& response) {
+                      if (runTo || !response.success) return;
+                      std::vector<BreakpointAnswer> answers;
+                      const Json& given = response.body["breakpoints"];
+                      for (std::size_t i = 0; i < lines.size(); ++i) {
+                          BreakpointAnswer answer;
+                          answer.requestedLine = lines[i];
+                          answer.verified = given[i]["verified"].Bool();
+                          answer.line = static_cast<int>(given[i]["line"].Int(0));
+                          answers.push_back(answer);
+                      }
+                      m_listener.OnBreakpointsAnswered(path, answers);
+                  });
+}
+
+void DebugSession::SetBreakpoints(const std::string& path, const std::vector<int>& lines) {
+    m_breakpoints[path] = lines;
+    if (m_configured && m_state != SessionState::Ending && m_state != SessionState::Idle)
+        SendBreakpoints(path, lines);
+}
+
+void DebugSession::OnEvent(const std::string& event, const Json& body) {
+    if (event == "initialized") {
+        for (const auto& [path, lines] : m_breakpoints) SendBreakpoints(path, lines);
+        m_configured = true;
+        m_client.Send("configurationDone", Json::Object(), [this](const DapResponse&) {
+            if (m_state == SessionState::Starting) SetState(SessionState::Running);
+        });
+        return;
+    }
+    if (event == "stopped") {
+        if (m_state == SessionState::Ending || m_state == SessionState::Idle) return;
+        StopInfo stop;
+        stop.reason = body["reason"].String();
+        stop.description = body["description"].String();
+        stop.text = body["text"].String();
+        stop.threadId = static_cast<int>(body["threadId"].Int(m_threadId));
+        m_threadId = stop.threadId;
+        RestoreAfterRunTo();
+        Json args = Json::Object();
+        args.Set("threadId", stop.threadId).Set("startFrame", 0).Set("levels", 20);
+        m_client.Send("stackTrace", std::move(args), [this, stop](const DapResponse& response) {
+            if (m_state == SessionState::Ending || m_state == SessionState::Idle) return;
+            StopInfo full = stop;
+            for (const Json& frame : response.body["stackFrames"].Items()) {
+                StackFrame f;
+                f.id = static_cast<int>(frame["id"].Int());
+                f.name = frame["name"].String();
+                f.path = frame["source"]["path"].String();
+                f.line = static_cast<int>(frame["line"].Int());
+                full.frames.push_back(f);
+            }
+            m_stop = full;
+            SetState(SessionState::Stopped);
+            m_listener.OnStopped(m_stop);
+        });
+        return;
+    }
+    if (event == "invalidated") {
+        if (m_state == SessionState::Stopped) m_listener.OnInvalidated();
+        return;
+    }
+    if (event == "continued") {
+        if (m_state == SessionState::Stopped) SetState(SessionState::Running);
+        return;
+    }
+    if (event == "output") {
+        m_listener.OnOutput(body["category"].StringOr("console"), body["output"].String());
+        return;
+    }
+    if (event == "exited") {
+        m_exited = true;
+        m_exitCode = static_cast<int>(body["exitCode"].Int());
+        m_listener.OnExited(m_exitCode);
+        return;
+    }
+    if (event == "terminated") {
+        Goodbye();
+        return;
+    }
+}
+
+void DebugSession::RestoreAfterRunTo() {
+    if (m_runToPath.empty()) return;
+    const std::string path = m_runToPath;
+    m_runToPath.clear();
+    SendBreakpoints(path, m_breakpoints[path]);
+}
+
+void DebugSession::Resume(const char* command) {
+    if (m_state != SessionState::Stopped) return;
+    SetState(SessionState::Running);
+    m_client.Send(command, Json::Object().Set("threadId", m_threadId));
+}
+
+void DebugSession::Continue() {
+    Resume("continue");
+}
+void DebugSession::Next() {
+    Resume("next");
+}
+void DebugSession::StepIn() {
+    Resume("stepIn");
+}
+void DebugSession::StepOut() {
+    Resume("stepOut");
+}
+
+void DebugSession::Pause() {
+    if (m_state != SessionState::Running) return;
+    m_client.Send("pause", Json::Object().Set("threadId", m_threadId));
+}
+
+void DebugSession::Restart() {
+    if (m_state != SessionState::Running && m_state != SessionState::Stopped) return;
+    RestoreAfterRunTo();
+    m_exited = false;
+    SetState(SessionState::Running);
+    m_client.Send("restart", Json::Object());
+}
+
+void DebugSession::RunToLine(const std::string& path, int line) {
+    if (m_state != SessionState::Stopped) return;
+    std::vector<int> lines = m_breakpoints[path];
+    if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    m_runToPath = path;
+    SendBreakpoints(path, lines);
+    Resume("continue");
+}
+
+void DebugSession::Stop() {
+    if (m_state == SessionState::Idle || m_state == SessionState::Ending) return;
+    if (m_state == SessionState::Starting && !m_configured) {
+        Goodbye();
+        return;
+    }
+    SetState(SessionState::Ending);
+    m_client.Send("terminate", Json::Object(), [this](const DapResponse&) { Goodbye(); });
+}
+
+void DebugSession::Goodbye() {
+    if (m_goodbyeSent) return;
+    m_goodbyeSent = true;
+    SetState(SessionState::Ending);
+    m_client.Send("disconnect", Json::Object().Set("terminateDebuggee", true),
+                  [this](const DapResponse&) { m_listener.OnCloseAdapter(); });
+}
+
+void DebugSession::AdapterGone() {
+    m_client.FailAll("调试器已退出");
+    m_configured = false;
+    m_runToPath.clear();
+    SetState(SessionState::Idle);
+}
+
+} // namespace dbg
