@@ -626,16 +626,16 @@ void Fpu::registerForm(uint8_t op, int digit, int i, uint16_t& ax) {
     case 0xD8:
     case 0xDC:
     case 0xDE: {
-        if (digit == 2 || digit == 3 || (op == 0xDE && digit == 3)) {
-            const bool both = op == 0xDE && digit == 3 && i == 1; // FCOMPP
-            if (op == 0xDE && digit == 3 && i != 1) return;
+        if (digit == 2 || digit == 3) {                     // FCOM, FCOMP; DE D9 is FCOMPP
+            if (op == 0xDE && digit == 3 && i != 1) return; // undefined
+            const int pops = op == 0xDE ? digit - 1 : digit - 2;
             if (!need(0, i)) {
-                if (control_ & IE) status_ = uint16_t(status_ | C0 | C2 | C3);
+                if (!(control_ & IE)) return;
+                status_ = uint16_t(status_ | C0 | C2 | C3);
             } else {
                 compare(st(0), st(i), false);
             }
-            if (digit == 3 || op == 0xDE) pop();
-            if (both) pop();
+            for (int k = 0; k < pops; ++k) pop();
             return;
         }
         // D8: ST = ST op ST(i); DC and DE: ST(i) = ST(i) op ST, popped after on DE.
