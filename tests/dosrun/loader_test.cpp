@@ -99,6 +99,7 @@ TEST(Loader, RejectsFilesItCannotLoad) {
     std::vector<uint8_t> relocTableOutside = mzFile(200, {}, 0x40);
     std::vector<uint8_t> tooBig = mzFile(0, {}, 0x40, 0xFFFF);
     std::vector<uint8_t> bigCom(0xFF00, 0x90);
+    std::vector<uint8_t> justOverCom(65536 - 256 - 2 + 1, 0x90);
     std::vector<uint8_t> headerPastEnd = mzFile(0, {}, 0x10);
     headerPastEnd[8] = 0x40; // 1 KB header in an 80-byte file
     const Case cases[] = {
@@ -107,7 +108,8 @@ TEST(Loader, RejectsFilesItCannotLoad) {
         {"relocation table outside the file", relocTableOutside, true, "outside the file"},
         {"larger than memory", tooBig, true, "of memory"},
         {"header longer than the file", headerPastEnd, true, "truncated"},
-        {".com over 64K", bigCom, false, "larger than 64K"},
+        {".com over 64K", bigCom, false, "more than the 65278 that fit"},
+        {".com one byte over", justOverCom, false, "65279 bytes, more than the 65278"},
         {"empty .com", {}, false, "empty"},
     };
     for (const Case& c : cases) {
@@ -117,6 +119,16 @@ TEST(Loader, RejectsFilesItCannotLoad) {
         EXPECT_FALSE(loadProgram(mem, request(c.file, c.exe), p, error)) << c.what;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(Loader, TheLargestComFitsWithItsStackWord) {
+    Memory mem;
+    LoadedProgram p;
+    std::string error;
+    EXPECT_TRUE(
+        loadProgram(mem, request(std::vector<uint8_t>(65536 - 256 - 2, 0x90), false), p, error))
+        << error;
+    EXPECT_EQ(p.sp, 0xFFFE);
 }
 
 TEST(Loader, TheProgramReportsBadFilesAndEndsWith255) {

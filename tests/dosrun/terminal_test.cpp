@@ -313,6 +313,33 @@ TEST_F(Terminal, SignalsCutWaitsShortAndEndTheRunner) {
     EXPECT_TRUE(r.canonicalAfter);
 }
 
+// Code filled with prefixes is one instruction that never starts: SIGTERM, SIGHUP and
+// Ctrl+C end it all the same, on the 8086 (prefixes run on) and the 386 (#GP).
+TEST_F(Terminal, SignalsEndAPrefixFlood) {
+    ASSERT_TRUE(assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nmov ax, 2000h\n"
+                         "mov es, ax\nxor di, di\nmov cx, 8000h\nmov ax, 0F326h\nrep stosw\n"
+                         "push es\npush di\nretf\n",
+                         dir, "PREFIX.COM"));
+    struct Case {
+        std::string keys;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {kSignal + std::to_string(SIGTERM), 128 + SIGTERM, "ended by SIGTERM"},
+        {kSignal + std::to_string(SIGHUP), 128 + SIGHUP, "the terminal was closed (SIGHUP)"},
+        {"\x03", 130, "^C"},
+    };
+    for (const char* cpu : {"8086", "386"})
+        for (const Case& c : cases) {
+            PtyResult r = runInPty(dir, {"--cpu", cpu, "PREFIX.COM"}, {{">", c.keys}});
+            EXPECT_EQ(r.exitCode, c.exitCode) << cpu << " " << c.said << ": " << r.out;
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << cpu << ": " << r.out;
+            EXPECT_TRUE(r.canonicalAfter) << cpu << " " << c.said;
+            EXPECT_TRUE(r.echoAfter) << cpu << " " << c.said;
+        }
+}
+
 TEST_F(Terminal, FaultsLeaveTheTerminalUsable) {
     ASSERT_TRUE(assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nmov ah, 0\nint 16h\n"
                          "db 0FEh, 0FFh\n",

@@ -173,7 +173,9 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
     std::string body =
         mnemonic + (operands.empty() ? "" : " " + hexToAssembler(directMemory(operands)));
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
-        body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
+        body =
+            mnemonic + " " +
+            hexToAssembler(space == std::string::npos ? std::string() : trim(text.substr(space)));
 
     // The debugger writes what it is given: no WAIT before a coprocessor instruction
     // unless its name says so (FINIT, FSTSW).

@@ -58,6 +58,7 @@ Session::Outcome Session::report(Stop why) {
         cpu.resume();
         return Outcome::Failed;
     case Stop::Interrupted:
+        if (Terminal::terminationSignal().load()) return Outcome::Failed; // the session ends
         print("^C\n");
         return Outcome::Stopped;
     default:

@@ -80,6 +80,12 @@ template <class W> W Cpu::popW() {
 }
 
 void Cpu::interrupt(uint8_t vector) {
+    if (prefixPending_) [[unlikely]] { // Ctrl+C inside a run of prefixes: the handler's
+        prefixPending_ = false;        // code starts without their state
+        segOverride_ = -1;
+        repPrefix_ = 0;
+        op32_ = addr32_ = false;
+    }
     push16(uint16_t(liveFlags()));
     flags_ &= ~(flag::IF | flag::TF);
     push16(seg_[CS]);
@@ -1590,7 +1596,8 @@ void Cpu::coprocessor(uint16_t opModrm, uint32_t code) {
 
 uint8_t Cpu::prefixes(uint8_t op) {
     const bool has386 = model_ == CpuModel::I386;
-    for (;; op = fetch8()) {
+    prefixPending_ = false;
+    for (unsigned count = 1;; op = fetch8(), ++count) {
         switch (op) {
         case 0x26:
             segOverride_ = ES;
@@ -1626,6 +1633,23 @@ uint8_t Cpu::prefixes(uint8_t op) {
         default:
             return op;
         }
+        if (count < kMaxInstructionBytes) continue;
+        // Fifteen prefix bytes and no opcode yet: the instruction is longer than any.
+        prefixCut_ = true;
+        // The bytes beyond the first count as instructions (the budget keeps its last
+        // one for the run loop's own count).
+        const uint64_t extra = std::min<uint64_t>(count - 1, countdown_ > 0 ? countdown_ - 1 : 0);
+        countdown_ -= extra;
+        if (has386) {
+            // The 386 refuses it: #GP, which restarts the instruction from its first byte.
+            ip_ = startIp_;
+            interrupt(13);
+            return 0;
+        }
+        // The 8086 and 186 go on reading prefixes; the next piece continues the state.
+        prefixPending_ = true;
+        needAttention();
+        return 0;
     }
 }
 
@@ -1633,10 +1657,14 @@ uint8_t Cpu::prefixes(uint8_t op) {
 // for no test; the instruction after them runs here.
 void Cpu::prefixed(uint8_t op) {
     op = prefixes(op);
-    if (op32_)
+    if (prefixCut_) [[unlikely]] {
+        prefixCut_ = false;
+        if (prefixPending_) return; // the state waits for the next piece
+    } else if (op32_) {
         execute<uint32_t, false>(op);
-    else
+    } else {
         execute<uint16_t, false>(op);
+    }
     // The prefix state is at rest between instructions, so only an instruction that
     // had prefixes needs to put it back.
     segOverride_ = -1;

@@ -348,12 +348,16 @@ private:
     // Decoded blocks (cpu_blocks.inc): the block at CS:IP, decoded now if need be.
     friend struct BlockOps;
     DOSRUN_INLINE CodeBlock* blockHere();
+    static CodeBlock* interpretOnlyBlock();
     [[gnu::noinline]] CodeBlock* buildBlock(uint32_t linear);
     [[gnu::noinline, gnu::cold]] void codeWritten2(uint32_t linear) {
         mem_.codeCache().written(linear);
         mem_.codeCache().written(linear + 1);
     }
     template <class W, bool Plain = false> DOSRUN_INLINE void execute(uint8_t op);
+    // The longest instruction the 386 takes (more is #GP), and the piece of a longer run
+    // of prefixes the other models take at once.
+    static constexpr unsigned kMaxInstructionBytes = 15;
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
@@ -411,6 +415,11 @@ private:
     uint16_t startIp_ = 0;
     int segOverride_ = -1;
     int repPrefix_ = 0; // 0, 0xF2 or 0xF3
+    // A run of prefixes longer than any instruction (code filled with them) is taken in
+    // pieces: each piece counts against the budget as its bytes, and between pieces the
+    // run loop looks at stops (the prefix state waits, interrupts wait with it).
+    bool prefixPending_ = false;
+    bool prefixCut_ = false; // prefixes() ended without an opcode: a piece or a fault
     bool op32_ = false;
     bool addr32_ = false;
     uint8_t mod_ = 0, regField_ = 0, rm_ = 0;

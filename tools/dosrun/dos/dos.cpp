@@ -183,9 +183,7 @@ uint16_t Dos::deviceWrite(uint16_t handle, uint32_t address, uint16_t count) {
     } else if (handle == kStderr) {
         std::string text;
         for (uint16_t i = 0; i < count; ++i) text += char(env_.memory.read8(address + i));
-        env_.terminal.flush();
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
+        env_.terminal.writeError(text);
     }
     return count; // AUX and PRN swallow everything
 }

@@ -71,8 +71,11 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     }
     if (!rq.isExe) {
         // A .com program gets one 64K segment: PSP, code and data, and its stack.
-        if (f.size() > 0xFFFF - 0x100 - 1) {
-            error = "the .com program is larger than 64K (" + std::to_string(f.size()) + " bytes)";
+        constexpr size_t kComMax = 0x10000 - 0x100 - 2;
+        if (f.size() > kComMax) {
+            error = "the .com program is " + std::to_string(f.size()) + " bytes, more than the " +
+                    std::to_string(kComMax) +
+                    " that fit in its segment with the PSP and a stack word";
             return false;
         }
         writeEnvironment(mem, rq.environment, rq.dosPath);
