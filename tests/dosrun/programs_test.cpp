@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "7F800000 0004 FF800000 0004 FFC00000 0001 FFC00000 0001 7A00 80000000 "
                     "7802 3A41 FFC00000 0041 7200 0002 3400 0400 0500 0300 4100 4400 037F "
                     "3000 0FFF 4000C90FDAA22168C235 0000 400921FB54442D18 3FF0000000000000 "
+                    // FSTENV's pointers, then the same addresses as the program works them out
+                    "1AC0 0106 1BB9 0000 1BB91AC0 "
                     "00000000000000012345 CFC7 3FF6A09E667F3BCD ",
                     0},
         ProgramCase{

@@ -168,6 +168,31 @@ xam:    fninit
         fstp qword [res]
         mov cx, 8
         call show
+; FSTENV: the 20-bit addresses of the last instruction (its opcode beside it) and
+; of its operand, here the FLD at envat and twohalf in the PSP's segment 0180h
+        fninit
+envat:  fld dword [twohalf]
+        fstenv [area]
+        mov bx, area+6
+        mov cx, 2
+        call showAt
+        mov bx, area+8
+        mov cx, 2
+        call showAt
+        mov bx, area+10
+        mov cx, 2
+        call showAt
+        mov bx, area+12
+        mov cx, 2
+        call showAt
+        mov ax, envat
+        add ax, 1800h
+        mov [res], ax
+        mov ax, twohalf
+        add ax, 1800h
+        mov [res+2], ax
+        mov cx, 4
+        call show
 ; packed BCD both ways, and FSQRT of 2
         fninit
         fild word [bcdval]
