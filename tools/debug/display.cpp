@@ -134,7 +134,7 @@ std::string coprocessorBlock(const quill::dosrun::Fpu* fpu) {
     for (int i = 0; i < 8; ++i)
         if (sw & (1 << i)) out += std::string(" ") + kExceptions[i];
     out += "\n";
-    static const char* const kTags[] = {"VALID", "ZERO ", "SPEC ", "EMPTY"};
+    static const char* const kTags[] = {"VALID", "ZERO ", "SPCL ", "EMPTY"};
     for (int i = 0; i < 8; ++i) {
         const long double v = fpu->st(i);
         unsigned char raw[16] = {};
