@@ -125,6 +125,7 @@ DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
 0180:0106 E2FB          LOOP    0103
 -q
 )"},
+    // Each step leaves the single-step interrupt's frame (IP, CS, FLAGS) below SP.
     {"E and D on the stack",
      "e ss:fffc 11 22\nd ss:fff0\nt\nt\nd ss:fff0 l 10\ne ss:fffc\n33 44\nd ss:fffc l 4\nq\n",
      R"(-e ss:fffc 11 22
@@ -139,7 +140,7 @@ AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
 DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
 0180:011F 43            INC     BX
 -d ss:fff0 l 10
-0180:FFF0  00 00 00 00 00 00 00 00-00 00 00 00 06 01 00 00   ................
+0180:FFF0  00 00 00 00 00 00 1F 01-80 01 02 F3 06 01 00 00   ................
 -e ss:fffc
 0180:FFFC  06.33   01.44
 -d ss:fffc l 4
@@ -563,7 +564,7 @@ DS=0180  ES=0180  SS=0180  CS=0180  IP=010A   NV UP EI PL NZ NA PO NC
 0180:010A D8F9          FDIVR   ST,ST(1)
 AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
 DS=0180  ES=0180  SS=0180  CS=0180  IP=010C   NV UP EI PL NZ NA PO NC
-0180:010C DD5812        FSTP    QWORD PTR [BX+SI+12]              DS:0012=00000000
+0180:010C DD5812        FSTP    QWORD PTR [BX+SI+12]              DS:0012=F0000120
 -rn
 CW=037F  SW=3024  TW=2FFF  TOP=6  C3=0 C2=0 C1=0 C0=0 ZE PE
 ST0 SPCL  7FFF 8000000000000000  inf

@@ -70,6 +70,26 @@ TEST(Loader, ComProgramSitsAt100hWithAZeroWordOnItsStack) {
     EXPECT_NE(env.find(std::string("\0\0\x01\0C:\\PROG.EXE\0", 17)), std::string::npos);
 }
 
+TEST(Loader, ThePspHoldsTheCpmEntryAndTheSavedVectors) {
+    Memory mem;
+    // The terminate, Ctrl+C and critical error vectors as a BIOS left them.
+    for (uint16_t v = 0x22; v <= 0x24; ++v) {
+        mem.write16(uint32_t(v) * 4, uint16_t(0x1000 + v));
+        mem.write16(uint32_t(v) * 4 + 2, 0xF000);
+    }
+    LoadedProgram p;
+    std::string error;
+    ASSERT_TRUE(loadProgram(mem, request({0xC3}, false), p, error)) << error;
+    // CALL F01D:FEF0 at 05h.
+    EXPECT_EQ(mem.readAt(0x0180, 0x05), 0x9A);
+    EXPECT_EQ(mem.read16At(0x0180, 0x06), 0xFEF0);
+    EXPECT_EQ(mem.read16At(0x0180, 0x08), 0xF01D);
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mem.read16At(0x0180, uint16_t(0x0A + 4 * i)), 0x1022 + i);
+        EXPECT_EQ(mem.read16At(0x0180, uint16_t(0x0C + 4 * i)), 0xF000);
+    }
+}
+
 TEST(Loader, ExeProgramIsRelocatedAndGetsItsRegisters) {
     Memory mem;
     LoadedProgram p;

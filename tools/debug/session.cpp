@@ -59,7 +59,7 @@ void Session::error(size_t column) {
 
 Cursor Session::cursor(const std::string& line, size_t start) {
     Cpu& cpu = machine_.cpu();
-    return Cursor(
+    Cursor c(
         line, start,
         [&cpu](const std::string& name, uint16_t& value) {
             for (const RegisterName& r : kRegisters)
@@ -70,6 +70,15 @@ Cursor Session::cursor(const std::string& line, size_t start) {
             return false;
         },
         [this](const std::string& name, Address& at) { return symbols_.find(name, at); });
+    c.setRegisters([&cpu](const std::string& name, uint16_t& value) {
+        for (const RegisterName& r : kRegisters)
+            if (name == r.name && (r.reg >= 0 || r.reg == kIpRegister)) {
+                value = r.reg >= 0 ? cpu.reg16(r.reg) : cpu.ip();
+                return true;
+            }
+        return false;
+    });
+    return c;
 }
 
 void Session::resetRegisters() {

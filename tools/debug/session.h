@@ -68,6 +68,7 @@ private:
     Outcome runTo(const std::vector<uint32_t>& breakpoints);
     Outcome singleStep(bool proceed);
     Outcome report(quill::dosrun::Stop why);
+    void leaveTrapFrame();
     uint32_t here();
 
     void writeBytes(Address at, const std::vector<uint8_t>& bytes);

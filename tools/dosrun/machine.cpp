@@ -199,6 +199,7 @@ Stop Machine::advance(uint64_t limit) {
         if (breakRequested() || cpu_.stopReason() == Stop::Interrupted ||
             Terminal::terminationSignal().load()) {
             Terminal::interruptRequested().store(false);
+            dos_->takeBreakInWait(); // the debugger stops at the read, to run it again
             cpu_.resume();
             return Stop::Interrupted;
         }
@@ -338,7 +339,14 @@ int Machine::run() {
             Terminal::interruptRequested().store(false);
             cpu_.resume();
             bool hooked = memory_.read16(0x23 * 4 + 2) != kBiosSegment;
-            if (hooked && breaks_++ == 0) {
+            // In a DOS read, DOS shows ^C and calls the handler each time; elsewhere the
+            // second Ctrl+C ends the program, so that a runaway loop can be left.
+            const bool inRead = dos_->takeBreakInWait();
+            if (hooked && (breaks_++ == 0 || inRead)) {
+                if (inRead) {
+                    video_.streamChar('^'), video_.streamChar('C');
+                    video_.streamChar('\r'), video_.streamChar('\n');
+                }
                 cpu_.interrupt(0x23);
             } else {
                 video_.streamChar('^'), video_.streamChar('C');

@@ -71,9 +71,11 @@ public:
         host_ = host;
         hostSegment_ = stubSegment;
     }
-    // The 8086 runs opcode 0Fh as POP CS. Assemblers refuse to emit that instruction,
-    // so in a program 0Fh is the first byte of a later processor's two-byte opcode;
-    // with POP CS off, the 8086 stops there as at any other unsupported opcode.
+    // The 8086 runs opcode 0Fh as POP CS, 60-6F as the jumps 70-7F, C0, C1, C8, C9 as
+    // the returns C2, C3, CA, CB, F1 as LOCK and D8-DF (with no coprocessor) as reads
+    // of their operand. Assemblers write these bytes only for later processors, so in
+    // a program they are such an instruction; with this off, the 8086 stops there as
+    // at any other unsupported opcode, and says which processor the program needs.
     void setPopCs(bool on) { popCs_ = on; }
     // IN and OUT reach the devices on `ports`; without a bus every port reads FFh.
     void setPorts(PortDevice* ports) { ports_ = ports; }
@@ -361,6 +363,8 @@ private:
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
+    template <class W> void systemGroup();
+    template <class T> void imulFlags8086(T high, T low);
     template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
     template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
     template <class T, int Op, bool Plain> DOSRUN_INLINE void aluRmReg();
@@ -434,6 +438,15 @@ private:
     bool irqPending_ = false;
     uint8_t pendingIrq_ = 0;
     bool inhibitIrq_ = false; // one instruction after MOV SS / POP SS
+    // The 0F 01 group's registers as real mode sees them: the descriptor tables'
+    // limit and base (the interrupt table stays at 0 for the interpreter), and the
+    // machine status word (ET: a coprocessor of the 387 kind).
+    struct TableRegister {
+        uint16_t limit;
+        uint32_t base;
+    };
+    TableRegister gdtr_{0xFFFF, 0}, idtr_{0x03FF, 0};
+    uint16_t msw_ = 0x0010;
     bool popCs_ = true;
 
     uint16_t faultOpcode_ = 0;
