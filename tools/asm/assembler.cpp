@@ -144,6 +144,8 @@ void Assembler::resetPass() {
     droppedErrors_ = droppedWarnings_ = 0;
     procs_.clear();
     cpu_ = Cpu::I8086;
+    fpu_ = Cpu::I8086;
+    fpuOff_ = false;
     radix_ = 10;
     commentDelim_ = 0;
     structActive_ = -1;
