@@ -1,6 +1,7 @@
 #include "platform/rich_edit_debug_marks.h"
 
 #include "platform/rich_edit.h"
+#include "platform/rich_edit_marker.h"
 
 namespace {
 constexpr long kMarginWidth = 16;
@@ -21,22 +22,12 @@ CDebugMarks::CDebugMarks(CRichEditCtrl& edit) : m_edit(edit) {}
 void CDebugMarks::Define() {
     if (m_bDefined) return;
     m_bDefined = true;
-    auto define = [this](int marker, long symbol, long fore, long back) {
-        const auto number = static_cast<unsigned long>(marker);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, number, symbol);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETFORE, number, fore);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, number, back);
-    };
-    define(kBreakpoint, QsciScintillaBase::SC_MARK_CIRCLE, kDarkRed, kRed);
-    define(kCurrentArrow, QsciScintillaBase::SC_MARK_SHORTARROW, kArrowEdge, kYellow);
-    define(kCurrentLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kCurrentTint);
-    define(kUnverified, QsciScintillaBase::SC_MARK_CIRCLE, kRed, kWhite);
+    DefineMarker(m_edit, kBreakpoint, QsciScintillaBase::SC_MARK_CIRCLE, kDarkRed, kRed);
+    DefineMarker(m_edit, kCurrentArrow, QsciScintillaBase::SC_MARK_SHORTARROW, kArrowEdge, kYellow);
+    DefineMarker(m_edit, kCurrentLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kCurrentTint);
+    DefineMarker(m_edit, kUnverified, QsciScintillaBase::SC_MARK_CIRCLE, kRed, kWhite);
     const auto margin = static_cast<unsigned long>(kMargin);
-    m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINTYPEN, margin,
-                         static_cast<long>(QsciScintillaBase::SC_MARGIN_SYMBOL));
-    m_edit.SendScintilla(
-        QsciScintillaBase::SCI_SETMARGINMASKN, margin,
-        static_cast<long>(Bit(kBreakpoint) | Bit(kUnverified) | Bit(kCurrentArrow)));
+    SetSymbolMargin(m_edit, kMargin, Bit(kBreakpoint) | Bit(kUnverified) | Bit(kCurrentArrow));
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINWIDTHN, margin, kMarginWidth);
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINSENSITIVEN, margin, 1L);
     m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINCURSORN, margin,

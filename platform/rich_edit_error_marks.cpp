@@ -2,6 +2,7 @@
 
 #include "platform/rich_edit.h"
 #include "platform/rich_edit_line_tracker.h"
+#include "platform/rich_edit_marker.h"
 
 namespace {
 constexpr int kMarkMargin = 1;
@@ -23,21 +24,11 @@ CErrorMarks::CErrorMarks(CRichEditCtrl& edit, const CLineTracker& tracker)
 void CErrorMarks::Define() {
     if (m_bDefined) return;
     m_bDefined = true;
-    auto define = [this](int marker, long symbol, long fore, long back) {
-        const auto number = static_cast<unsigned long>(marker);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, number, symbol);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETFORE, number, fore);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, number, back);
-    };
-    define(kErrorSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kRed);
-    define(kWarningSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kYellow);
-    define(kErrorLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kRedTint);
-    define(kWarningLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kYellowTint);
-    const auto margin = static_cast<unsigned long>(kMarkMargin);
-    m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINTYPEN, margin,
-                         static_cast<long>(QsciScintillaBase::SC_MARGIN_SYMBOL));
-    m_edit.SendScintilla(QsciScintillaBase::SCI_SETMARGINMASKN, margin,
-                         static_cast<long>(Bit(kErrorSymbol) | Bit(kWarningSymbol)));
+    DefineMarker(m_edit, kErrorSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kRed);
+    DefineMarker(m_edit, kWarningSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kYellow);
+    DefineMarker(m_edit, kErrorLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kRedTint);
+    DefineMarker(m_edit, kWarningLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kYellowTint);
+    SetSymbolMargin(m_edit, kMarkMargin, Bit(kErrorSymbol) | Bit(kWarningSymbol));
 }
 
 void CErrorMarks::Set(std::vector<ErrorMark> marks) {

@@ -1,6 +1,7 @@
 #include "platform/rich_edit_live_marks.h"
 
 #include "platform/rich_edit.h"
+#include "platform/rich_edit_marker.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -22,16 +23,10 @@ constexpr long Bit(int marker) {
 void CLiveMarks::Define() {
     if (m_bDefined) return;
     m_bDefined = true;
-    auto define = [this](int marker, long symbol, long fore, long back) {
-        const auto number = static_cast<unsigned long>(marker);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERDEFINE, number, symbol);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETFORE, number, fore);
-        m_edit.SendScintilla(QsciScintillaBase::SCI_MARKERSETBACK, number, back);
-    };
-    define(kErrorSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kRed);
-    define(kWarningSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kYellow);
-    define(kErrorLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kRedTint);
-    define(kWarningLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kYellowTint);
+    DefineMarker(m_edit, kErrorSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kRed);
+    DefineMarker(m_edit, kWarningSymbol, QsciScintillaBase::SC_MARK_CIRCLE, kOutline, kYellow);
+    DefineMarker(m_edit, kErrorLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kRedTint);
+    DefineMarker(m_edit, kWarningLine, QsciScintillaBase::SC_MARK_BACKGROUND, 0, kYellowTint);
     const auto squiggle = static_cast<unsigned long>(kSquiggle);
     m_edit.SendScintilla(QsciScintillaBase::SCI_INDICSETSTYLE, squiggle,
                          static_cast<long>(QsciScintillaBase::INDIC_SQUIGGLE));
