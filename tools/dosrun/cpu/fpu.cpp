@@ -481,14 +481,7 @@ void Fpu::group(uint8_t op, int digit, FpuMemory& m, uint16_t& ax) {
         }
         case 2:
         case 3:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeReal(m, 4, indefinite());
-                if (digit == 3) pop();
-                return;
-            }
-            if (storeReal(m, 4, st(0)) && digit == 3) pop();
-            return;
+            return storeTop([&](long double v) { return storeReal(m, 4, v); }, digit == 3);
         case 4:
             return loadEnvironment(m);
         case 5:
@@ -516,26 +509,11 @@ void Fpu::group(uint8_t op, int digit, FpuMemory& m, uint16_t& ax) {
         }
         case 2:
         case 3:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeInt(m, 4, indefinite());
-                if (digit == 3) pop();
-                return;
-            }
-            if (storeInt(m, 4, st(0)) && digit == 3) pop();
-            return;
+            return storeTop([&](long double v) { return storeInt(m, 4, v); }, digit == 3);
         case 5:
             return load(loadReal(m, 10), 0);
         case 7:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeReal(m, 10, indefinite());
-                pop();
-                return;
-            }
-            storeReal(m, 10, st(0));
-            pop();
-            return;
+            return storeTop([&](long double v) { return storeReal(m, 10, v); }, true);
         default:
             return;
         }
@@ -548,14 +526,7 @@ void Fpu::group(uint8_t op, int digit, FpuMemory& m, uint16_t& ax) {
         }
         case 2:
         case 3:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeReal(m, 8, indefinite());
-                if (digit == 3) pop();
-                return;
-            }
-            if (storeReal(m, 8, st(0)) && digit == 3) pop();
-            return;
+            return storeTop([&](long double v) { return storeReal(m, 8, v); }, digit == 3);
         case 4: {
             loadEnvironment(m);
             for (int i = 0; i < 8; ++i) {
@@ -596,25 +567,12 @@ void Fpu::group(uint8_t op, int digit, FpuMemory& m, uint16_t& ax) {
         case 2:
         case 3:
         case 7:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeInt(m, digit == 7 ? 8 : 2, indefinite());
-                if (digit != 2) pop();
-                return;
-            }
-            if (storeInt(m, digit == 7 ? 8 : 2, st(0)) && digit != 2) pop();
-            return;
+            return storeTop([&](long double v) { return storeInt(m, digit == 7 ? 8 : 2, v); },
+                            digit != 2);
         case 4:
             return load(loadBcd(m), 0);
         case 6:
-            if (!need(0)) {
-                if (!(control_ & IE)) return;
-                storeBcd(m, indefinite());
-                pop();
-                return;
-            }
-            if (storeBcd(m, st(0))) pop();
-            return;
+            return storeTop([&](long double v) { return storeBcd(m, v); }, true);
         default:
             return;
         }

@@ -87,6 +87,18 @@ private:
     bool storeInt(FpuMemory& m, int size, long double v);
     long double loadBcd(FpuMemory& m);
     bool storeBcd(FpuMemory& m, long double v);
+    // FST, FSTP, FIST(P) and FBSTP: `store` writes ST to memory and says whether no
+    // unmasked exception stopped it; an empty ST stores the indefinite value when
+    // the invalid operation is masked, and nothing otherwise.
+    template <class Store> void storeTop(Store store, bool popAfter) {
+        if (!need(0)) {
+            if (!(control_ & fpu::IE)) return;
+            store(indefinite());
+            if (popAfter) pop();
+            return;
+        }
+        if (store(st(0)) && popAfter) pop();
+    }
     void storeEnvironment(FpuMemory& m);
     void loadEnvironment(FpuMemory& m);
 
