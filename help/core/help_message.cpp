@@ -199,6 +199,9 @@ const std::vector<MessageTopicEntry>& ExplainedMessages() {
         {"File name expected after INCLUDE", "MSG-INCLUDE"},
         {"Unable to open file '", "MSG-OPEN-FILE"},
         {"Unable to create file '", "MSG-OPEN-FILE"},
+        {"Cannot open source file: ", "MSG-OPEN-FILE"},
+        {"Cannot write object file: ", "MSG-OPEN-FILE"},
+        {"Cannot write listing file: ", "MSG-OPEN-FILE"},
         {"No source file given", "MSG-OPEN-FILE"},
         {"No object files given", "MSG-OPEN-FILE"},
         {"Bad object file '", "MSG-BAD-OBJECT"},
@@ -206,6 +209,7 @@ const std::vector<MessageTopicEntry>& ExplainedMessages() {
         {"Start address not within its frame in module ", "MSG-START-FRAME"},
         {"Cannot make a .com program: ", "MSG-COM"},
         {"Too many segment relocations (", "MSG-RELOCATIONS"},
+        {"Out of memory", "MSG-OUT-OF-MEMORY"},
         {"Unknown option", "MSG-UNKNOWN-OPTION"},
     };
     return entries;

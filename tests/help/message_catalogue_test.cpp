@@ -2,7 +2,9 @@
 // lookup F1 uses. The tools keep no table of their messages, so the catalogue is read from
 // their sources: each call of error(, warning(, fatal( or fail( whose argument holds a
 // string literal is one message; its literals are joined, with "NAME" where code (a name,
-// a number) stands between them. Then the tools run over small faulty programs and every
+// a number) stands between them. The few messages written past those calls (a line
+// printed straight away, a message built for a result) are found by their own patterns
+// below. Then the tools run over small faulty programs and every
 // message line they print must find a page as well.
 
 #include "help/core/help_message.h"
@@ -76,6 +78,20 @@ std::string SampleMessage(const std::string& argument) {
     return sample;
 }
 
+// Messages written past the calls: a line printed with its prefix ("**Error** **Fatal** ",
+// "*Warning* ", "Fatal: "; the text up to a printf placeholder), a message given to a
+// result without a place, one named `message` before it is handed on, and the options the
+// assembler ignores.
+const std::vector<std::regex>& DirectMessagePatterns() {
+    static const std::vector<std::regex> patterns = {
+        std::regex(R"re("(?:\*\*Error\*\* \*\*Fatal\*\* |\*Warning\* |Fatal: )([A-Z][^"%\\]+))re"),
+        std::regex(R"re(Severity::\w+, "", 0, "([^"]+)")re"),
+        std::regex(R"re(std::string message = "([^"]+)")re"),
+        std::regex(R"re(warnings\.push_back\("([^"]+)")re"),
+    };
+    return patterns;
+}
+
 std::set<std::string> MessagesInSources() {
     static const std::regex call(R"(\b(error|warning|fatal|fail)\()");
     std::set<std::string> messages;
@@ -93,6 +109,10 @@ std::set<std::string> MessagesInSources() {
                 if (!message.empty() && !std::islower(static_cast<unsigned char>(message[0])))
                     messages.insert(message);
             }
+            for (const std::regex& direct : DirectMessagePatterns())
+                for (std::sregex_iterator it(source.begin(), source.end(), direct), end; it != end;
+                     ++it)
+                    messages.insert((*it)[1].str());
         }
     return messages;
 }
@@ -113,6 +133,9 @@ TEST(MessageCatalogue, everyMessageInTheSourcesHasAPage) {
     // The reading of the sources must find the catalogue, not a handful of calls.
     ASSERT_GT(messages.size(), 150u);
     ASSERT_TRUE(messages.count("Undefined symbol: NAME"));
+    ASSERT_TRUE(messages.count("No source file given"));
+    ASSERT_TRUE(messages.count("Out of memory"));
+    ASSERT_TRUE(messages.count("Cannot write listing file: "));
     for (const std::string& message : messages)
         EXPECT_NE(help::MessageTopic(message), "") << "no page for: " << message;
 }
