@@ -160,16 +160,22 @@ std::string Program(const std::string& body) {
 }
 
 // The lines of `output` that are messages: what the tools print that carries an error or a
-// warning.
-std::vector<std::string> MessageLines(const std::string& output) {
-    std::vector<std::string> lines;
+// warning; the other lines (banner, file names, summary) must open no message page.
+struct OutputLines {
+    std::vector<std::string> messages, others;
+};
+
+OutputLines SplitOutput(const std::string& output) {
+    OutputLines lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.rfind("**Error**", 0) == 0 || line.rfind("*Warning*", 0) == 0 ||
             line.rfind("Error:", 0) == 0 || line.rfind("Warning:", 0) == 0 ||
             line.rfind("Fatal:", 0) == 0)
-            lines.push_back(line);
+            lines.messages.push_back(line);
+        else
+            lines.others.push_back(line);
     }
     return lines;
 }
@@ -245,10 +251,30 @@ TEST(MessageCatalogue, everyMessageTheToolsPrintHasAPage) {
             output += run.out + run.err;
         }
         EXPECT_NE(output.find(c.expected), std::string::npos) << c.expected << "\n" << output;
-        const std::vector<std::string> lines = MessageLines(output);
-        EXPECT_FALSE(lines.empty()) << c.expected << "\n" << output;
-        for (const std::string& line : lines)
+        const OutputLines lines = SplitOutput(output);
+        EXPECT_FALSE(lines.messages.empty()) << c.expected << "\n" << output;
+        for (const std::string& line : lines.messages)
             EXPECT_NE(help::MessageTopic(line), "") << "no page for: " << line;
+        for (const std::string& line : lines.others)
+            EXPECT_EQ(help::MessageTopic(line), "") << "no message, yet a page: " << line;
         std::filesystem::remove_all(dir);
     }
+}
+
+TEST(MessageCatalogue, runsWithoutAProgramPrintNoLineWithoutItsPage) {
+    const std::filesystem::path dir = quill::test::freshDir("message-catalogue-bare");
+    const std::vector<std::vector<std::string>> runs = {
+        {kTasm}, {kTasm, "absent.asm"}, {kTasm, "--help"}, {kTlink}, {kTlink, "--help"}};
+    bool sawMessage = false;
+    for (const std::vector<std::string>& argv : runs) {
+        const quill::test::ProcessResult run = quill::test::runProcess(argv, "", dir);
+        const OutputLines lines = SplitOutput(run.out + run.err);
+        sawMessage = sawMessage || !lines.messages.empty();
+        for (const std::string& line : lines.messages)
+            EXPECT_NE(help::MessageTopic(line), "") << "no page for: " << line;
+        for (const std::string& line : lines.others)
+            EXPECT_EQ(help::MessageTopic(line), "") << "no message, yet a page: " << line;
+    }
+    EXPECT_TRUE(sawMessage);
+    std::filesystem::remove_all(dir);
 }
