@@ -36,7 +36,7 @@ const std::vector<MessageTopicEntry>& ExplainedMessages() {
         {"REPT block too large", "MSG-MACRO-LIMITS"},
         {"REPT count too large", "MSG-MACRO-LIMITS"},
         {"REPT count must be a constant", "MSG-MACRO-LIMITS"},
-        {"Hex number must start with a digit: write 0", "MSG-HEX-DIGIT"},
+        {"Hex number must start with a digit", "MSG-HEX-DIGIT"},
         {"Circular definition: ", "MSG-CIRCULAR"},
         {" without IF", "MSG-CONDITIONAL"},
         {" after ELSE", "MSG-CONDITIONAL"},
