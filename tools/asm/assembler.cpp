@@ -160,6 +160,8 @@ void Assembler::resetPass() {
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
     droppedErrors_ = droppedWarnings_ = 0;
     procs_.clear();
+    hll_.clear();
+    hllLabels_ = 0;
     cpu_ = Cpu::I8086;
     radix_ = 10;
     commentDelim_ = 0;
@@ -198,6 +200,16 @@ void Assembler::runPass() {
             fatal("Unexpected end of file: missing ENDIF");
         return;
     }
+    if (!hll_.empty()) {
+        static const char* const kOpen[] = {".IF without .ENDIF", ".WHILE without .ENDW",
+                                            ".REPEAT without .UNTIL"};
+        // the labels the missing end would have placed are not the fault to show
+        std::erase_if(messages_,
+                      [](const Message& m) { return m.text.starts_with("Undefined symbol: @C"); });
+        curFile_ = mainFile_;
+        curLine_ = std::max(1, int(mainFile_->lines.size()));
+        error(kOpen[hll_.back().kind]);
+    }
     if (!endSeen_) {
         curFile_ = mainFile_;
         curLine_ = std::max(1, int(mainFile_->lines.size()));
@@ -230,6 +242,7 @@ const std::string* Assembler::nextLine() {
                 curLine_ = int(++f.next);
                 ++lineSerial_;
                 fileLine_.assign(f.file->lines[f.next - 1]);
+                shortImmediates_ = false;
                 return &fileLine_;
             }
         } else {
@@ -250,6 +263,7 @@ const std::string* Assembler::nextLine() {
                     fatal("Macro expansion too large");
                     return nullptr;
                 }
+                shortImmediates_ = f.highLevel;
                 return &f.lines[f.next++];
             }
         }

@@ -38,9 +38,23 @@ struct Frame {
     size_t bytes = 0;           // text an expansion frame holds
     bool isMacro = false;       // EXITM leaves it
     size_t condDepth = 0;       // open conditionals when the expansion began: EXITM closes the rest
+    bool highLevel = false;     // code of .IF, .WHILE and the like
     std::string whileCondition; // WHILE: tested again after each round of its lines
     int rounds = 0;
 };
+
+// An open .IF, .WHILE or .REPEAT and the generated labels it jumps to; 0 is a
+// label not yet needed.
+struct HllBlock {
+    enum Kind { If, While, Repeat } kind = If;
+    int next = 0;  // .IF: where the false condition goes
+    int exit = 0;  // past the end: .ELSE branches, .BREAK
+    int start = 0; // loops: the first line of the body
+    int test = 0;  // loops: where the condition is tested, .CONTINUE
+    bool elseSeen = false;
+    std::string condition; // .WHILE: tested at .ENDW
+};
+struct CondNode;
 
 // Case-blind, like every keyword lookup.
 bool isDirectiveWord(std::string_view name);
@@ -197,6 +211,16 @@ private:
                        size_t p);
     bool condActive() const { return conds_.active(); }
 
+    // high-level control (high_level.cpp)
+    void dirHighLevel(const DirCall& c);
+    bool hllCondition(const std::string& directive, const std::string& text, bool sense, int target,
+                      std::vector<std::string>& out);
+    void hllJump(const CondNode& n, bool sense, int target, std::vector<std::string>& out);
+    bool hllSigned(const std::string& operand);
+    static std::string hllLabel(int n);
+    std::string hllJmp(int label);
+    HllBlock* hllLoop();
+
     // ----- macros (macro_expansion.cpp)
     bool startsBlock(const std::vector<Token>& t) const;
     bool endsBlock(const std::vector<Token>& t) const;
@@ -285,6 +309,9 @@ private:
     size_t operandStart_ = 0;        // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
     const std::string* valueText_ = nullptr; // the data value being emitted, as written
+    std::vector<HllBlock> hll_;              // open .IF / .WHILE / .REPEAT blocks
+    bool shortImmediates_ = false;           // the line at hand is high-level control code
+    int hllLabels_ = 0;                      // @Cnnnn labels made so far in this pass
     std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long
 };
 

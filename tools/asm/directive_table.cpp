@@ -10,7 +10,12 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
     using C = DirCall;
     constexpr uint16_t kLine = kLineForm, kNamed = kNamedForm, kBoth = kLineForm | kNamedForm;
     auto ignore = [](A&, const C&) {};
-    auto data = [](A& a, const C& c) { a.dirData(c.spec.arg, c.name, c.t, c.operands()); };
+    constexpr int kSignedData = 0x100; // SBYTE, SWORD, SDWORD: .IF compares them signed
+    auto data = [](A& a, const C& c) {
+        a.dirData(c.spec.arg & 0xff, c.name, c.t, c.operands());
+        if ((c.spec.arg & kSignedData) && c.name)
+            if (Symbol* s = a.symbols_.table.find(a.nameOf(*c.name))) s->isSigned = true;
+    };
     auto cpu = [](A& a, const C& c) { a.cpu_ = Cpu(c.spec.arg); };
     auto repeat = [](A& a, const C& c) {
         a.dirRepeat(BlockKind(c.spec.arg), c.line, c.t, c.operands());
@@ -22,6 +27,7 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         a.dirElse(std::string(c.spec.name), c.line, c.t, c.word);
     };
     auto simplified = [](A& a, const C& c) { a.dirSimplifiedSegment(c); };
+    auto hll = [](A& a, const C& c) { a.dirHighLevel(c); };
     auto textMacro = [](A& a, const C& c) {
         a.dirTextMacro(std::string(c.spec.name), *c.name, c.line, c.t, c.operands());
     };
@@ -37,9 +43,9 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {"BYTE", kBoth | kNeedsSegment, data, 1},
         {"WORD", kBoth | kNeedsSegment, data, 2},
         {"DWORD", kBoth | kNeedsSegment, data, 4},
-        {"SBYTE", kBoth | kNeedsSegment, data, 1},
-        {"SWORD", kBoth | kNeedsSegment, data, 2},
-        {"SDWORD", kBoth | kNeedsSegment, data, 4},
+        {"SBYTE", kBoth | kNeedsSegment, data, 1 | kSignedData},
+        {"SWORD", kBoth | kNeedsSegment, data, 2 | kSignedData},
+        {"SDWORD", kBoth | kNeedsSegment, data, 4 | kSignedData},
         {"FWORD", kBoth | kNeedsSegment, data, 6},
         {"QWORD", kBoth | kNeedsSegment, data, 8},
         {"TBYTE", kBoth | kNeedsSegment, data, 10},
@@ -108,6 +114,18 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".586P", kLine, cpu, int(Cpu::I486)},
         {".RADIX", kLine, [](A& a, const C& c) { a.dirRadix(c.t, c.operands()); }},
         {".ERR", kLine, [](A& a, const C&) { a.error("Forced error"); }},
+        // high-level control
+        {".IF", kLine, hll},
+        {".ELSEIF", kLine, hll},
+        {".ELSE", kLine, hll},
+        {".ENDIF", kLine, hll},
+        {".WHILE", kLine, hll},
+        {".ENDW", kLine, hll},
+        {".REPEAT", kLine, hll},
+        {".UNTIL", kLine, hll},
+        {".UNTILCXZ", kLine, hll},
+        {".BREAK", kLine, hll},
+        {".CONTINUE", kLine, hll},
         // simplified segments
         {"DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},
         {".DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},

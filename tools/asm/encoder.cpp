@@ -485,6 +485,12 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         bool ok = true;
         for (int i = 0; i < f.opCount && ok; ++i) ok = matches(f.ops[i], ops[size_t(i)], opsize);
         if (!ok) continue;
+        // generated compares against a small constant take the sign-extended form
+        // (83 /7 ib), not the accumulator's 3D iw
+        if (shortImmediates_ && mn.name == "CMP" && f.opCount == 2 &&
+            (f.ops[0] == Opd::AX || f.ops[0] == Opd::EAX) && ops[1].isConst() && !ops[1].unknown &&
+            ops[1].num >= -128 && ops[1].num <= 127)
+            continue;
         if (f.cpu > cpu_) {
             if (!needCpu) needCpu = &f;
             continue;
