@@ -16,7 +16,6 @@ class CAboutDlg : public QDialog {
 public:
     explicit CAboutDlg(QWidget* parent = nullptr);
 
-    static constexpr int IDD = 100;
     static constexpr int IDC_LINK_WEB = 1001;
     static constexpr int IDC_LINK_MAIL = 1002;
 

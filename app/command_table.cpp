@@ -1,19 +1,18 @@
 #include "app/command_table.h"
 
+#include "app/app_ids.h"
+#include "build/build_ids.h"
 #include "debugger/debug_ids.h"
+#include "editor/editor_ids.h"
 #include "platform/standard_ids.h"
 
 using namespace afx_ids;
 using namespace app_ids;
+using namespace build_ids;
 using namespace debug_ids;
+using namespace editor_ids;
 
 namespace {
-constexpr unsigned ID_EDIT_COPY = 57634, ID_EDIT_CUT = 57635, ID_EDIT_FIND = 57636,
-                   ID_EDIT_PASTE = 57637, ID_EDIT_REPLACE = 57641, ID_EDIT_UNDO = 57643,
-                   ID_EDIT_REDO = 57644, ID_EDIT_AUTOWRAP = 32781, ID_VIEW_FONT = 32791,
-                   ID_VIEW_CMDPROMPT = 32792, ID_VIEW_LINENUMBERS = 32801, ID_EDIT_GOTOLINE = 32802,
-                   ID_NEXT_MESSAGE = 32803, ID_PREV_MESSAGE = 32804, ID_BUILD_DEBUG = 32810;
-
 constexpr CommandInfo kCommands[] = {
     {ID_FILE_NEW, "建立新文档", "新建", "Ctrl+N"},
     {ID_FILE_OPEN, "打开一个现有文档", "打开", "Ctrl+O"},
@@ -120,8 +119,8 @@ constexpr MenuItemInfo kHelpMenu[] = {
 };
 
 constexpr MenuPopupInfo kMenus[] = {
-    {"文件(&F)", kFileMenu}, {"编辑(&E)", kEditMenu}, {"建立", kBuildMenu}, {"调试(&D)", kDebugMenu},
-    {"查看(&V)", kViewMenu}, {"帮助(&H)", kHelpMenu},
+    {"文件(&F)", kFileMenu},  {"编辑(&E)", kEditMenu}, {"建立", kBuildMenu},
+    {"调试(&D)", kDebugMenu}, {"查看(&V)", kViewMenu}, {"帮助(&H)", kHelpMenu},
 };
 
 constexpr unsigned kToolbarButtons[] = {

@@ -9,19 +9,6 @@
 #include <QString>
 #include <span>
 
-namespace app_ids {
-constexpr unsigned ID_BUILD_COMPILE = 32773;
-constexpr unsigned ID_BUILD_LINK = 32774;
-constexpr unsigned ID_BUILD_ALL = 32775;
-constexpr unsigned ID_BUILD_RUN = 32776;
-constexpr unsigned ID_BUILD_BUILD = 32788;
-constexpr unsigned ID_VIEW_OUTPUT = 32790;
-constexpr unsigned ID_HELP_TOPIC = 32805;
-constexpr unsigned IDR_MAINFRAME = 128;
-constexpr unsigned IDS_APP_TITLE = 57344;
-constexpr unsigned AFX_IDS_IDLEMESSAGE = 57345;
-} // namespace app_ids
-
 struct CommandInfo {
     unsigned id;
     const char* prompt;  // status-bar prompt
@@ -47,5 +34,5 @@ QList<QKeySequence> AcceleratorsOf(const CommandInfo& command);
 // The toolbar's buttons (0 is a separator) and the size of one button image.
 std::span<const unsigned> ToolbarButtons();
 
-// The prompt of the recent-file entries 57616..57631.
+// The prompt of the recent-file entries ID_FILE_MRU_FILE1..ID_FILE_MRU_LAST.
 inline constexpr const char* kRecentFilePrompt = "打开该文档";

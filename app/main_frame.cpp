@@ -1,5 +1,6 @@
 #include "app/main_frame.h"
 
+#include "app/app_ids.h"
 #include "app/artwork.h"
 #include "app/command_table.h"
 #include "app/frame_build_context.h"

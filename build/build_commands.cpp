@@ -234,14 +234,7 @@ void CBuildCommands::OnBuildBuild() {
     StartSequence(path, false);
 }
 
-long CBuildCommands::OnBuildDone(unsigned long wParam, long lParam) {
-    (void)wParam;
-    (void)lParam;
-    ShowOutput(build::g_replaceOutput == 1);
-    return 0;
-}
-
-void CBuildCommands::ShowOutput(bool replace) {
+void CBuildCommands::OnBuildDone(bool replace) {
     const QString old = m_output.OutputText();
     QByteArray output;
     {
@@ -326,7 +319,7 @@ void CBuildCommands::PostBuildDone() {
     // Replace or append as the step that waited for this output decided: the next step
     // may set the flag anew before the UI thread gets to show it.
     const bool replace = build::g_replaceOutput == 1;
-    m_uiQueue.Post([this, replace] { ShowOutput(replace); });
+    m_uiQueue.Post([this, replace] { OnBuildDone(replace); });
 }
 
 void CBuildCommands::WorkerEnded() {

@@ -60,8 +60,10 @@ public:
     bool GoToMessage(const QString& outputLine);
     static constexpr const char* kMessageFileMissing = "找不到文件 %1，无法转到它的第 %2 行。";
 
-    // WM_BUILD_DONE: shows the latest tool output in the output bar. Returns 0.
-    long OnBuildDone(unsigned long wParam = 0, long lParam = 0);
+    // A waiting step's output has arrived: posted to the UI thread by the thread that waited
+    // for it, and shown in the output bar, replacing its text or after it as that step
+    // decided when it posted (the next step may have set the flag anew by now).
+    void OnBuildDone(bool replace);
 
     // RelayOutput arrived (on the UI thread): `text` is the tool's output up to its first
     // NUL, at most 4095 bytes. Stores it and wakes the thread waiting for it.
@@ -102,8 +104,6 @@ private:
     void WorkerEnded() override;
 
     QString DocumentPath() const;
-    // Shows the stored output in the output bar, replacing its text or after it.
-    void ShowOutput(bool replace);
     void UpdateWhenDocumentHasPath(CCmdUI* ui);
     void RunProgram(const QString& path);
     void SetRunSource(const QString& path);

@@ -75,7 +75,6 @@ void CLogEdit::keyPressEvent(QKeyEvent* event) {
 CLogBar::CLogBar(QWidget* parent) : CSizingControlBarG(parent) {}
 
 int CLogBar::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_wndEdit = new CLogEdit(this);
     if (!m_wndEdit->Create(this, kBarId)) return -1;
     // The kit sizes the bar's one child to the bar's client area.

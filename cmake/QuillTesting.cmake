@@ -5,6 +5,32 @@
 set(QUILL_TEST_ENV ${CMAKE_SOURCE_DIR}/scripts/test-env)
 set(QUILL_QTEST_SHARD ${CMAKE_SOURCE_DIR}/scripts/qtest-shard)
 
+# Each test's scratch folder carries this tree's tag in its name, so that the last entry,
+# test_scratch_is_removed, finds any this suite left in the temporary folder.
+string(MD5 QUILL_TEST_TAG "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${QUILL_TEST_TAG}" 0 8 QUILL_TEST_TAG)
+add_test(NAME test_scratch_stale COMMAND ${CMAKE_COMMAND} -DQUILL_TEST_TAG=${QUILL_TEST_TAG}
+         -DQUILL_REMOVE=ON -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestScratch.cmake)
+set_tests_properties(test_scratch_stale PROPERTIES FIXTURES_SETUP quill_scratch)
+add_test(NAME test_scratch_is_removed COMMAND ${CMAKE_COMMAND} -DQUILL_TEST_TAG=${QUILL_TEST_TAG}
+         -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestScratch.cmake)
+set_tests_properties(test_scratch_is_removed PROPERTIES FIXTURES_CLEANUP quill_scratch)
+# The check finds a folder left behind, and names what is in it.
+set(planted ${CMAKE_BINARY_DIR}/planted-scratch)
+file(MAKE_DIRECTORY ${planted}/quill-test-planted.a1b2c3/data/mime)
+file(TOUCH ${planted}/quill-test-planted.a1b2c3/data/mime/version)
+add_test(NAME test_scratch_check_reports_a_leftover
+         COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${planted} ${CMAKE_COMMAND} -DQUILL_TEST_TAG=planted
+                 -P ${CMAKE_SOURCE_DIR}/cmake/CheckTestScratch.cmake)
+set_tests_properties(test_scratch_check_reports_a_leftover PROPERTIES
+                     PASS_REGULAR_EXPRESSION "left their scratch folders behind:.*quill-test-planted.a1b2c3: data data/mime data/mime/version")
+
+# What every entry that runs through scripts/test-env shares.
+function(quill_scratch_test entry)
+  set_tests_properties(${entry} PROPERTIES ENVIRONMENT QUILL_TEST_TAG=${QUILL_TEST_TAG}
+                                           FIXTURES_REQUIRED quill_scratch)
+endfunction()
+
 # Every test program links tests/support (scratch folder, files, processes, DOSBox).
 
 # Registers the ctest entries of one test program. A program of several seconds may be
@@ -37,6 +63,7 @@ function(quill_register_test name kind shards timeout cost)
     add_test(NAME ${entry} COMMAND ${command})
     list(APPEND entries ${entry})
     set_tests_properties(${entry} PROPERTIES TIMEOUT ${timeout})
+    quill_scratch_test(${entry})
     if(cost)
       math(EXPR share_cost "(${cost} + ${shards} - 1) / ${shards}")
       set_tests_properties(${entry} PROPERTIES COST ${share_cost})
@@ -97,4 +124,5 @@ function(quill_add_fuzzer)
   add_test(NAME ${fuzzer}_bounded COMMAND ${QUILL_TEST_ENV} $<TARGET_FILE:${fuzzer}>
            -max_total_time=15 ${F_OPTIONS} ${corpus} ${F_SEEDS})
   set_tests_properties(${fuzzer}_bounded PROPERTIES TIMEOUT 60)
+  quill_scratch_test(${fuzzer}_bounded)
 endfunction()

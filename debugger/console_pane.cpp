@@ -8,7 +8,6 @@
 CConsolePane::CConsolePane(QWidget* parent) : CDebugPane(parent) {}
 
 int CConsolePane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -45,13 +44,12 @@ void CConsolePane::OnCommand() {
     if (command.isEmpty()) return;
     m_pInput->clear();
     Append(QStringLiteral("-") + command);
-    dbg::Json args = dbg::Json::Object();
-    args.Set("expression", command.toStdString()).Set("context", "repl");
-    if (m_pRequests) args.Set("frameId", m_pRequests->FrameId());
+    dbg::Json args = {{"expression", command.toStdString()}, {"context", "repl"}};
+    if (m_pRequests) args["frameId"] = m_pRequests->FrameId();
     const bool sent =
         Request("evaluate", std::move(args), [this](const dbg::DapResponse& response) {
             Append(response.success
-                       ? QString::fromStdString(response.body["result"].String())
+                       ? QString::fromStdString(dbg::AsString(dbg::At(response.body, "result")))
                        : QStringLiteral("（%1）").arg(QString::fromStdString(response.message)));
             // A command may change registers or memory: the panes read them anew.
             if (m_pRequests && m_pRequests->Stopped()) m_pRequests->RefreshAfterEdit();

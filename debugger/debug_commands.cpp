@@ -393,12 +393,13 @@ void CDebugCommands::OnStopped(const dbg::StopInfo& stop) {
 
 void CDebugCommands::RefreshPanes(bool newStop) {
     if (!m_session || !m_session->IsStopped()) return;
-    Request("scopes", dbg::Json::Object().Set("frameId", m_session->TopFrameId()),
+    Request("scopes", dbg::Json{{"frameId", m_session->TopFrameId()}},
             [this, newStop](const dbg::DapResponse& response) {
                 bool data = false;
-                for (const dbg::Json& scope : response.body["scopes"].Items()) {
-                    const std::string& name = scope["name"].String();
-                    const int reference = static_cast<int>(scope["variablesReference"].Int());
+                for (const dbg::Json& scope : dbg::AsArray(dbg::At(response.body, "scopes"))) {
+                    const std::string name = dbg::AsString(dbg::At(scope, "name"));
+                    const int reference =
+                        static_cast<int>(dbg::AsInt(dbg::At(scope, "variablesReference")));
                     if (name == "Registers" && m_pRegisters) m_pRegisters->Load(reference, newStop);
                     if (name == "Flags" && m_pFlags) m_pFlags->Load(reference);
                     if (name == "Data" && m_pVariables) {
@@ -516,12 +517,13 @@ qint64 CDebugCommands::AdapterProcessId() const {
 
 void CDebugCommands::OnHover(const QString& word, const QPoint& globalPos) {
     if (!Stopped() || word.isEmpty()) return;
-    dbg::Json args = dbg::Json::Object();
-    args.Set("expression", word.toStdString()).Set("context", "hover").Set("frameId", FrameId());
+    dbg::Json args = {
+        {"expression", word.toStdString()}, {"context", "hover"}, {"frameId", FrameId()}};
     Request("evaluate", std::move(args), [word, globalPos](const dbg::DapResponse& response) {
         if (!response.success) return;
-        QToolTip::showText(
-            globalPos, QStringLiteral("%1 = %2").arg(word, Q(response.body["result"].String())));
+        QToolTip::showText(globalPos,
+                           QStringLiteral("%1 = %2").arg(
+                               word, Q(dbg::AsString(dbg::At(response.body, "result")))));
     });
 }
 

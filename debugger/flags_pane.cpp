@@ -12,7 +12,6 @@ const QColor kChanged(0xD0, 0x00, 0x00);
 CFlagsPane::CFlagsPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CFlagsPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("flagsTree"));
     m_pTree->setColumnCount(3);
@@ -34,16 +33,17 @@ QTreeWidgetItem* CFlagsPane::ItemOf(const QString& name) const {
 
 void CFlagsPane::Load(int variablesReference) {
     m_reference = variablesReference;
-    Request("variables", dbg::Json::Object().Set("variablesReference", variablesReference),
+    Request("variables", dbg::Json{{"variablesReference", variablesReference}},
             [this](const dbg::DapResponse& response) {
                 if (!response.success) return;
                 std::map<QString, QString> before;
                 for (int i = 0; i < m_pTree->topLevelItemCount(); ++i)
                     before[m_pTree->topLevelItem(i)->text(0)] = m_pTree->topLevelItem(i)->text(1);
                 m_pTree->clear();
-                for (const dbg::Json& variable : response.body["variables"].Items()) {
-                    const std::string& name = variable["name"].String();
-                    const std::string& code = variable["value"].String();
+                for (const dbg::Json& variable :
+                     dbg::AsArray(dbg::At(response.body, "variables"))) {
+                    const std::string name = dbg::AsString(dbg::At(variable, "name"));
+                    const std::string code = dbg::AsString(dbg::At(variable, "value"));
                     const auto bit = dbg::FlagBit(name, code);
                     const QString qname = QString::fromStdString(name);
                     const QString qcode = QString::fromStdString(code);
@@ -61,8 +61,7 @@ void CFlagsPane::OnClicked(QTreeWidgetItem* item) {
     if (!item || !m_pRequests || !m_pRequests->Stopped()) return;
     const std::string name = item->text(0).toStdString();
     const std::string toggled = dbg::ToggledFlagCode(name, item->text(1).toStdString());
-    dbg::Json args = dbg::Json::Object();
-    args.Set("variablesReference", m_reference).Set("name", name).Set("value", toggled);
+    dbg::Json args = {{"variablesReference", m_reference}, {"name", name}, {"value", toggled}};
     Request("setVariable", std::move(args), [this](const dbg::DapResponse&) {
         if (m_pRequests) m_pRequests->RefreshAfterEdit();
     });

@@ -16,7 +16,6 @@ constexpr int kTextColumn = CMemoryPane::kColumns;
 CMemoryPane::CMemoryPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CMemoryPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     auto* body = new QWidget(this);
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -59,8 +58,7 @@ QString CMemoryPane::RowLabel(int row) const {
 void CMemoryPane::Refresh() {
     const std::string expression = m_pAddress->text().trimmed().toStdString();
     if (expression.empty() || !m_pRequests || !m_pRequests->Stopped()) return;
-    dbg::Json args = dbg::Json::Object();
-    args.Set("memoryReference", expression).Set("offset", 0).Set("count", kRows * kColumns);
+    dbg::Json args = {{"memoryReference", expression}, {"offset", 0}, {"count", kRows * kColumns}};
     Request("readMemory", std::move(args), [this, expression](const dbg::DapResponse& response) {
         if (!response.success) {
             m_expression.clear();
@@ -72,8 +70,9 @@ void CMemoryPane::Refresh() {
             return;
         }
         m_expression = expression;
-        const auto bytes = dbg::Base64Decode(response.body["data"].String());
-        Fill(response.body["address"].StringOr(expression), bytes.value_or(std::string()));
+        const auto bytes = dbg::Base64Decode(dbg::AsString(dbg::At(response.body, "data")));
+        Fill(dbg::AsString(dbg::At(response.body, "address"), expression),
+             bytes.value_or(std::string()));
     });
 }
 
@@ -120,10 +119,9 @@ void CMemoryPane::OnCellChanged(QTableWidgetItem* item) {
         return;
     }
     const std::string byte(1, static_cast<char>(value));
-    dbg::Json args = dbg::Json::Object();
-    args.Set("memoryReference", m_expression)
-        .Set("offset", static_cast<long long>(at))
-        .Set("data", dbg::Base64Encode(byte));
+    dbg::Json args = {{"memoryReference", m_expression},
+                      {"offset", static_cast<long long>(at)},
+                      {"data", dbg::Base64Encode(byte)}};
     Request("writeMemory", std::move(args), [this](const dbg::DapResponse&) {
         if (m_pRequests) m_pRequests->RefreshAfterEdit();
     });

@@ -14,7 +14,6 @@ const QColor kChanged(0xD0, 0x00, 0x00);
 CRegisterPane::CRegisterPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CRegisterPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("registerTree"));
     m_pTree->setColumnCount(2);
@@ -52,7 +51,7 @@ QString CRegisterPane::ValueOf(const QString& name) const {
 void CRegisterPane::Load(int variablesReference, bool newStop) {
     m_reference = variablesReference;
     if (newStop) m_before = m_now;
-    Request("variables", dbg::Json::Object().Set("variablesReference", variablesReference),
+    Request("variables", dbg::Json{{"variablesReference", variablesReference}},
             [this](const dbg::DapResponse& response) {
                 if (!response.success) return;
                 std::map<QString, QString> now;
@@ -62,12 +61,16 @@ void CRegisterPane::Load(int variablesReference, bool newStop) {
                     if (m_pTree->topLevelItem(i)->isExpanded())
                         expanded << m_pTree->topLevelItem(i)->text(kNameColumn);
                 m_pTree->clear();
-                for (const dbg::Json& variable : response.body["variables"].Items()) {
-                    const QString name = QString::fromStdString(variable["name"].String());
-                    const QString value = QString::fromStdString(variable["value"].String());
+                for (const dbg::Json& variable :
+                     dbg::AsArray(dbg::At(response.body, "variables"))) {
+                    const QString name =
+                        QString::fromStdString(dbg::AsString(dbg::At(variable, "name")));
+                    const QString value =
+                        QString::fromStdString(dbg::AsString(dbg::At(variable, "value")));
                     auto* item = new QTreeWidgetItem(m_pTree, {name, value});
                     item->setFlags(item->flags() | Qt::ItemIsEditable);
-                    const int children = static_cast<int>(variable["variablesReference"].Int());
+                    const int children =
+                        static_cast<int>(dbg::AsInt(dbg::At(variable, "variablesReference")));
                     item->setData(kNameColumn, kReferenceRole, children);
                     if (children > 0) item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
                     const auto before = m_before.find(name);
@@ -87,15 +90,16 @@ void CRegisterPane::OnExpanded(QTreeWidgetItem* item) {
     if (reference <= 0 || item->childCount() > 0) return;
     QPointer<CRegisterPane> self(this);
     const QString name = item->text(kNameColumn);
-    Request("variables", dbg::Json::Object().Set("variablesReference", reference),
+    Request("variables", dbg::Json{{"variablesReference", reference}},
             [this, self, name](const dbg::DapResponse& response) {
                 QTreeWidgetItem* parent = self ? ItemOf(name) : nullptr;
                 if (!parent || !response.success) return;
                 m_bFilling = true;
-                for (const dbg::Json& variable : response.body["variables"].Items())
-                    new QTreeWidgetItem(parent,
-                                        {QString::fromStdString(variable["name"].String()),
-                                         QString::fromStdString(variable["value"].String())});
+                for (const dbg::Json& variable : dbg::AsArray(dbg::At(response.body, "variables")))
+                    new QTreeWidgetItem(
+                        parent,
+                        {QString::fromStdString(dbg::AsString(dbg::At(variable, "name"))),
+                         QString::fromStdString(dbg::AsString(dbg::At(variable, "value")))});
                 m_bFilling = false;
             });
 }
@@ -104,10 +108,9 @@ void CRegisterPane::OnItemChanged(QTreeWidgetItem* item, int column) {
     if (m_bFilling || column != kValueColumn || item->parent()) return;
     const QString name = item->text(kNameColumn);
     const QString value = item->text(kValueColumn).trimmed();
-    dbg::Json args = dbg::Json::Object();
-    args.Set("variablesReference", m_reference)
-        .Set("name", name.toStdString())
-        .Set("value", value.toStdString());
+    dbg::Json args = {{"variablesReference", m_reference},
+                      {"name", name.toStdString()},
+                      {"value", value.toStdString()}};
     Request("setVariable", std::move(args), [this](const dbg::DapResponse&) {
         // The answer's value, or the old one after a refusal: the pane reads them anew.
         if (m_pRequests) m_pRequests->RefreshAfterEdit();

@@ -187,7 +187,6 @@ void CScreenView::keyPressEvent(QKeyEvent* event) {
 CScreenPane::CScreenPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CScreenPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pView = new CScreenView(*this, this);
     setWidget(m_pView);
     m_poll.setInterval(kPollMs);
@@ -209,7 +208,7 @@ void CScreenPane::Refresh() {
         m_bAgain = true;
         return;
     }
-    const bool sent = Request("quill/screen", dbg::Json::Object().Set("since", m_image.counter),
+    const bool sent = Request("quill/screen", dbg::Json{{"since", m_image.counter}},
                               [this](const dbg::DapResponse& response) {
                                   m_bWaiting = false;
                                   if (m_bAgain) {
@@ -263,13 +262,12 @@ void CScreenPane::SessionEnded() {
 }
 
 void CScreenPane::SendText(const QString& text) {
-    Request("quill/keys", dbg::Json::Object().Set("text", text.toStdString()));
+    Request("quill/keys", dbg::Json{{"text", text.toStdString()}});
 }
 
 void CScreenPane::SendKey(int scan, int ascii) {
-    dbg::Json key = dbg::Json::Object();
-    key.Set("scan", scan).Set("ascii", ascii);
-    dbg::Json keys = dbg::Json::Array();
-    keys.Push(std::move(key));
-    Request("quill/keys", dbg::Json::Object().Set("keys", std::move(keys)));
+    dbg::Json key = {{"scan", scan}, {"ascii", ascii}};
+    dbg::Json keys = dbg::Json::array();
+    keys.push_back(std::move(key));
+    Request("quill/keys", dbg::Json{{"keys", std::move(keys)}});
 }

@@ -9,7 +9,6 @@
 CStackPane::CStackPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CStackPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("stackTree"));
     m_pTree->setColumnCount(3);
@@ -28,14 +27,14 @@ int CStackPane::OnCreate() {
 
 void CStackPane::Refresh() {
     const int generation = ++m_generation;
-    dbg::Json args = dbg::Json::Object();
-    args.Set("memoryReference", "ss:sp").Set("offset", 0).Set("count", kWords * 2);
+    dbg::Json args = {{"memoryReference", "ss:sp"}, {"offset", 0}, {"count", kWords * 2}};
     Request("readMemory", std::move(args), [this, generation](const dbg::DapResponse& response) {
         if (generation != m_generation) return;
         m_pTree->clear();
         if (!response.success) return;
-        const std::string bytes = dbg::Base64Decode(response.body["data"].String()).value_or("");
-        const auto start = dbg::ParseSegOff(response.body["address"].String());
+        const std::string bytes =
+            dbg::Base64Decode(dbg::AsString(dbg::At(response.body, "data"))).value_or("");
+        const auto start = dbg::ParseSegOff(dbg::AsString(dbg::At(response.body, "address")));
         for (int row = 0; row * 2 + 1 < static_cast<int>(bytes.size()) && row < kWords; ++row) {
             const unsigned word =
                 static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(row * 2)]) |
@@ -56,16 +55,16 @@ void CStackPane::Name(int row, unsigned word) {
     const int generation = m_generation;
     char reference[16];
     std::snprintf(reference, sizeof reference, "cs:%04X", word & 0xFFFF);
-    dbg::Json args = dbg::Json::Object();
-    args.Set("memoryReference", reference).Set("instructionCount", 1);
+    dbg::Json args = {{"memoryReference", reference}, {"instructionCount", 1}};
     Request("disassemble", std::move(args),
             [this, generation, row](const dbg::DapResponse& response) {
                 if (generation != m_generation || !response.success) return;
                 QTreeWidgetItem* item = m_pTree->topLevelItem(row);
-                const dbg::Json& instruction = response.body["instructions"][0];
-                if (!item || instruction.IsNull()) return;
-                const QString symbol = QString::fromStdString(instruction["symbol"].String());
-                const long long line = instruction["line"].Int(0);
+                const dbg::Json& instruction = dbg::At(response.body, "instructions", 0);
+                if (!item || instruction.is_null()) return;
+                const QString symbol =
+                    QString::fromStdString(dbg::AsString(dbg::At(instruction, "symbol")));
+                const long long line = dbg::AsInt(dbg::At(instruction, "line"), 0);
                 if (symbol.isEmpty() && line <= 0) return;
                 QString note = QStringLiteral("返回到 ") + symbol;
                 if (line > 0)

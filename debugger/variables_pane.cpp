@@ -10,7 +10,6 @@ constexpr int kWatchRole = Qt::UserRole + 1; // index of the watch; -1 the new-w
 CVariablesPane::CVariablesPane(QWidget* parent) : CDebugPane(parent) {}
 
 int CVariablesPane::OnCreate() {
-    SetSCBStyle((GetSCBStyle() & ~SCBS_EDGEALL) | SCBS_SHOWEDGES | SCBS_SIZECHILD);
     m_pTree = new QTreeWidget(this);
     m_pTree->setObjectName(QStringLiteral("variablesTree"));
     m_pTree->setColumnCount(2);
@@ -50,40 +49,42 @@ void CVariablesPane::Rebuild() {
 }
 
 void CVariablesPane::Load(int variablesReference) {
-    Request("variables", dbg::Json::Object().Set("variablesReference", variablesReference),
-            [this](const dbg::DapResponse& response) {
-                if (!response.success) return;
-                m_bFilling = true;
-                qDeleteAll(m_pDataRoot->takeChildren());
-                for (const dbg::Json& variable : response.body["variables"].Items()) {
-                    auto* item = new QTreeWidgetItem(
-                        m_pDataRoot, {QString::fromStdString(variable["name"].String()),
-                                      QString::fromStdString(variable["value"].String())});
-                    item->setToolTip(1,
-                                     QString::fromStdString(variable["memoryReference"].String()));
-                }
-                m_bFilling = false;
-            });
+    Request(
+        "variables", dbg::Json{{"variablesReference", variablesReference}},
+        [this](const dbg::DapResponse& response) {
+            if (!response.success) return;
+            m_bFilling = true;
+            qDeleteAll(m_pDataRoot->takeChildren());
+            for (const dbg::Json& variable : dbg::AsArray(dbg::At(response.body, "variables"))) {
+                auto* item = new QTreeWidgetItem(
+                    m_pDataRoot,
+                    {QString::fromStdString(dbg::AsString(dbg::At(variable, "name"))),
+                     QString::fromStdString(dbg::AsString(dbg::At(variable, "value")))});
+                item->setToolTip(
+                    1, QString::fromStdString(dbg::AsString(dbg::At(variable, "memoryReference"))));
+            }
+            m_bFilling = false;
+        });
     Refresh();
 }
 
 void CVariablesPane::Refresh() {
     for (int i = 0; i < m_watches.size(); ++i) {
         const QString expression = m_watches[i];
-        dbg::Json args = dbg::Json::Object();
-        args.Set("expression", expression.toStdString()).Set("context", "watch");
-        if (m_pRequests) args.Set("frameId", m_pRequests->FrameId());
-        Request("evaluate", std::move(args),
-                [this, i, expression](const dbg::DapResponse& response) {
-                    QTreeWidgetItem* item = m_pWatchRoot->child(i);
-                    if (!item || item->text(0) != expression) return;
-                    m_bFilling = true;
-                    item->setText(1, response.success
-                                         ? QString::fromStdString(response.body["result"].String())
-                                         : QStringLiteral("（无法求值：%1）")
-                                               .arg(QString::fromStdString(response.message)));
-                    m_bFilling = false;
-                });
+        dbg::Json args = {{"expression", expression.toStdString()}, {"context", "watch"}};
+        if (m_pRequests) args["frameId"] = m_pRequests->FrameId();
+        Request(
+            "evaluate", std::move(args), [this, i, expression](const dbg::DapResponse& response) {
+                QTreeWidgetItem* item = m_pWatchRoot->child(i);
+                if (!item || item->text(0) != expression) return;
+                m_bFilling = true;
+                item->setText(
+                    1, response.success
+                           ? QString::fromStdString(dbg::AsString(dbg::At(response.body, "result")))
+                           : QStringLiteral("（无法求值：%1）")
+                                 .arg(QString::fromStdString(response.message)));
+                m_bFilling = false;
+            });
     }
 }
 

@@ -267,14 +267,37 @@ std::vector<std::string> FindSaveLeftovers(const std::string& path) {
     return paths;
 }
 
+// The file a chain of links ends at, also when that file does not exist yet (a link made
+// before its file): each relative target is read from the link's folder.
+static std::string FollowLinks(const std::string& given) {
+    std::string path = given;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target - 1);
+        if (n <= 0) break;
+        const std::string to(target, size_t(n));
+        path = to[0] == '/' || path.find('/') == std::string::npos ? to : FolderOf(path) + "/" + to;
+    }
+    return path;
+}
+
+FileStamp StampOfFile(const std::string& path) {
+    FileStamp stamp;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return stamp;
+    stamp.exists = true;
+    stamp.device = st.st_dev;
+    stamp.inode = st.st_ino;
+    stamp.size = st.st_size;
+    stamp.modifiedNs = (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 FileSaveResult SaveFileBytes(const std::string& given, const std::string& bytes) {
     // Through a symbolic link the file it names is saved, and the link stays.
-    std::string path = given;
-    char resolved[PATH_MAX];
-    struct stat link {};
-    if (::lstat(given.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
-        ::realpath(given.c_str(), resolved))
-        path = resolved;
+    const std::string path = FollowLinks(given);
 
     struct stat old {};
     if (::stat(path.c_str(), &old) != 0) {

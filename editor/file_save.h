@@ -26,7 +26,22 @@ struct FileSaveResult {
     std::string copy;
 };
 
+// Through a symbolic link (also one whose file does not exist yet) the file it names is
+// written, and the link stays.
 FileSaveResult SaveFileBytes(const std::string& path, const std::string& bytes);
+
+// What a file is on disk, to tell whether another program wrote it since it was read or
+// saved: which file (device and inode), its size and modification time. `exists` is false
+// when there is no such file.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOfFile(const std::string& path);
 
 // The calls the save makes to the disk, replaceable by tests that need a disk to fail.
 struct FileSaveIo {

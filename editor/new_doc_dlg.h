@@ -6,9 +6,8 @@
 
 class QRadioButton;
 
+// The first button's ID; the other two follow it.
 constexpr int IDC_NEW_BLANK = 1003;
-constexpr int IDC_NEW_REGULAR = 1004;
-constexpr int IDC_NEW_SIMPLIFIED = 1005;
 
 class CNewDocDlg : public QDialog {
     Q_OBJECT

@@ -1,5 +1,6 @@
 #include "editor/quill_doc.h"
 
+#include "editor/disk_change_question.h"
 #include "editor/file_save.h"
 #include "editor/new_doc_dlg.h"
 #include "editor/quill_view.h"
@@ -7,7 +8,43 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
+#include <QWidget>
+
+namespace {
+
+// Tells the document when the window holding its view becomes active again.
+class CActivationFilter : public QObject {
+public:
+    explicit CActivationFilter(CQuillDoc* doc) : m_pDoc(doc) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            CQuillView* view = m_pDoc->GetQuillView();
+            QWidget* widget = view ? view->GetWidget() : nullptr;
+            if (widget && widget->window() == watched) m_pDoc->OnActivateWindow();
+        }
+        return false;
+    }
+
+private:
+    CQuillDoc* m_pDoc;
+};
+
+} // namespace
+
+CQuillDoc::CQuillDoc() {
+    if (qApp) {
+        m_activationFilter = std::make_unique<CActivationFilter>(this);
+        qApp->installEventFilter(m_activationFilter.get());
+    }
+}
+
+CQuillDoc::~CQuillDoc() = default;
+
+FileStamp CQuillDoc::StampOfPath() const {
+    return StampOfFile(QFile::encodeName(m_strPathName).toStdString());
+}
 
 CQuillView* CQuillDoc::GetQuillView() const {
     return dynamic_cast<CQuillView*>(m_pView);
@@ -26,6 +63,7 @@ bool CQuillDoc::OnNewDocument() {
         return false;
     }
     m_strPathName.clear();
+    m_diskStamp = m_ignoredStamp = FileStamp();
     SetTitle(UntitledTitle());
     CQuillView* view = GetQuillView();
     if (view) {
@@ -46,10 +84,14 @@ bool CQuillDoc::OnOpenDocument(const QString& path) {
     CQuillView* view = GetQuillView();
     if (!view) return false;
     QString error;
+    // taken before the read: a change during it shows as a change afterwards
+    const FileStamp stamp = StampOfFile(QFile::encodeName(path).toStdString());
     if (!view->LoadFile(path, &error)) {
         DocMessageBox(error);
         return false;
     }
+    m_diskStamp = stamp;
+    m_ignoredStamp = FileStamp();
     SetModifiedFlag(false);
     SetPathName(path, true);
     m_bFreshOpen = true;
@@ -73,9 +115,19 @@ void CQuillDoc::TellOfUnfinishedSaves(const QString& path) {
 bool CQuillDoc::OnSaveDocument(const QString& path) {
     CQuillView* view = GetQuillView();
     if (!view) return false;
+    if (!CheckDiskBeforeSave(path)) return false;
     if (!view->ChooseEncodingForSave(path)) return false; // the document stays modified
     QString error;
-    if (!view->SaveFile(path, &error)) {
+    m_bAskingAboutDisk = true; // the window's activation during the save asks nothing
+    const bool saved = view->SaveFile(path, &error);
+    m_bAskingAboutDisk = false;
+    // Whatever the file is now, this save made it so (a failed write in place puts the old
+    // bytes back, with a new time): it is no other program's change.
+    if (saved || path == m_strPathName) {
+        m_diskStamp = StampOfFile(QFile::encodeName(path).toStdString());
+        m_ignoredStamp = FileStamp();
+    }
+    if (!saved) {
         DocMessageBox(error);
         return false;
     }
@@ -83,6 +135,53 @@ bool CQuillDoc::OnSaveDocument(const QString& path) {
     m_bFreshOpen = false;
     view->m_bSavedSinceBuild = true;
     return true;
+}
+
+bool CQuillDoc::CheckDiskBeforeSave(const QString& path) {
+    // Only the file that was read: a Save As to another name has nothing to compare with.
+    if (m_strPathName.isEmpty() || path != m_strPathName || !m_diskStamp.exists) return true;
+    const FileStamp now = StampOfPath();
+    if (!now.exists || now == m_diskStamp) return true;
+    m_bAskingAboutDisk = true;
+    const DiskChangeAnswer answer = AskSaveOverDiskChange(path);
+    m_bAskingAboutDisk = false;
+    switch (answer) {
+    case DiskChangeAnswer::Overwrite:
+        return true;
+    case DiskChangeAnswer::Reload:
+        ReloadFromDisk();
+        return false;
+    default:
+        return false; // nothing written; the document stays modified
+    }
+}
+
+bool CQuillDoc::ReloadFromDisk() {
+    CQuillView* view = GetQuillView();
+    if (!view) return false;
+    const FileStamp stamp = StampOfPath();
+    QString error;
+    if (!view->LoadFile(m_strPathName, &error)) {
+        DocMessageBox(error);
+        return false;
+    }
+    m_diskStamp = stamp;
+    m_ignoredStamp = FileStamp();
+    SetModifiedFlag(false);
+    return true;
+}
+
+void CQuillDoc::OnActivateWindow() {
+    if (m_bAskingAboutDisk || m_strPathName.isEmpty() || !m_diskStamp.exists) return;
+    const FileStamp now = StampOfPath();
+    if (!now.exists || now == m_diskStamp || now == m_ignoredStamp) return;
+    m_bAskingAboutDisk = true;
+    const DiskChangeAnswer answer = AskReloadAfterDiskChange(m_strPathName, IsModified());
+    m_bAskingAboutDisk = false;
+    if (answer == DiskChangeAnswer::Reload)
+        ReloadFromDisk();
+    else
+        m_ignoredStamp = now;
 }
 
 void CQuillDoc::OnSaveComplete() {

@@ -3,6 +3,7 @@
 #include "platform/dialog_frame.h"
 
 #include "platform/file_dialog.h"
+#include "platform/standard_ids.h"
 #include "platform/win_app.h"
 
 #include <QApplication>
@@ -138,12 +139,12 @@ bool CDocument::DoSave(const QString& pathIn, bool replace) {
 }
 
 bool CDocument::OnCmdMsg(unsigned id, CCmdUI* ui) {
-    if (id != ID_FILE_SAVE_CMD && id != ID_FILE_SAVE_AS_CMD) return false;
+    if (id != afx_ids::ID_FILE_SAVE && id != afx_ids::ID_FILE_SAVE_AS) return false;
     if (ui) {
         ui->Enable(true);
         return true;
     }
-    if (id == ID_FILE_SAVE_CMD)
+    if (id == afx_ids::ID_FILE_SAVE)
         DoFileSave();
     else
         DoSave(QString());

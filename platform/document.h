@@ -10,10 +10,6 @@
 
 class CView;
 
-// Standard command IDs of the document flows.
-constexpr unsigned ID_FILE_SAVE_CMD = 57603;
-constexpr unsigned ID_FILE_SAVE_AS_CMD = 57604;
-
 // Buttons of a message box, and the answer.
 enum class PromptButtons { Ok, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };

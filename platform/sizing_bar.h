@@ -20,13 +20,6 @@ public:
     virtual int OnCreate() { return 0; }
     unsigned GetDlgCtrlID() const { return m_nID; }
 
-    // The kit's bar-style word (the edge flags are set from the docking side).
-    unsigned GetSCBStyle() const { return m_dwSCBStyle; }
-    void SetSCBStyle(unsigned style) { m_dwSCBStyle = style; }
-    static constexpr unsigned SCBS_EDGELEFT = 0x01, SCBS_EDGERIGHT = 0x02, SCBS_EDGETOP = 0x04,
-                              SCBS_EDGEBOTTOM = 0x08, SCBS_EDGEALL = 0x0F, SCBS_SHOWEDGES = 0x10,
-                              SCBS_SIZECHILD = 0x20;
-
     // Sizes in the three states, and their minimum.
     QSize m_szHorz{200, 120};
     QSize m_szVert{200, 200};
@@ -54,7 +47,6 @@ private:
     CFrameWnd* m_pFrame = nullptr;
     bool m_bChangingState = false;
     unsigned m_nID = 0;
-    unsigned m_dwSCBStyle = 0;
     bool m_bTitleInGripper = false;
 };
 

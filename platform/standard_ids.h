@@ -12,10 +12,10 @@ constexpr unsigned ID_APP_ABOUT = 57664;
 constexpr unsigned ID_APP_EXIT = 57665;
 
 // Bars: the command that toggles a bar has the bar's own ID.
-constexpr unsigned ID_VIEW_TOOLBAR = 59392;
-constexpr unsigned ID_VIEW_STATUS_BAR = 59393;
 constexpr unsigned AFX_IDW_TOOLBAR = 59392;
 constexpr unsigned AFX_IDW_STATUS_BAR = 59393;
+constexpr unsigned ID_VIEW_TOOLBAR = AFX_IDW_TOOLBAR;
+constexpr unsigned ID_VIEW_STATUS_BAR = AFX_IDW_STATUS_BAR;
 // Docking sites of the frame's four sides.
 constexpr unsigned AFX_IDW_DOCKBAR_TOP = 59419;
 constexpr unsigned AFX_IDW_DOCKBAR_LEFT = 59420;

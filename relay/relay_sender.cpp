@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -31,7 +32,7 @@ std::optional<pid_t> ParentOf(pid_t pid) {
     return parent;
 }
 
-enum class Attempt { Delivered, Stale, NotTaken };
+enum class Attempt { Delivered, Stale, NotTaken, TimedOut };
 
 bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
     while (size > 0) {
@@ -50,7 +51,23 @@ void RemoveIfStale(const std::string& path) {
         unlink(path.c_str());
 }
 
-Attempt SendTo(const std::string& path, const Block& block) {
+// Waits for the acknowledgement byte until `deadline`; -1 when time ran out.
+ssize_t ReceiveAck(int fd, unsigned char& ack, std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return -1;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::min<long long>(left.count() + 1, 1 << 30)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue; // the deadline is looked at again
+        const ssize_t got = recv(fd, &ack, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        return got < 0 ? 0 : got;
+    }
+}
+
+Attempt SendTo(const std::string& path, const Block& block, std::chrono::milliseconds limit) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return Attempt::Stale;
@@ -72,15 +89,24 @@ Attempt SendTo(const std::string& path, const Block& block) {
         close(fd);
         return Attempt::Stale; // not ours: never hand our text to another user
     }
+    // An IDE that stops reading holds a send no longer than the limit either.
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    timeval sendLimit{};
+    sendLimit.tv_sec = time_t(limit.count() / 1000);
+    sendLimit.tv_usec = suseconds_t(limit.count() % 1000 * 1000);
+    if (sendLimit.tv_sec == 0 && sendLimit.tv_usec == 0) sendLimit.tv_usec = 1000;
+    (void)setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     const auto header = EncodeHeader(MessageHeader{});
     Attempt result = Attempt::NotTaken;
     if (WriteAll(fd, header.data(), header.size()) && WriteAll(fd, block.data(), block.size())) {
         unsigned char ack = 0;
-        ssize_t got = 0;
-        do {
-            got = recv(fd, &ack, 1, 0);
-        } while (got < 0 && errno == EINTR);
-        if (got == 1 && ack == kAckByte) result = Attempt::Delivered;
+        const ssize_t got = ReceiveAck(fd, ack, deadline);
+        if (got < 0)
+            result = Attempt::TimedOut;
+        else if (got == 1 && ack == kAckByte)
+            result = Attempt::Delivered;
+    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        result = Attempt::TimedOut;
     }
     close(fd);
     return result;
@@ -100,7 +126,7 @@ std::vector<pid_t> AncestorProcesses() {
     return ancestors;
 }
 
-SendResult SendBlock(const Block& block) {
+SendResult SendBlock(const Block& block, std::chrono::milliseconds ackLimit) {
     std::vector<Endpoint> endpoints;
     for (const std::string& folder : EndpointFolders()) {
         std::vector<Endpoint> found = ListEndpoints(folder);
@@ -116,17 +142,21 @@ SendResult SendBlock(const Block& block) {
     };
     std::stable_sort(endpoints.begin(), endpoints.end(),
                      [&](const Endpoint& a, const Endpoint& b) { return rank(a) < rank(b); });
+    bool timedOut = false;
     for (const Endpoint& endpoint : endpoints) {
-        switch (SendTo(endpoint.path, block)) {
+        switch (SendTo(endpoint.path, block, ackLimit)) {
         case Attempt::Delivered:
             return SendResult::Delivered;
         case Attempt::NotTaken:
             return SendResult::NotTaken;
+        case Attempt::TimedOut:
+            timedOut = true; // a hung IDE: the next one may take it
+            break;
         case Attempt::Stale:
             break;
         }
     }
-    return SendResult::NoWindow;
+    return timedOut ? SendResult::NotTaken : SendResult::NoWindow;
 }
 
 } // namespace quill::relay

@@ -33,7 +33,7 @@ public:
 
     // Sends a request; its handler runs once, with the response or with a failure when
     // the adapter goes away first. Returns the request's sequence number.
-    int Send(std::string_view command, Json arguments = Json::Object(),
+    int Send(std::string_view command, Json arguments = Json::object(),
              ResponseHandler handler = {});
     // Bytes from the adapter, in pieces of any size.
     void Receive(std::string_view bytes);

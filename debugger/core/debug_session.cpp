@@ -26,16 +26,10 @@ void DebugSession::Start(const LaunchConfig& config,
     m_runToPath.clear();
     m_stop = {};
     SetState(SessionState::Starting);
-    Json init = Json::Object();
-    init.Set("clientID", "quill")
-        .Set("clientName", "Quill")
-        .Set("adapterID", "quill-dos")
-        .Set("locale", "zh-CN")
-        .Set("linesStartAt1", true)
-        .Set("columnsStartAt1", true)
-        .Set("pathFormat", "path")
-        .Set("supportsVariableType", true)
-        .Set("supportsMemoryReferences", true);
+    Json init = {
+        {"clientID", "quill"},  {"clientName", "Quill"},        {"adapterID", "quill-dos"},
+        {"locale", "zh-CN"},    {"linesStartAt1", true},        {"columnsStartAt1", true},
+        {"pathFormat", "path"}, {"supportsVariableType", true}, {"supportsMemoryReferences", true}};
     m_client.Send("initialize", std::move(init), [this](const DapResponse& response) {
         if (m_state != SessionState::Starting) return;
         if (!response.success) {
@@ -44,16 +38,12 @@ void DebugSession::Start(const LaunchConfig& config,
             return;
         }
         m_capabilities = response.body;
-        Json args = Json::Array();
-        for (const std::string& word : m_config.args) args.Push(word);
-        Json launch = Json::Object();
-        launch.Set("program", m_config.program)
-            .Set("args", std::move(args))
-            .Set("cwd", m_config.cwd)
-            .Set("cpu", m_config.cpu)
-            .Set("codepage", m_config.codepage)
-            .Set("stopOnEntry", m_config.stopOnEntry)
-            .Set("console", "internalConsole");
+        Json args = Json::array();
+        for (const std::string& word : m_config.args) args.push_back(word);
+        Json launch = {{"program", m_config.program},   {"args", std::move(args)},
+                       {"cwd", m_config.cwd},           {"cpu", m_config.cpu},
+                       {"codepage", m_config.codepage}, {"stopOnEntry", m_config.stopOnEntry},
+                       {"console", "internalConsole"}};
         m_client.Send("launch", std::move(launch), [this](const DapResponse& answer) {
             if (answer.success) return;
             m_listener.OnStartFailed(answer.message);
@@ -63,24 +53,22 @@ void DebugSession::Start(const LaunchConfig& config,
 }
 
 void DebugSession::SendBreakpoints(const std::string& path, const std::vector<int>& lines) {
-    Json source = Json::Object();
-    source.Set("path", path);
-    Json list = Json::Array();
-    for (const int line : lines) list.Push(Json::Object().Set("line", line));
-    Json args = Json::Object();
-    args.Set("source", std::move(source)).Set("breakpoints", std::move(list));
+    Json source = {{"path", path}};
+    Json list = Json::array();
+    for (const int line : lines) list.push_back(Json{{"line", line}});
+    Json args = {{"source", std::move(source)}, {"breakpoints", std::move(list)}};
     // Answers for a run to a line are not the user's breakpoints and are not shown.
     const bool runTo = !m_runToPath.empty() && path == m_runToPath;
     m_client.Send("setBreakpoints", std::move(args),
                   [this, path, lines, runTo](const DapResponse& response) {
                       if (runTo || !response.success) return;
                       std::vector<BreakpointAnswer> answers;
-                      const Json& given = response.body["breakpoints"];
+                      const Json& given = At(response.body, "breakpoints");
                       for (std::size_t i = 0; i < lines.size(); ++i) {
                           BreakpointAnswer answer;
                           answer.requestedLine = lines[i];
-                          answer.verified = given[i]["verified"].Bool();
-                          answer.line = static_cast<int>(given[i]["line"].Int(0));
+                          answer.verified = AsBool(At(given, i, "verified"));
+                          answer.line = static_cast<int>(AsInt(At(given, i, "line"), 0));
                           answers.push_back(answer);
                       }
                       m_listener.OnBreakpointsAnswered(path, answers);
@@ -97,7 +85,7 @@ void DebugSession::OnEvent(const std::string& event, const Json& body) {
     if (event == "initialized") {
         for (const auto& [path, lines] : m_breakpoints) SendBreakpoints(path, lines);
         m_configured = true;
-        m_client.Send("configurationDone", Json::Object(), [this](const DapResponse&) {
+        m_client.Send("configurationDone", Json::object(), [this](const DapResponse&) {
             if (m_state == SessionState::Starting) SetState(SessionState::Running);
         });
         return;
@@ -105,23 +93,22 @@ void DebugSession::OnEvent(const std::string& event, const Json& body) {
     if (event == "stopped") {
         if (m_state == SessionState::Ending || m_state == SessionState::Idle) return;
         StopInfo stop;
-        stop.reason = body["reason"].String();
-        stop.description = body["description"].String();
-        stop.text = body["text"].String();
-        stop.threadId = static_cast<int>(body["threadId"].Int(m_threadId));
+        stop.reason = AsString(At(body, "reason"));
+        stop.description = AsString(At(body, "description"));
+        stop.text = AsString(At(body, "text"));
+        stop.threadId = static_cast<int>(AsInt(At(body, "threadId"), m_threadId));
         m_threadId = stop.threadId;
         RestoreAfterRunTo();
-        Json args = Json::Object();
-        args.Set("threadId", stop.threadId).Set("startFrame", 0).Set("levels", 20);
+        Json args = {{"threadId", stop.threadId}, {"startFrame", 0}, {"levels", 20}};
         m_client.Send("stackTrace", std::move(args), [this, stop](const DapResponse& response) {
             if (m_state == SessionState::Ending || m_state == SessionState::Idle) return;
             StopInfo full = stop;
-            for (const Json& frame : response.body["stackFrames"].Items()) {
+            for (const Json& frame : AsArray(At(response.body, "stackFrames"))) {
                 StackFrame f;
-                f.id = static_cast<int>(frame["id"].Int());
-                f.name = frame["name"].String();
-                f.path = frame["source"]["path"].String();
-                f.line = static_cast<int>(frame["line"].Int());
+                f.id = static_cast<int>(AsInt(At(frame, "id")));
+                f.name = AsString(At(frame, "name"));
+                f.path = AsString(At(frame, "source", "path"));
+                f.line = static_cast<int>(AsInt(At(frame, "line")));
                 full.frames.push_back(f);
             }
             m_stop = full;
@@ -139,12 +126,13 @@ void DebugSession::OnEvent(const std::string& event, const Json& body) {
         return;
     }
     if (event == "output") {
-        m_listener.OnOutput(body["category"].StringOr("console"), body["output"].String());
+        m_listener.OnOutput(AsString(At(body, "category"), "console"),
+                            AsString(At(body, "output")));
         return;
     }
     if (event == "exited") {
         m_exited = true;
-        m_exitCode = static_cast<int>(body["exitCode"].Int());
+        m_exitCode = static_cast<int>(AsInt(At(body, "exitCode")));
         m_listener.OnExited(m_exitCode);
         return;
     }
@@ -164,7 +152,7 @@ void DebugSession::RestoreAfterRunTo() {
 void DebugSession::Resume(const char* command) {
     if (m_state != SessionState::Stopped) return;
     SetState(SessionState::Running);
-    m_client.Send(command, Json::Object().Set("threadId", m_threadId));
+    m_client.Send(command, Json{{"threadId", m_threadId}});
 }
 
 void DebugSession::Continue() {
@@ -182,7 +170,7 @@ void DebugSession::StepOut() {
 
 void DebugSession::Pause() {
     if (m_state != SessionState::Running) return;
-    m_client.Send("pause", Json::Object().Set("threadId", m_threadId));
+    m_client.Send("pause", Json{{"threadId", m_threadId}});
 }
 
 void DebugSession::Restart() {
@@ -190,7 +178,7 @@ void DebugSession::Restart() {
     RestoreAfterRunTo();
     m_exited = false;
     SetState(SessionState::Running);
-    m_client.Send("restart", Json::Object());
+    m_client.Send("restart", Json::object());
 }
 
 void DebugSession::RunToLine(const std::string& path, int line) {
@@ -209,14 +197,14 @@ void DebugSession::Stop() {
         return;
     }
     SetState(SessionState::Ending);
-    m_client.Send("terminate", Json::Object(), [this](const DapResponse&) { Goodbye(); });
+    m_client.Send("terminate", Json::object(), [this](const DapResponse&) { Goodbye(); });
 }
 
 void DebugSession::Goodbye() {
     if (m_goodbyeSent) return;
     m_goodbyeSent = true;
     SetState(SessionState::Ending);
-    m_client.Send("disconnect", Json::Object().Set("terminateDebuggee", true),
+    m_client.Send("disconnect", Json{{"terminateDebuggee", true}},
                   [this](const DapResponse&) { m_listener.OnCloseAdapter(); });
 }
 

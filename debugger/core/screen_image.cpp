@@ -74,42 +74,42 @@ std::uint32_t TextColour(int index) {
 }
 
 std::optional<ScreenImage> ParseScreen(const Json& body) {
-    if (!body.IsObject()) return std::nullopt;
+    if (!body.is_object()) return std::nullopt;
     ScreenImage image;
-    image.counter = body["counter"].Int();
-    image.changed = body["changed"].Bool();
+    image.counter = AsInt(At(body, "counter"));
+    image.changed = AsBool(At(body, "changed"));
     if (!image.changed) return image;
-    image.mode = static_cast<int>(body["mode"].Int(3));
-    image.graphics = body["kind"].String() == "graphics";
+    image.mode = static_cast<int>(AsInt(At(body, "mode"), 3));
+    image.graphics = AsString(At(body, "kind")) == "graphics";
     if (image.graphics) {
-        image.width = static_cast<int>(body["width"].Int());
-        image.height = static_cast<int>(body["height"].Int());
+        image.width = static_cast<int>(AsInt(At(body, "width")));
+        image.height = static_cast<int>(AsInt(At(body, "height")));
         if (image.width <= 0 || image.height <= 0 || image.width > 2048 || image.height > 2048)
             return std::nullopt;
-        for (const Json& colour : body["palette"].Items()) {
-            const auto value = ParseColour(colour.String());
+        for (const Json& colour : AsArray(At(body, "palette"))) {
+            const auto value = ParseColour(AsString(colour));
             if (!value) return std::nullopt;
             image.palette.push_back(*value);
         }
-        std::optional<std::string> pixels = Base64Decode(body["pixels"].String());
+        std::optional<std::string> pixels = Base64Decode(AsString(At(body, "pixels")));
         if (!pixels || pixels->size() < static_cast<std::size_t>(image.width) *
                                             static_cast<std::size_t>(image.height))
             return std::nullopt;
         image.pixels = std::move(*pixels);
         return image;
     }
-    image.columns = static_cast<int>(body["columns"].Int());
-    image.rows = static_cast<int>(body["rows"].Int());
+    image.columns = static_cast<int>(AsInt(At(body, "columns")));
+    image.rows = static_cast<int>(AsInt(At(body, "rows")));
     if (image.columns <= 0 || image.rows <= 0 || image.columns > 256 || image.rows > 128)
         return std::nullopt;
-    for (const Json& row : body["text"].Items()) {
-        std::u32string line = DecodeUtf8(row.String());
+    for (const Json& row : AsArray(At(body, "text"))) {
+        std::u32string line = DecodeUtf8(AsString(row));
         line.resize(static_cast<std::size_t>(image.columns), U' ');
         image.text.push_back(std::move(line));
     }
     image.text.resize(static_cast<std::size_t>(image.rows),
                       std::u32string(static_cast<std::size_t>(image.columns), U' '));
-    const std::string& attributes = body["attributes"].String();
+    const std::string attributes = AsString(At(body, "attributes"));
     for (std::size_t i = 0; i + 1 < attributes.size(); i += 2) {
         const int high = HexDigit(attributes[i]);
         const int low = HexDigit(attributes[i + 1]);
@@ -117,11 +117,11 @@ std::optional<ScreenImage> ParseScreen(const Json& body) {
         image.attributes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }
     image.attributes.resize(static_cast<std::size_t>(image.rows * image.columns), 0x07);
-    const Json& cursor = body["cursor"];
-    image.cursorRow = static_cast<int>(cursor["row"].Int());
-    image.cursorColumn = static_cast<int>(cursor["column"].Int());
-    image.cursorVisible = cursor["visible"].Bool(true);
-    image.blink = body["blink"].Bool(true);
+    const Json& cursor = At(body, "cursor");
+    image.cursorRow = static_cast<int>(AsInt(At(cursor, "row")));
+    image.cursorColumn = static_cast<int>(AsInt(At(cursor, "column")));
+    image.cursorVisible = AsBool(At(cursor, "visible"), true);
+    image.blink = AsBool(At(body, "blink"), true);
     return image;
 }
 

@@ -5,6 +5,7 @@
 
 #include "build/output_bar.h"
 #include "editor/quill_view.h"
+#include "platform/standard_ids.h"
 #include "platform/tool_bar.h"
 
 #include <QAbstractButton>
@@ -100,7 +101,7 @@ private slots:
             QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
             closed = true;
         });
-        shell.app->OnCmdMsg(57664, nullptr); // About
+        shell.app->OnCmdMsg(afx_ids::ID_APP_ABOUT, nullptr); // About
         QVERIFY(closed);
         // The keyboard the frame gets back when it is active again (a window manager does
         // that as the dialog goes; here the test does) is the editor's.

@@ -1,5 +1,10 @@
 // The main frame: its menus, toolbar, status bar and output bar, the output-bar toggle,
 // the recent-file list, dropped files and the persistence of placement and layout.
+#include "app/app_ids.h"
+#include "build/build_ids.h"
+#include "debugger/debug_ids.h"
+#include "editor/editor_ids.h"
+#include "platform/standard_ids.h"
 #include "shell_fixture.h"
 
 #include "app/artwork.h"
@@ -33,6 +38,12 @@
 #include <thread>
 
 #include "help/help_window.h"
+
+using namespace afx_ids;
+using namespace app_ids;
+using namespace build_ids;
+using namespace debug_ids;
+using namespace editor_ids;
 
 class FrameTest : public QObject {
     Q_OBJECT
@@ -202,66 +213,72 @@ private slots:
             const char* tooltip;
         };
         const Row rows[] = {
-            {"文件(&F)", 0, 57600, "新建(&N)\tCtrl+N", "Ctrl+N", "建立新文档", "新建"},
-            {"文件(&F)", 1, 57601, "打开(&O)...\tCtrl+O", "Ctrl+O", "打开一个现有文档", "打开"},
-            {"文件(&F)", 2, 57603, "保存(&S)\tCtrl+S", "Ctrl+S", "保存活动文档", "保存"},
-            {"文件(&F)", 3, 57604, "另存为(&A)...", "", "将活动文档以一个新文件名保存", "另存为"},
-            {"文件(&F)", 7, 57665, "退出(&X)", "", "退出应用程序；提示保存文档", "退出"},
-            {"编辑(&E)", 0, 57643, "撤消(&U)\tCtrl+U", "Ctrl+U; Alt+Backspace", "撤消最后一步操作",
-             "撤消"},
-            {"编辑(&E)", 1, 57644, "重做(&D)\tCtrl+D", "Ctrl+D", "重新执行先前已撤消的操作",
+            {"文件(&F)", 0, ID_FILE_NEW, "新建(&N)\tCtrl+N", "Ctrl+N", "建立新文档", "新建"},
+            {"文件(&F)", 1, ID_FILE_OPEN, "打开(&O)...\tCtrl+O", "Ctrl+O", "打开一个现有文档",
+             "打开"},
+            {"文件(&F)", 2, ID_FILE_SAVE, "保存(&S)\tCtrl+S", "Ctrl+S", "保存活动文档", "保存"},
+            {"文件(&F)", 3, ID_FILE_SAVE_AS, "另存为(&A)...", "", "将活动文档以一个新文件名保存",
+             "另存为"},
+            {"文件(&F)", 7, ID_APP_EXIT, "退出(&X)", "", "退出应用程序；提示保存文档", "退出"},
+            {"编辑(&E)", 0, ID_EDIT_UNDO, "撤消(&U)\tCtrl+U", "Ctrl+U; Alt+Backspace",
+             "撤消最后一步操作", "撤消"},
+            {"编辑(&E)", 1, ID_EDIT_REDO, "重做(&D)\tCtrl+D", "Ctrl+D", "重新执行先前已撤消的操作",
              "重新执行"},
-            {"编辑(&E)", 3, 57635, "剪切(&X)\tCtrl+X", "Ctrl+X; Shift+Del",
+            {"编辑(&E)", 3, ID_EDIT_CUT, "剪切(&X)\tCtrl+X", "Ctrl+X; Shift+Del",
              "剪切被选对象并将其置于剪贴板上", "剪切"},
-            {"编辑(&E)", 4, 57634, "复制(&C)\tCtrl+C", "Ctrl+C; Ctrl+Ins",
+            {"编辑(&E)", 4, ID_EDIT_COPY, "复制(&C)\tCtrl+C", "Ctrl+C; Ctrl+Ins",
              "复制被选对象并将其置于剪贴板上", "复制"},
-            {"编辑(&E)", 5, 57637, "粘贴(&P)\tCtrl+V", "Ctrl+V; Shift+Ins", "插入剪贴板内容",
-             "粘贴"},
-            {"编辑(&E)", 7, 57636, "查找(&F)...\tCtrl+F", "Ctrl+F", "查找指定的正文", "查找"},
-            {"编辑(&E)", 8, 57641, "替换(&R)...\tCtrl+R", "Ctrl+R", "用不同的正文替换指定的正文",
-             "替换"},
-            {"编辑(&E)", 9, 32802, "转到行(&G)...\tCtrl+G", "Ctrl+G", "将插入点移到指定的行",
-             "转到行"},
-            {"编辑(&E)", 10, 32803, "下一个错误(&N)\tF4", "F4", "转到下一个有错误或警告的行",
-             "下一个错误"},
-            {"编辑(&E)", 11, 32804, "上一个错误(&V)\tShift+F4", "Shift+F4",
+            {"编辑(&E)", 5, ID_EDIT_PASTE, "粘贴(&P)\tCtrl+V", "Ctrl+V; Shift+Ins",
+             "插入剪贴板内容", "粘贴"},
+            {"编辑(&E)", 7, ID_EDIT_FIND, "查找(&F)...\tCtrl+F", "Ctrl+F", "查找指定的正文",
+             "查找"},
+            {"编辑(&E)", 8, ID_EDIT_REPLACE, "替换(&R)...\tCtrl+R", "Ctrl+R",
+             "用不同的正文替换指定的正文", "替换"},
+            {"编辑(&E)", 9, ID_EDIT_GOTOLINE, "转到行(&G)...\tCtrl+G", "Ctrl+G",
+             "将插入点移到指定的行", "转到行"},
+            {"编辑(&E)", 10, ID_NEXT_MESSAGE, "下一个错误(&N)\tF4", "F4",
+             "转到下一个有错误或警告的行", "下一个错误"},
+            {"编辑(&E)", 11, ID_PREV_MESSAGE, "上一个错误(&V)\tShift+F4", "Shift+F4",
              "转到上一个有错误或警告的行", "上一个错误"},
-            {"编辑(&E)", 12, 32781, "自动换行(&W)\tCtrl+W", "Ctrl+W", "改变换行模式", "换行模式"},
-            {"建立", 0, 32773, "编译", "", "编译当前文件", "编译"},
-            {"建立", 1, 32774, "连接", "", "连接当前项目", "连接"},
-            {"建立", 2, 32776, "运行", "", "运行当前程序", "运行"},
-            {"建立", 4, 32775, "全部(&F7)", "F7", "编译、连接并执行当前程序", "建立并执行"},
-            {"调试(&D)", 0, 32811, "开始调试(&S)\tF5", "F5",
+            {"编辑(&E)", 12, ID_EDIT_AUTOWRAP, "自动换行(&W)\tCtrl+W", "Ctrl+W", "改变换行模式",
+             "换行模式"},
+            {"建立", 0, ID_BUILD_COMPILE, "编译", "", "编译当前文件", "编译"},
+            {"建立", 1, ID_BUILD_LINK, "连接", "", "连接当前项目", "连接"},
+            {"建立", 2, ID_BUILD_RUN, "运行", "", "运行当前程序", "运行"},
+            {"建立", 4, ID_BUILD_ALL, "全部(&F7)", "F7", "编译、连接并执行当前程序", "建立并执行"},
+            {"调试(&D)", 0, ID_DEBUG_GO, "开始调试(&S)\tF5", "F5",
              "开始调试当前程序，或让停下的程序继续运行", "开始调试/继续"},
-            {"调试(&D)", 1, 32812, "逐过程(&O)\tF10", "F10", "执行一行，调用的子程序一次执行完",
-             "逐过程"},
-            {"调试(&D)", 2, 32813, "逐语句(&I)\tF11", "F11", "执行一行，进入调用的子程序",
-             "逐语句"},
-            {"调试(&D)", 3, 32814, "跳出(&T)\tShift+F11", "Shift+F11",
+            {"调试(&D)", 1, ID_DEBUG_STEP_OVER, "逐过程(&O)\tF10", "F10",
+             "执行一行，调用的子程序一次执行完", "逐过程"},
+            {"调试(&D)", 2, ID_DEBUG_STEP_INTO, "逐语句(&I)\tF11", "F11",
+             "执行一行，进入调用的子程序", "逐语句"},
+            {"调试(&D)", 3, ID_DEBUG_STEP_OUT, "跳出(&T)\tShift+F11", "Shift+F11",
              "运行到当前子程序返回为止", "跳出"},
-            {"调试(&D)", 4, 32815, "运行到光标处(&C)\tCtrl+F10", "Ctrl+F10",
+            {"调试(&D)", 4, ID_DEBUG_RUN_TO_CURSOR, "运行到光标处(&C)\tCtrl+F10", "Ctrl+F10",
              "运行到插入点所在的行", "运行到光标处"},
-            {"调试(&D)", 6, 32816, "切换断点(&B)\tF9", "F9", "在插入点所在的行设置或取消断点",
-             "切换断点"},
-            {"调试(&D)", 7, 32817, "删除全部断点(&A)\tCtrl+Shift+F9", "Ctrl+Shift+F9",
-             "删除当前文件的全部断点", "删除全部断点"},
-            {"调试(&D)", 9, 32818, "重新开始(&R)\tCtrl+Shift+F5", "Ctrl+Shift+F5",
+            {"调试(&D)", 6, ID_DEBUG_TOGGLE_BREAKPOINT, "切换断点(&B)\tF9", "F9",
+             "在插入点所在的行设置或取消断点", "切换断点"},
+            {"调试(&D)", 7, ID_DEBUG_CLEAR_BREAKPOINTS, "删除全部断点(&A)\tCtrl+Shift+F9",
+             "Ctrl+Shift+F9", "删除当前文件的全部断点", "删除全部断点"},
+            {"调试(&D)", 9, ID_DEBUG_RESTART, "重新开始(&R)\tCtrl+Shift+F5", "Ctrl+Shift+F5",
              "从头重新运行正在调试的程序", "重新开始"},
-            {"调试(&D)", 10, 32819, "停止调试(&E)\tShift+F5", "Shift+F5", "结束正在调试的程序",
-             "停止调试"},
-            {"调试(&D)", 12, 32810, "命令行调试(DEBUG)(&D)", "",
+            {"调试(&D)", 10, ID_DEBUG_STOP, "停止调试(&E)\tShift+F5", "Shift+F5",
+             "结束正在调试的程序", "停止调试"},
+            {"调试(&D)", 12, ID_BUILD_DEBUG, "命令行调试(DEBUG)(&D)", "",
              "在终端窗口中用命令行调试器 DEBUG 调试当前程序", "命令行调试"},
-            {"查看(&V)", 0, 32791, "选择字体...", "", "选择显示字体", "字体"},
-            {"查看(&V)", 1, 32792, "命令提示符", "", "运行命令提示符", "命令提示符"},
-            {"查看(&V)", 3, 59392, "工具栏(&T)", "", "显示或隐藏工具栏", "显隐工具栏"},
-            {"查看(&V)", 4, 59393, "状态栏(&S)", "", "显示或隐藏状态栏", "显隐状态栏"},
-            {"查看(&V)", 5, 32790, "输出栏(&I)", "Ctrl+I", "显示或隐藏输出窗口", "输出栏"},
-            {"查看(&V)", 6, 32801, "行号(&L)", "", "在编辑区左边显示或隐藏行号", "行号"},
-            {"帮助(&H)", 0, 32805, "指令帮助(&H)\tF1", "F1",
+            {"查看(&V)", 0, ID_VIEW_FONT, "选择字体...", "", "选择显示字体", "字体"},
+            {"查看(&V)", 1, ID_VIEW_CMDPROMPT, "命令提示符", "", "运行命令提示符", "命令提示符"},
+            {"查看(&V)", 3, AFX_IDW_TOOLBAR, "工具栏(&T)", "", "显示或隐藏工具栏", "显隐工具栏"},
+            {"查看(&V)", 4, AFX_IDW_STATUS_BAR, "状态栏(&S)", "", "显示或隐藏状态栏", "显隐状态栏"},
+            {"查看(&V)", 5, ID_VIEW_OUTPUT, "输出栏(&I)", "Ctrl+I", "显示或隐藏输出窗口", "输出栏"},
+            {"查看(&V)", 6, ID_VIEW_LINENUMBERS, "行号(&L)", "", "在编辑区左边显示或隐藏行号",
+             "行号"},
+            {"帮助(&H)", 0, ID_HELP_TOPIC, "指令帮助(&H)\tF1", "F1",
              "显示插入点处的指令、伪指令或中断功能的帮助", "帮助"},
-            {"帮助(&H)", 2, 57664, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权", "关于"},
+            {"帮助(&H)", 2, ID_APP_ABOUT, "关于 Quill(&A)...", "", "显示程序信息，版本号和版权",
+             "关于"},
             // On the toolbar only (position among its buttons and separators).
-            {"", 11, 32788, "", "", "建立并连接当前程序", "建立"},
+            {"", 11, ID_BUILD_BUILD, "", "", "建立并连接当前程序", "建立"},
         };
         for (const Row& row : rows)
             QTest::newRow(qPrintable(QString::number(row.id)))
@@ -298,8 +315,8 @@ private slots:
         QVERIFY(frame);
         QStringList titles;
         for (QAction* action : frame->menuBar()->actions()) titles << action->text();
-        QCOMPARE(titles, (QStringList{"文件(&F)", "编辑(&E)", "建立", "调试(&D)", "查看(&V)",
-                                      "帮助(&H)"}));
+        QCOMPARE(titles,
+                 (QStringList{"文件(&F)", "编辑(&E)", "建立", "调试(&D)", "查看(&V)", "帮助(&H)"}));
         const QList<int> separators[] = {{4, 6}, {2, 6}, {3}, {5, 8, 11}, {2}, {1}};
         for (int i = 0; i < 6; ++i) {
             const QList<QAction*> items = frame->menuBar()->actions()[i]->menu()->actions();
@@ -319,8 +336,10 @@ private slots:
         ShellFixture shell;
         CMainFrame* frame = StartWithFile(shell);
         QVERIFY(frame);
-        const QList<unsigned> buttons{57600, 57601, 57603, 0,     57635, 57634, 57637, 0,
-                                      57643, 57644, 0,     32788, 32775, 0,     57636};
+        const QList<unsigned> buttons{
+            ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, 0, ID_EDIT_CUT,    ID_EDIT_COPY, ID_EDIT_PASTE,
+            0,           ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_BUILD_BUILD, ID_BUILD_ALL, 0,
+            ID_EDIT_FIND};
         QCOMPARE(frame->m_wndToolBar->ButtonIds(), buttons);
         QCOMPARE(frame->m_wndToolBar->iconSize(), QSize(16, 15));
         // One strip of 11 images of 16 x 15, cut in button order.
@@ -342,7 +361,8 @@ private slots:
 
         CStatusBar* status = frame->m_wndStatusBar;
         QCOMPARE(status->GetCount(), 6);
-        const unsigned ids[] = {0, 1, 59137, 59140, 59138, 59139};
+        const unsigned ids[] = {
+            0, 1, ID_INDICATOR_CAPS, ID_INDICATOR_OVR, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
         for (int i = 0; i < 6; ++i) QCOMPARE(status->GetItemID(i), ids[i]);
         QCOMPARE(status->GetPaneText(0), QString("就绪"));
         QCOMPARE(status->GetPaneText(3), QString("插入"));
@@ -388,7 +408,7 @@ private slots:
         QMenu* view = ShellFixture::PopupOf(frame, "查看(&V)");
         view->popup(frame->mapToGlobal(QPoint(10, 10)));
         TRY_VERIFY(view->isVisible());
-        QAction* output = ItemOf(view, 32790, frame);
+        QAction* output = ItemOf(view, ID_VIEW_OUTPUT, frame);
         view->setActiveAction(output);
         TRY_COMPARE(frame->GetPaneText(0), QString("显示或隐藏输出窗口"));
         view->hide();
@@ -402,7 +422,7 @@ private slots:
         frame->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(frame));
         QMenu* view = ShellFixture::PopupOf(frame, "查看(&V)");
-        QAction* item = ItemOf(view, 32790, frame);
+        QAction* item = ItemOf(view, ID_VIEW_OUTPUT, frame);
         QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : frame;
 
         ShellFixture::OpenMenu(frame, view);
@@ -471,11 +491,25 @@ private slots:
             const char* key;
             unsigned id;
         } rows[] = {
-            {"Ctrl+C", 57634},        {"Ctrl+D", 57644},    {"Ctrl+F", 57636}, {"Ctrl+I", 32790},
-            {"Ctrl+N", 57600},        {"Ctrl+O", 57601},    {"Ctrl+R", 57641}, {"Ctrl+S", 57603},
-            {"Ctrl+U", 57643},        {"Ctrl+V", 57637},    {"Ctrl+W", 32781}, {"Ctrl+X", 57635},
-            {"Alt+Backspace", 57643}, {"Shift+Del", 57635}, {"F7", 32775},     {"Ctrl+Ins", 57634},
-            {"Shift+Ins", 57637},     {"Ctrl+G", 32802},    {"F1", 32805},
+            {"Ctrl+C", ID_EDIT_COPY},
+            {"Ctrl+D", ID_EDIT_REDO},
+            {"Ctrl+F", ID_EDIT_FIND},
+            {"Ctrl+I", ID_VIEW_OUTPUT},
+            {"Ctrl+N", ID_FILE_NEW},
+            {"Ctrl+O", ID_FILE_OPEN},
+            {"Ctrl+R", ID_EDIT_REPLACE},
+            {"Ctrl+S", ID_FILE_SAVE},
+            {"Ctrl+U", ID_EDIT_UNDO},
+            {"Ctrl+V", ID_EDIT_PASTE},
+            {"Ctrl+W", ID_EDIT_AUTOWRAP},
+            {"Ctrl+X", ID_EDIT_CUT},
+            {"Alt+Backspace", ID_EDIT_UNDO},
+            {"Shift+Del", ID_EDIT_CUT},
+            {"F7", ID_BUILD_ALL},
+            {"Ctrl+Ins", ID_EDIT_COPY},
+            {"Shift+Ins", ID_EDIT_PASTE},
+            {"Ctrl+G", ID_EDIT_GOTOLINE},
+            {"F1", ID_HELP_TOPIC},
         };
         for (const auto& row : rows)
             QTest::newRow(row.key) << QKeySequence(QString::fromLatin1(row.key)) << row.id;
@@ -555,7 +589,7 @@ private slots:
         auto* view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         QWidget* editor = view->GetRichEditCtrl().viewport();
         view->GetRichEditCtrl().setFocus();
-        QAction* cut = frame->CommandAction(57635);
+        QAction* cut = frame->CommandAction(ID_EDIT_CUT);
         QTest::keyClick(editor, Qt::Key_Home);
         ShellFixture::RunEventLoopUntilIdle();
         QVERIFY(!cut->isEnabled()); // nothing selected
@@ -565,11 +599,11 @@ private slots:
         QVERIFY(cut->isEnabled());
         QAction* toolbarButton = nullptr;
         for (QAction* action : frame->m_wndToolBar->actions())
-            if (frame->CommandIdOf(action) == 57635) toolbarButton = action;
+            if (frame->CommandIdOf(action) == ID_EDIT_CUT) toolbarButton = action;
         QCOMPARE(toolbarButton, cut); // the button and the menu item are one action
 
         // The platform's own bar toggles: the status bar goes, and its item is unchecked.
-        QAction* statusItem = frame->CommandAction(59393);
+        QAction* statusItem = frame->CommandAction(AFX_IDW_STATUS_BAR);
         statusItem->trigger();
         QVERIFY(frame->m_wndStatusBar->isHidden());
         ShellFixture::OpenMenu(frame, ShellFixture::PopupOf(frame, "查看(&V)"));
@@ -613,6 +647,11 @@ private slots:
 
         // Re-docked at the side and widened: the edit goes along.
         frame->addDockWidget(Qt::LeftDockWidgetArea, bar);
+        // The frame lays the bar out at the side on a later pass; a size asked for before
+        // that goes to the old place and is lost.
+        TRY_VERIFY(bar->height() > bar->width());
+        // It also takes its size for the new side from a zero timer once the move is over.
+        ShellFixture::RunEventLoopUntilIdle();
         frame->resizeDocks({bar}, {260}, Qt::Horizontal);
         TRY_COMPARE(bar->width(), 260);
         TRY_COMPARE(bar->size() - edit->size(), margin);
@@ -641,7 +680,7 @@ private slots:
         QStringList shown;
         for (QAction* action : frame->FileMenu()->actions()) {
             const unsigned id = frame->CommandIdOf(action);
-            if (id >= 57616 && id <= 57631 && action->isVisible()) {
+            if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST && action->isVisible()) {
                 QVERIFY(action->isEnabled());
                 QCOMPARE(action->statusTip(), QString("打开该文档"));
                 shown << action->text();
@@ -654,7 +693,7 @@ private slots:
             if (action->text() == QString("最近文件")) QVERIFY(!action->isVisible());
 
         // Choosing an entry opens that file; the list persists to the next start.
-        QAction* third = frame->CommandAction(57618);
+        QAction* third = frame->CommandAction(ID_FILE_MRU_FILE1 + 2);
         third->trigger();
         QCOMPARE(shell.app->GetDocTemplate()->GetDocument()->GetPathName(), paths[3]);
         shell.Stop();
@@ -886,7 +925,7 @@ private slots:
         QVERIFY(bar->isVisible());
         TRY_COMPARE(bar->size(), QSize(360, 180));
         QCOMPARE(bar->pos(), at);
-        QAction* item = frame->CommandAction(32790);
+        QAction* item = frame->CommandAction(ID_VIEW_OUTPUT);
         ShellFixture::OpenMenu(frame, ShellFixture::PopupOf(frame, "查看(&V)"));
         QVERIFY(item->isChecked());
     }

@@ -5,6 +5,7 @@
 #include "app/shell_registration.h"
 #include "platform/dock_state.h"
 #include "platform/lock_keys.h"
+#include "platform/standard_ids.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,8 @@ private slots:
         QTest::addColumn<unsigned>("recordId");
         QTest::addColumn<bool>("floating");
         QTest::addColumn<bool>("restorable");
-        QTest::newRow("known bars") << QList<unsigned>{123, 0, 59392} << 123u << false << true;
+        QTest::newRow("known bars")
+            << QList<unsigned>{123, 0, afx_ids::AFX_IDW_TOOLBAR} << 123u << false << true;
         QTest::newRow("unknown bar in a site")
             << QList<unsigned>{123, 200} << 123u << false << false;
         QTest::newRow("place-holder of a known bar")
@@ -136,7 +138,7 @@ private slots:
         QFETCH(bool, restorable);
         CDockState saved;
         CControlBarInfo site;
-        site.m_nBarID = 59422;
+        site.m_nBarID = afx_ids::AFX_IDW_DOCKBAR_BOTTOM;
         site.m_bDockBar = true;
         site.m_arrBarID.assign(siteBars.begin(), siteBars.end());
         CControlBarInfo bar;
@@ -150,7 +152,10 @@ private slots:
         loaded.LoadState(app, "LogBarState");
         QCOMPARE(loaded.m_arrBarInfo.size(), size_t(2));
         QCOMPARE(loaded.m_arrBarInfo[0].m_arrBarID, saved.m_arrBarInfo[0].m_arrBarID);
-        const auto has = [](unsigned id) { return id == 123 || id == 59392 || id == 59422; };
+        const auto has = [](unsigned id) {
+            return id == 123 || id == afx_ids::AFX_IDW_TOOLBAR ||
+                   id == afx_ids::AFX_IDW_DOCKBAR_BOTTOM;
+        };
         QCOMPARE(CanRestoreDockState(loaded, has), restorable);
     }
 

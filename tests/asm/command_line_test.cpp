@@ -93,6 +93,13 @@ const FatalCase kFatals[] = {
     {"include_huge", "code segment\ninclude big.inc\nend\n",
      "**Error** **Fatal** f.asm(2) Cannot include big.inc: file too large\n",
      "truncate -s 17M big.inc"},
+    // a file included again and again: the text one pass reads is bounded as well
+    {"include_total",
+     "code segment\ninclude big.inc\ninclude big.inc\ninclude big.inc\n"
+     "include big.inc\ninclude big.inc\ncode ends\nend\n",
+     "**Error** **Fatal** f.asm(6) Cannot include big.inc: more than 64 MB of source text in one "
+     "pass\n",
+     "head -c 15000000 /dev/zero | tr '\\000' ';' > big.inc"},
     {"source_fifo", nullptr,
      "**Error** **Fatal** Cannot open source file: f.asm (it is not a regular file)\n",
      "mkfifo f.asm"},

@@ -11,10 +11,15 @@
 
 namespace asmtest {
 
-// Returns an empty string when the input behaved, else what went wrong.
+// Returns an empty string when the input behaved, else what went wrong. The listing with
+// its cross-reference is always made, every macro line listed for inputs of odd length.
 inline std::string checkOneInput(const std::string& text) {
     using namespace quill::asm86;
-    AsmResult r = assembleText("fuzz.asm", text);
+    AsmOptions options;
+    options.listing = true;
+    options.crossReference = true;
+    options.listAll = text.size() % 2 == 1;
+    AsmResult r = assembleText("fuzz.asm", text, options);
     for (const auto& m : r.messages) {
         if (m.file.empty() || m.line < 1) return "message without a line number: " + m.text;
         if (m.text.empty()) return "empty message";

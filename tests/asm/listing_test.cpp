@@ -194,4 +194,37 @@ TEST(Listing, ListAllShowsEveryExpansionLine) {
     EXPECT_NE(all.find("     6 1 0000                      x = 1"), std::string::npos) << all;
 }
 
+// Reserved bytes past all written ones (here: none written yet) are listed as ??; the
+// sanitizer builds check that no iterator moves past the segment's empty buffer.
+TEST(Listing, ReservedBytesOfAnEmptySegment) {
+    quill::asm86::AsmOptions options;
+    options.listing = true;
+    quill::asm86::AsmResult r = quill::asm86::assembleText(
+        "r.asm", "code segment\norg 100h\ndb 5 dup (?)\ncode ends\nend\n", options);
+    EXPECT_EQ(r.errors, 0);
+    EXPECT_NE(r.listing.find("     3   0100  ?? ?? ?? ?? ??"), std::string::npos) << r.listing;
+}
+
+// The listing is bounded: two million short lines (a listing line each) stop it at 64 MB
+// with a warning on the line where it stopped, in the listing and among the messages.
+TEST(Listing, StopsAtItsBoundWithAWarning) {
+    std::string dir = scratch() + "/listing_bound";
+    run("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    std::string lines;
+    for (int i = 0; i < 2000000; ++i) lines += ";\n";
+    writeFile(dir + "/many.inc", lines);
+    writeFile(dir + "/big.asm", "code segment\ninclude many.inc\ncode ends\nend\n");
+    int status = -1;
+    std::string out = run("cd '" + dir + "' && '" + kTasm + "' /l big.asm", &status);
+    EXPECT_EQ(status, 0) << out;
+    const std::string warning =
+        "*Warning* many.inc(1748942) Listing too large: the lines from here on are left out "
+        "(more than 64 MB)";
+    EXPECT_NE(out.find(warning + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Warning messages:  1\n"), std::string::npos) << out;
+    std::string listing = readFile(dir + "/big.lst");
+    EXPECT_LT(listing.size(), (size_t(64) << 20) + (size_t(1) << 20));
+    EXPECT_NE(listing.find(warning), std::string::npos);
+}
+
 } // namespace

@@ -54,6 +54,17 @@ const MessageCase kMessages[] = {
      3},
     {"loop_out_of_range", "t: db 200 dup (0)\nloop t", "Relative jump out of range by 4Ah bytes",
      4},
+    // definitions that lead back to themselves have no value: the circle is named
+    {"circular_equ", "a equ b\nb equ a\nmov ax,a", "Circular definition: a -> b -> a", 3},
+    {"circular_assign", "a = b\nb = a\nmov ax,a", "Circular definition: a -> b -> a", 3},
+    {"circular_three", "a equ b+1\nb equ c\nc equ a*2\nmov ax,a",
+     "Circular definition: a -> b -> c -> a", 3},
+    {"circular_mixed", "x = 3\na equ b\nb = a+x\nmov ax,a", "Circular definition: a -> b -> a", 4},
+    {"circular_self", "x = x+1\nmov ax,x", "Circular definition: x -> x", 3},
+    {"circular_text", "a textequ <b>\nb textequ <a>\nmov ax,a", "Circular definition: a -> b -> a",
+     5},
+    {"circular_text_equ", "a equ <b>\nb equ <c>\nc equ <a>\nmov ax,a",
+     "Circular definition: a -> b -> c -> a", 6},
 };
 
 class Messages : public ::testing::TestWithParam<MessageCase> {};
@@ -68,6 +79,16 @@ TEST_P(Messages, SayWhatIsWrongOnItsLine) {
 
 INSTANTIATE_TEST_SUITE_P(Messages, Messages, ::testing::ValuesIn(kMessages),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Definitions that read each other without a circle are values, wherever they stand.
+TEST(Messages, EquatesThatReadEachOtherWithoutACircleAreValues) {
+    for (const char* source : {"x = 1\nx = x+1\ny = x\nx = y+1\nmov ax,x",
+                               "a equ b\nb equ 5\nmov ax,a", "a = 1\nb = a\na = b+1\nmov ax,a",
+                               "x = x+1\nx = 5\nmov ax,x", "t textequ <u>\nu equ 3\nmov ax,t"}) {
+        AsmResult r = assembleText("m.asm", std::string(kCode) + source + "\ncode ends\nend\n");
+        EXPECT_EQ(r.errors, 0) << source << ": " << (r.messages.empty() ? "" : r.messages[0].text);
+    }
+}
 
 // Code before any segment: one error with the way out, not one per line.
 TEST(Messages, CodeOutsideAnySegmentIsReportedOnce) {

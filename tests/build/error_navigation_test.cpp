@@ -5,6 +5,7 @@
 #include "build/core/error_line.h"
 #include "build_fixture.h"
 #include "editor/new_doc_dlg.h"
+#include "platform/standard_ids.h"
 #include "platform/status_bar.h"
 
 #include <QApplication>
@@ -311,7 +312,7 @@ void ErrorNavigationTest::editsSinceTheCompileAreFollowed() {
             QVERIFY(dialog);
             QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
         });
-        fixture.app->OnCmdMsg(57600, nullptr); // File, New: a blank document
+        fixture.app->OnCmdMsg(afx_ids::ID_FILE_NEW, nullptr); // File, New: a blank document
         QVERIFY(fixture.doc->GetPathName().isEmpty());
         break;
     }

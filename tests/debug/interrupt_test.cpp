@@ -34,17 +34,21 @@ struct Transcript {
     tcflag_t localModes = 0;
 };
 
+// Keys of the form kSignal + "NUMBER" send the debugger that signal instead.
+const std::string kSignal = "\x01signal:";
+
 // Runs the debugger on `program` in `dir` on a new pseudo-terminal; each step's keys go
 // once the output holds the step's text.
 Transcript drive(const fs::path& dir, const char* program,
-                 const std::vector<std::pair<std::string, std::string>>& steps) {
+                 const std::vector<std::pair<std::string, std::string>>& steps,
+                 const char* cpu = "8086") {
     Transcript t;
     int master = -1;
     pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         std::string path = std::string(QUILL_BIN_DIR) + "/debug";
-        execl(path.c_str(), path.c_str(), program, static_cast<char*>(nullptr));
+        execl(path.c_str(), path.c_str(), "--cpu", cpu, program, static_cast<char*>(nullptr));
         _exit(127);
     }
     std::string& out = t.lastOutput;
@@ -53,7 +57,10 @@ Transcript drive(const fs::path& dir, const char* program,
         if (t.stepsDone < steps.size() && out.find(steps[t.stepsDone].first) != std::string::npos) {
             out.clear(); // the next wait looks at new output only
             const std::string& keys = steps[t.stepsDone].second;
-            if (write(master, keys.data(), keys.size()) != ssize_t(keys.size())) break;
+            if (keys.starts_with(kSignal))
+                kill(pid, std::atoi(keys.c_str() + kSignal.size()));
+            else if (write(master, keys.data(), keys.size()) != ssize_t(keys.size()))
+                break;
             ++t.stepsDone;
         }
         struct pollfd p {
@@ -103,6 +110,89 @@ TEST(DebugInterrupt, CtrlCStopsGoAndDropsATypedLine) {
         {"0200  41 42", "g\r"}, {"running", "\x03"},
         {"IP=", "q\r"}};
     expectCleanEnd(drive(dir, "spin.com", steps), steps.size());
+}
+
+// Says it runs, then fills a segment with prefixes and jumps there: one instruction that
+// never starts.
+const char kPrefixFlood[] = R"(org 100h
+        mov dx, msg
+        mov ah, 9
+        int 21h
+        mov ax, 2000h
+        mov es, ax
+        xor di, di
+        mov cx, 8000h
+        mov ax, 0F326h
+        rep stosw
+        push es
+        push di
+        retf
+msg     db 'running', 13, 10, '$'
+)";
+
+// Under G the flood stops as any program does: Ctrl+C shows the registers and the
+// prompt, SIGTERM and SIGHUP end the debugger with 128 + the signal and the terminal put
+// back; on the 8086 (prefixes run on) and the 386 (#GP after 15 bytes).
+TEST(DebugInterrupt, APrefixFloodUnderGoStops) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "prefixflood";
+    ASSERT_TRUE(assemble(kPrefixFlood, dir, "flood.com"));
+    for (const char* cpu : {"8086", "386"}) {
+        const std::vector<std::pair<std::string, std::string>> ctrlC = {
+            {"-", "g\r"}, {"running", "\x03"}, {"IP=", "q\r"}};
+        expectCleanEnd(drive(dir, "flood.com", ctrlC, cpu), ctrlC.size());
+        for (int sig : {SIGTERM, SIGHUP}) {
+            const std::vector<std::pair<std::string, std::string>> steps = {
+                {"-", "g\r"}, {"running", kSignal + std::to_string(sig)}};
+            Transcript t = drive(dir, "flood.com", steps, cpu);
+            EXPECT_TRUE(t.exited) << cpu << " " << sig << ": " << t.lastOutput;
+            EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 128 + sig)
+                << cpu << " " << sig << ": status " << t.status;
+            EXPECT_EQ(t.localModes & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << cpu;
+        }
+    }
+}
+
+// Says it runs, then calls a routine that never returns (P over the call runs for ever).
+const char kCallSpin[] = R"(org 100h
+        mov dx, msg
+        mov ah, 9
+        int 21h
+        call spin
+        int 20h
+spin:   inc ax
+        jmp spin
+msg     db 'running', 13, 10, '$'
+)";
+
+// SIGTERM and SIGHUP end the debugger wherever it is: at the prompt, in P over a call
+// that never returns, in a long T; exit code 128 + the signal, the terminal put back.
+TEST(DebugInterrupt, SignalsEndTheSessionAtThePromptAndInEveryRun) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "signals";
+    ASSERT_TRUE(assemble(kCallSpin, dir, "call.com"));
+    struct Case {
+        const char* where;
+        std::vector<std::string> keys; // the last waits for its text, then the signal goes
+    };
+    const Case cases[] = {
+        {"prompt", {"-"}},
+        {"P", {"-", "g 107\r", "CALL", "p\r", "p"}},
+        {"T", {"-", "g 10c\r", "INC", "t 7fff\r", "IP="}},
+    };
+    for (const Case& c : cases)
+        for (int sig : {SIGTERM, SIGHUP}) {
+            std::vector<std::pair<std::string, std::string>> steps;
+            for (size_t i = 0; i + 1 < c.keys.size(); i += 2)
+                steps.push_back({c.keys[i], c.keys[i + 1]});
+            steps.push_back({c.keys.back(), kSignal + std::to_string(sig)});
+            Transcript t = drive(dir, "call.com", steps);
+            EXPECT_TRUE(t.exited) << c.where << " " << sig << ": " << t.lastOutput;
+            EXPECT_EQ(t.stepsDone, steps.size()) << c.where;
+            EXPECT_TRUE(WIFEXITED(t.status) && WEXITSTATUS(t.status) == 128 + sig)
+                << c.where << " " << sig << ": status " << t.status;
+            EXPECT_EQ(t.localModes & (ICANON | ECHO), tcflag_t(ICANON | ECHO)) << c.where;
+        }
 }
 
 // Commands typed faster than the debugger reads them, E's keys and the lines after

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,6 +125,7 @@ DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
 0180:0106 E2FB          LOOP    0103
 -q
 )"},
+    // Each step leaves the single-step interrupt's frame (IP, CS, FLAGS) below SP.
     {"E and D on the stack",
      "e ss:fffc 11 22\nd ss:fff0\nt\nt\nd ss:fff0 l 10\ne ss:fffc\n33 44\nd ss:fffc l 4\nq\n",
      R"(-e ss:fffc 11 22
@@ -137,7 +140,7 @@ AX=0000  BX=0000  CX=0003  DX=0000  SP=FFFC  BP=0000  SI=0000  DI=0000
 DS=0180  ES=0180  SS=0180  CS=0180  IP=011F   NV UP EI PL NZ NA PO NC
 0180:011F 43            INC     BX
 -d ss:fff0 l 10
-0180:FFF0  00 00 00 00 00 00 00 00-00 00 00 00 06 01 00 00   ................
+0180:FFF0  00 00 00 00 00 00 1F 01-80 01 02 F3 06 01 00 00   ................
 -e ss:fffc
 0180:FFFC  06.33   01.44
 -d ss:fffc l 4
@@ -435,6 +438,71 @@ TEST(WriteAndLoad, WWritesTheComBackAndLReadsIt) {
     EXPECT_EQ(copy.substr(0x21, 3), "xyz");
     Result exe = runProgram({debugPath(), "steps.com"}, "n x.exe\nw\nq\n", dir);
     EXPECT_NE(exe.out.find("EXE and HEX files cannot be written"), std::string::npos);
+}
+
+// N, L and W name files in the program's folder as DOS names: nothing outside it, no
+// device as a host file, never through a link out.
+TEST(WriteAndLoad, NamesStayInTheProgramsFolder) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path top = scratch() / "confined";
+    fs::remove_all(top);
+    fs::path dir = top / "prog";
+    ASSERT_TRUE(assemble(kSteps, dir, "steps.com"));
+    fs::create_directories(top / "outside");
+    writeFile(top / "outside" / "target.com", "outside");
+    fs::create_symlink("../outside/target.com", dir / "link.com");
+    const char* const refused[] = {"n ..\\out.com\nw\n", "n ../out.com\nw\n", "n /tmp/out.com\nw\n",
+                                   "n d:out.com\nw\n",   "n nul\nw\n",        "n con.com\nw\n",
+                                   "n link.com\nw\n",    "n link.com\nl\n"};
+    for (const char* commands : refused) {
+        Result r = runProgram({debugPath(), "steps.com"}, std::string(commands) + "q\n", dir);
+        EXPECT_NE(r.out.find("Access denied\n"), std::string::npos) << commands << r.out;
+        if (std::string(commands).starts_with("n link")) {
+            EXPECT_EQ(r.out.find("Writing"), std::string::npos) << commands << r.out;
+        }
+    }
+    EXPECT_EQ(readFile(top / "outside" / "target.com"), "outside");
+    EXPECT_FALSE(fs::exists(top / "out.com"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.com", "steps.com", "steps.com.asm"}));
+    // A name in another case is the file of that name; a sub-folder is fine.
+    fs::create_directories(dir / "sub");
+    Result ok =
+        runProgram({debugPath(), "steps.com"}, "n STEPS.COM\nw\nn sub\\copy.com\nw\nq\n", dir);
+    EXPECT_NE(ok.out.find("Writing 0002E bytes\n"), std::string::npos) << ok.out;
+    EXPECT_EQ(readFile(dir / "sub" / "copy.com"), readFile(dir / "steps.com"));
+    EXPECT_FALSE(fs::exists(dir / "STEPS.COM") && fs::exists(dir / "steps.com") &&
+                 !fs::equivalent(dir / "STEPS.COM", dir / "steps.com"));
+}
+
+// W writes a new file beside the old and renames it over: more than 1 MB is refused, and
+// a disk without room for the new file leaves the old one whole.
+TEST(WriteAndLoad, AFailedWriteLeavesTheOldFileWhole) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "writefail";
+    fs::remove_all(dir);
+    ASSERT_TRUE(assemble(kSteps, dir, "steps.com"));
+    Result big = runProgram({debugPath(), "steps.com"}, "r bx\n11\nw\nq\n", dir);
+    EXPECT_NE(big.out.find("Write error: more than 1 MB (BX:CX)"), std::string::npos) << big.out;
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    fs::path tiny = dir / "tiny";
+    fs::create_directories(tiny);
+    if (mount("tmpfs", tiny.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{tiny};
+    fs::copy_file(dir / "steps.com", tiny / "steps.com");
+    const std::string old = readFile(tiny / "steps.com");
+    Result r = runProgram({debugPath(), "steps.com"}, "r bx\n1\nw\nq\n", tiny); // 64K + 2Eh
+    EXPECT_NE(r.out.find("Write error\n"), std::string::npos) << r.out;
+    EXPECT_EQ(readFile(tiny / "steps.com"), old);
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(tiny)) entries += e.path().empty() ? 0 : 1;
+    EXPECT_EQ(entries, 1u); // no partial file left
 }
 
 } // namespace

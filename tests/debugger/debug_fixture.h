@@ -111,13 +111,13 @@ public:
     std::vector<dbg::Json> Requests() const {
         std::vector<dbg::Json> out;
         for (const QByteArray& line : ReadFile(logPath).split('\n'))
-            if (auto json = dbg::Json::Parse(line.toStdString())) out.push_back(*json);
+            if (auto json = dbg::ParseJson(line.toStdString())) out.push_back(*json);
         return out;
     }
     dbg::Json LastRequest(const std::string& command) const {
         const auto all = Requests();
         for (auto it = all.rbegin(); it != all.rend(); ++it)
-            if ((*it)["command"].String() == command) return *it;
+            if (dbg::AsString(dbg::At(*it, "command")) == command) return *it;
         return {};
     }
     static bool ProcessAlive(qint64 pid) {

@@ -17,37 +17,52 @@
 
 using dbg::Json;
 
-TEST(Json, ParsesAndWritesBack) {
-    const char* cases[] = {
-        R"({"a":1,"b":[true,false,null],"c":"x\"y\\z","d":{"e":-2.5}})",
-        R"([])",
-        R"({})",
-        R"("\u00e9\u4e2d")",
-    };
-    for (const char* text : cases) {
-        const auto value = Json::Parse(text);
-        ASSERT_TRUE(value) << text;
-        EXPECT_EQ(Json::Parse(value->Dump()), value) << text;
-    }
-    EXPECT_EQ(Json::Parse(R"("\u00e9\u4e2d\ud83d\ude00")")->String(), "é中😀");
-    EXPECT_EQ((*Json::Parse(R"({"n":12})"))["n"].Int(), 12);
-    EXPECT_EQ(Json(3).Dump(), "3");
-    EXPECT_EQ(Json("a\nb").Dump(), "\"a\\nb\"");
-}
-
 TEST(Json, RefusesWhatIsNotOneValue) {
-    for (const char* text :
-         {"", "{", "[1,]", "{\"a\" 1}", "tru", "1 2", "\"abc", "{\"a\":1,}", "\"\\x\"", "[1]]"})
-        EXPECT_FALSE(Json::Parse(text)) << text;
-    // Deep nesting is refused, not followed into a stack overflow.
-    EXPECT_FALSE(Json::Parse(std::string(100000, '[')));
+    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "tru", "1 2", "\"abc", "{\"a\":1,}",
+                             "\"\\x\"", "[1]]", "Content-Length: 2", "\"\xff\""})
+        EXPECT_FALSE(dbg::ParseJson(text)) << text;
+    EXPECT_FALSE(dbg::ParseJson(std::string(100000, '[')));
+    // Nested deeper than 200 levels: refused, it could not be copied without a deep recursion.
+    const auto nested = [](int depth) {
+        return std::string(static_cast<std::size_t>(depth), '[') +
+               std::string(static_cast<std::size_t>(depth), ']');
+    };
+    EXPECT_TRUE(dbg::ParseJson(nested(200)));
+    EXPECT_FALSE(dbg::ParseJson(nested(201)));
+    EXPECT_FALSE(dbg::ParseJson("{\"a\":" + nested(100000) + "}"));
+    EXPECT_EQ(dbg::AsString(*dbg::ParseJson(R"("\u00e9\u4e2d\ud83d\ude00")")), "é中😀");
 }
 
-TEST(Json, MissingMembersReadAsNull) {
-    const Json value = *Json::Parse(R"({"a":{"b":[1]}})");
-    EXPECT_TRUE(value["x"]["y"][3].IsNull());
-    EXPECT_EQ(value["a"]["b"][0].Int(), 1);
-    EXPECT_EQ(value["a"]["b"][0].StringOr("none"), "none");
+TEST(Json, MissingMembersAndOtherTypesReadAsTheFallback) {
+    const Json value = *dbg::ParseJson(
+        R"({"a":{"b":[1]},"s":"x","f":2.9,"big":1e300,"t":true,"o":{"k":1},"n":null})");
+    EXPECT_TRUE(dbg::At(value, "x", "y", 3).is_null());
+    EXPECT_TRUE(dbg::At(value, "s", "y").is_null()); // a member of a string
+    EXPECT_TRUE(dbg::At(value, "a", "b", 1).is_null());
+    EXPECT_TRUE(dbg::At(value, "o", 0).is_null()); // an element of an object
+    EXPECT_EQ(dbg::AsInt(dbg::At(value, "a", "b", 0)), 1);
+    EXPECT_EQ(dbg::AsString(dbg::At(value, "a", "b", 0), "none"), "none");
+    EXPECT_EQ(dbg::AsInt(dbg::At(value, "s"), -1), -1);
+    EXPECT_EQ(dbg::AsInt(dbg::At(value, "f")), 2);
+    EXPECT_EQ(dbg::AsInt(dbg::At(value, "big"), -1), -1);
+    EXPECT_EQ(dbg::AsInt(dbg::At(value, "t"), -1), -1);
+    EXPECT_FALSE(dbg::AsBool(dbg::At(value, "s")));
+    EXPECT_TRUE(dbg::AsBool(dbg::At(value, "n"), true));
+    EXPECT_TRUE(dbg::AsBool(dbg::At(value, "t")));
+    EXPECT_TRUE(dbg::AsArray(dbg::At(value, "o")).empty());
+    EXPECT_EQ(dbg::AsArray(dbg::At(value, "a", "b")).size(), 1u);
+    EXPECT_TRUE(dbg::Find(value, "n"));
+    EXPECT_FALSE(dbg::Find(value, "missing"));
+    EXPECT_FALSE(dbg::Find(dbg::At(value, "a", "b"), "0"));
+}
+
+TEST(Json, WritesMembersInOrderAndNeverThrows) {
+    EXPECT_EQ(dbg::DumpJson(Json{{"seq", 3}, {"type", "request"}, {"a", "x\ny"}}),
+              R"({"seq":3,"type":"request","a":"x\ny"})");
+    // A path that is not UTF-8 goes out with the bad byte replaced.
+    const std::string written = dbg::DumpJson(Json{{"path", "/w/\xff.asm"}});
+    EXPECT_EQ(written, "{\"path\":\"/w/\xef\xbf\xbd.asm\"}");
+    EXPECT_TRUE(dbg::ParseJson(written));
 }
 
 TEST(Framing, BodiesComeWholeWhateverThePieces) {
@@ -87,6 +102,8 @@ TEST(Base64, RoundTripsEveryLength) {
     }
     EXPECT_EQ(dbg::Base64Encode("Hello"), "SGVsbG8=");
     EXPECT_FALSE(dbg::Base64Decode("SGV*"));
+    EXPECT_EQ(dbg::Base64Decode("SGVs\r\nbG8="), "Hello"); // line breaks are skipped
+    EXPECT_FALSE(dbg::Base64Decode("SG=V"));               // nothing after the padding
 }
 
 namespace {
@@ -96,34 +113,34 @@ struct Wire {
     std::vector<Json> sent;
     dbg::DapDecoder decoder;
     void Write(const std::string& bytes) {
-        for (const std::string& body : decoder.Feed(bytes)) sent.push_back(*Json::Parse(body));
+        for (const std::string& body : decoder.Feed(bytes)) sent.push_back(*dbg::ParseJson(body));
     }
     std::vector<std::string> Commands() const {
         std::vector<std::string> out;
-        for (const Json& m : sent) out.push_back(m["command"].String());
+        for (const Json& m : sent) out.push_back(dbg::AsString(dbg::At(m, "command")));
         return out;
     }
     const Json& Last(const std::string& command) const {
         for (auto it = sent.rbegin(); it != sent.rend(); ++it)
-            if ((*it)["command"].String() == command) return *it;
+            if (dbg::AsString(dbg::At(*it, "command")) == command) return *it;
         static const Json none;
         return none;
     }
 };
 
-std::string Response(const Json& request, bool success, Json body = Json::Object()) {
-    Json r = Json::Object();
-    r.Set("seq", 100).Set("type", "response").Set("request_seq", request["seq"].Int());
-    r.Set("command", request["command"].String())
-        .Set("success", success)
-        .Set("body", std::move(body));
-    return dbg::FrameMessage(r.Dump());
+std::string Response(const Json& request, bool success, Json body = Json::object()) {
+    const Json r = {{"seq", 100},
+                    {"type", "response"},
+                    {"request_seq", dbg::AsInt(dbg::At(request, "seq"))},
+                    {"command", dbg::AsString(dbg::At(request, "command"))},
+                    {"success", success},
+                    {"body", std::move(body)}};
+    return dbg::FrameMessage(dbg::DumpJson(r));
 }
 
-std::string EventMessage(const char* name, Json body = Json::Object()) {
-    Json e = Json::Object();
-    e.Set("seq", 101).Set("type", "event").Set("event", name).Set("body", std::move(body));
-    return dbg::FrameMessage(e.Dump());
+std::string EventMessage(const char* name, Json body = Json::object()) {
+    Json e = {{"seq", 101}, {"type", "event"}, {"event", name}, {"body", std::move(body)}};
+    return dbg::FrameMessage(dbg::DumpJson(e));
 }
 
 struct Listener : dbg::ISessionListener {
@@ -151,7 +168,7 @@ struct SessionFixture : ::testing::Test {
     Listener listener;
     dbg::DebugSession session{client, listener};
 
-    void Answer(const std::string& command, Json body = Json::Object(), bool success = true) {
+    void Answer(const std::string& command, Json body = Json::object(), bool success = true) {
         client.Receive(Response(wire.Last(command), success, std::move(body)));
     }
     // Through the handshake to a stop on line `line`.
@@ -162,23 +179,19 @@ struct SessionFixture : ::testing::Test {
         session.Start(config, {{"/w/hello.asm", {12}}});
         Answer("initialize");
         client.Receive(EventMessage("initialized"));
-        Json bps = Json::Array();
-        bps.Push(Json::Object().Set("verified", true).Set("line", 13));
-        Answer("setBreakpoints", Json::Object().Set("breakpoints", std::move(bps)));
+        Json bps = Json::array();
+        bps.push_back(Json{{"verified", true}, {"line", 13}});
+        Answer("setBreakpoints", Json{{"breakpoints", std::move(bps)}});
         Answer("configurationDone");
         Answer("launch");
         StopAt(line);
     }
     void StopAt(int line) {
-        client.Receive(
-            EventMessage("stopped", Json::Object().Set("reason", "breakpoint").Set("threadId", 1)));
-        Json frames = Json::Array();
-        Json frame = Json::Object();
-        frame.Set("id", 7)
-            .Set("line", line)
-            .Set("source", Json::Object().Set("path", "/w/hello.asm"));
-        frames.Push(std::move(frame));
-        Answer("stackTrace", Json::Object().Set("stackFrames", std::move(frames)));
+        client.Receive(EventMessage("stopped", Json{{"reason", "breakpoint"}, {"threadId", 1}}));
+        Json frames = Json::array();
+        Json frame = {{"id", 7}, {"line", line}, {"source", Json{{"path", "/w/hello.asm"}}}};
+        frames.push_back(std::move(frame));
+        Answer("stackTrace", Json{{"stackFrames", std::move(frames)}});
     }
 };
 
@@ -189,13 +202,13 @@ TEST_F(SessionFixture, TheHandshakeGoesInTheProtocolsOrder) {
     const std::vector<std::string> expected = {"initialize", "launch", "setBreakpoints",
                                                "configurationDone", "stackTrace"};
     EXPECT_EQ(wire.Commands(), expected);
-    const Json& launch = wire.Last("launch")["arguments"];
-    EXPECT_EQ(launch["program"].String(), "/w/hello.exe");
-    EXPECT_EQ(launch["codepage"].String(), "936");
-    EXPECT_EQ(launch["cpu"].String(), "386");
-    EXPECT_EQ(launch["console"].String(), "internalConsole");
-    EXPECT_TRUE(launch["args"].IsArray());
-    EXPECT_FALSE(launch["stopOnEntry"].Bool(true));
+    const Json& launch = dbg::At(wire.Last("launch"), "arguments");
+    EXPECT_EQ(dbg::AsString(dbg::At(launch, "program")), "/w/hello.exe");
+    EXPECT_EQ(dbg::AsString(dbg::At(launch, "codepage")), "936");
+    EXPECT_EQ(dbg::AsString(dbg::At(launch, "cpu")), "386");
+    EXPECT_EQ(dbg::AsString(dbg::At(launch, "console")), "internalConsole");
+    EXPECT_TRUE(dbg::At(launch, "args").is_array());
+    EXPECT_FALSE(dbg::AsBool(dbg::At(launch, "stopOnEntry"), true));
     ASSERT_EQ(listener.answers.size(), 1u);
     EXPECT_EQ(listener.answers[0][0].requestedLine, 12);
     EXPECT_EQ(listener.answers[0][0].line, 13);
@@ -214,7 +227,7 @@ TEST_F(SessionFixture, StepsResumeOnlyWhenStopped) {
              {&dbg::DebugSession::StepOut, "stepOut"},
              {&dbg::DebugSession::Continue, "continue"}}) {
         (session.*step)();
-        EXPECT_EQ(wire.sent.back()["command"].String(), command);
+        EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), command);
         EXPECT_EQ(session.State(), dbg::SessionState::Running);
         // A second step while running is not sent.
         const std::size_t sent = wire.sent.size();
@@ -227,28 +240,28 @@ TEST_F(SessionFixture, StepsResumeOnlyWhenStopped) {
 TEST_F(SessionFixture, RunToALineSetsItForOneRunOnly) {
     StartAndStop(13);
     session.RunToLine("/w/hello.asm", 20);
-    const Json& extra = wire.Last("setBreakpoints")["arguments"]["breakpoints"];
-    ASSERT_EQ(extra.Size(), 2u);
-    EXPECT_EQ(extra[1]["line"].Int(), 20);
-    EXPECT_EQ(wire.sent.back()["command"].String(), "continue");
+    const Json& extra = dbg::At(wire.Last("setBreakpoints"), "arguments", "breakpoints");
+    ASSERT_EQ(extra.size(), 2u);
+    EXPECT_EQ(dbg::AsInt(dbg::At(extra, 1, "line")), 20);
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "continue");
     const std::size_t answersBefore = listener.answers.size();
-    Answer("setBreakpoints", Json::Object().Set("breakpoints", Json::Array()));
+    Answer("setBreakpoints", Json{{"breakpoints", Json::array()}});
     EXPECT_EQ(listener.answers.size(), answersBefore); // not the user's breakpoints
     StopAt(20);
     // The user's breakpoints again, as they were.
-    const Json& back = wire.Last("setBreakpoints")["arguments"]["breakpoints"];
-    ASSERT_EQ(back.Size(), 1u);
-    EXPECT_EQ(back[0]["line"].Int(), 12);
+    const Json& back = dbg::At(wire.Last("setBreakpoints"), "arguments", "breakpoints");
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(dbg::AsInt(dbg::At(back, 0, "line")), 12);
 }
 
 TEST_F(SessionFixture, TheProgramsEndLeadsToAnOrderlyGoodbye) {
     StartAndStop(13);
     session.Continue();
-    client.Receive(EventMessage("exited", Json::Object().Set("exitCode", 3)));
+    client.Receive(EventMessage("exited", Json{{"exitCode", 3}}));
     client.Receive(EventMessage("terminated"));
     EXPECT_EQ(listener.exits, std::vector<int>{3});
-    EXPECT_EQ(wire.sent.back()["command"].String(), "disconnect");
-    EXPECT_TRUE(wire.sent.back()["arguments"]["terminateDebuggee"].Bool());
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "disconnect");
+    EXPECT_TRUE(dbg::AsBool(dbg::At(wire.sent.back(), "arguments", "terminateDebuggee")));
     EXPECT_EQ(session.State(), dbg::SessionState::Ending);
     Answer("disconnect");
     EXPECT_EQ(listener.closes, 1);
@@ -259,12 +272,12 @@ TEST_F(SessionFixture, TheProgramsEndLeadsToAnOrderlyGoodbye) {
 TEST_F(SessionFixture, StopTerminatesThenDisconnects) {
     StartAndStop(13);
     session.Stop();
-    EXPECT_EQ(wire.sent.back()["command"].String(), "terminate");
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "terminate");
     Answer("terminate");
-    EXPECT_EQ(wire.sent.back()["command"].String(), "disconnect");
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "disconnect");
     // A terminated event as well sends no second goodbye.
     client.Receive(EventMessage("terminated"));
-    EXPECT_EQ(wire.sent.back()["command"].String(), "disconnect");
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "disconnect");
     const std::vector<std::string> commands = wire.Commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "disconnect"), 1);
 }
@@ -272,15 +285,15 @@ TEST_F(SessionFixture, StopTerminatesThenDisconnects) {
 TEST_F(SessionFixture, AFailedLaunchEndsTheSession) {
     session.Start({}, {});
     Answer("initialize");
-    Answer("launch", Json::Object(), false);
+    Answer("launch", Json::object(), false);
     EXPECT_EQ(listener.failures.size(), 1u);
-    EXPECT_EQ(wire.sent.back()["command"].String(), "disconnect");
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent.back(), "command")), "disconnect");
 }
 
 TEST_F(SessionFixture, AGoneAdapterFailsWhatWaits) {
     StartAndStop(13);
     bool failed = false;
-    client.Send("scopes", Json::Object(), [&](const dbg::DapResponse& r) { failed = !r.success; });
+    client.Send("scopes", Json::object(), [&](const dbg::DapResponse& r) { failed = !r.success; });
     EXPECT_EQ(client.Pending(), 1u);
     session.AdapterGone();
     EXPECT_TRUE(failed);
@@ -288,14 +301,51 @@ TEST_F(SessionFixture, AGoneAdapterFailsWhatWaits) {
     EXPECT_EQ(session.State(), dbg::SessionState::Idle);
 }
 
+TEST_F(SessionFixture, RepliesOfTheWrongShapeAreReadWithFallbacks) {
+    StartAndStop(13);
+    const std::size_t sentBefore = wire.sent.size();
+    // Not JSON, not an object, or no usable type or sequence number: dropped.
+    for (const char* text : {"not json", "[1,2]", "\"text\"", "{\"type\":5}",
+                             R"({"type":"response","request_seq":"1","success":true})",
+                             R"({"type":"event","event":["stopped"]})", "{\"a\":\"\xff\"}"})
+        client.Receive(dbg::FrameMessage(text));
+    EXPECT_EQ(wire.sent.size(), sentBefore);
+    EXPECT_EQ(session.State(), dbg::SessionState::Stopped);
+    // A stop whose members have the wrong types: the thread falls back to the last one.
+    session.Next();
+    client.Receive(dbg::FrameMessage(
+        R"({"type":"event","event":"stopped","body":{"reason":7,"threadId":"one"}})"));
+    EXPECT_EQ(dbg::AsInt(dbg::At(wire.Last("stackTrace"), "arguments", "threadId")), 1);
+    client.Receive(Response(wire.Last("stackTrace"), true, *dbg::ParseJson(R"({"stackFrames":[
+                                {"id":"7","line":"13","source":"hello.asm"},
+                                [1],
+                                {"id":8,"line":14.0,"source":{"path":"/w/hello.asm"}}]})")));
+    ASSERT_EQ(listener.stops.size(), 2u);
+    const dbg::StopInfo& stop = listener.stops.back();
+    EXPECT_EQ(stop.reason, "");
+    ASSERT_EQ(stop.frames.size(), 3u);
+    EXPECT_EQ(stop.frames[0].id, 0);
+    EXPECT_EQ(stop.frames[0].line, 0);
+    EXPECT_EQ(stop.frames[0].path, "");
+    EXPECT_EQ(stop.frames[2].line, 14);
+    EXPECT_EQ(stop.frames[2].path, "/w/hello.asm");
+    // Frames that are not a list: a stop without frames.
+    session.Next();
+    client.Receive(EventMessage("stopped", Json{{"reason", "step"}}));
+    Answer("stackTrace", Json{{"stackFrames", Json{{"id", 1}}}});
+    ASSERT_EQ(listener.stops.size(), 3u);
+    EXPECT_TRUE(listener.stops.back().frames.empty());
+    EXPECT_EQ(session.State(), dbg::SessionState::Stopped);
+}
+
 TEST(DapClient, RefusesTheAdaptersOwnRequests) {
     Wire wire;
     dbg::DapClient client([&](const std::string& bytes) { wire.Write(bytes); });
     client.Receive(dbg::FrameMessage(R"({"seq":5,"type":"request","command":"runInTerminal"})"));
     ASSERT_EQ(wire.sent.size(), 1u);
-    EXPECT_EQ(wire.sent[0]["type"].String(), "response");
-    EXPECT_EQ(wire.sent[0]["request_seq"].Int(), 5);
-    EXPECT_FALSE(wire.sent[0]["success"].Bool(true));
+    EXPECT_EQ(dbg::AsString(dbg::At(wire.sent[0], "type")), "response");
+    EXPECT_EQ(dbg::AsInt(dbg::At(wire.sent[0], "request_seq")), 5);
+    EXPECT_FALSE(dbg::AsBool(dbg::At(wire.sent[0], "success"), true));
 }
 
 TEST(Breakpoints, EntriesRoundTrip) {
@@ -323,7 +373,7 @@ TEST(Breakpoints, TheFileWrittenLastComesFirstAndTheListIsBounded) {
 }
 
 TEST(Screen, ATextPageWithAttributesAndCursor) {
-    Json body = *Json::Parse(R"({"counter":4,"changed":true,"mode":3,"kind":"text","columns":3,
+    Json body = *dbg::ParseJson(R"({"counter":4,"changed":true,"mode":3,"kind":"text","columns":3,
         "rows":2,"text":["Ab中","x"],"attributes":"1E0707079F07",
         "cursor":{"row":1,"column":1,"visible":true},"blink":true})");
     const auto image = dbg::ParseScreen(body);
@@ -334,27 +384,46 @@ TEST(Screen, ATextPageWithAttributesAndCursor) {
     EXPECT_EQ(image->AttributeAt(0, 0), 0x1E);
     EXPECT_EQ(image->AttributeAt(1, 1), 0x9F);
     EXPECT_EQ(image->cursorColumn, 1);
-    EXPECT_EQ(dbg::ParseScreen(*Json::Parse(R"({"counter":4,"changed":false})"))->changed, false);
+    EXPECT_EQ(dbg::ParseScreen(*dbg::ParseJson(R"({"counter":4,"changed":false})"))->changed,
+              false);
+}
+
+TEST(Screen, AnAnswerOfTheWrongShapeIsNoScreen) {
+    for (
+        const char* text :
+        {R"([1])", R"({"changed":true,"columns":"80","rows":25})",
+         R"({"changed":true,"columns":80,"rows":25,"attributes":"zz"})",
+         R"({"changed":true,"kind":"graphics","width":2,"height":1,"palette":[1],"pixels":"AAA="})",
+         R"({"changed":true,"kind":"graphics","width":2,"height":1,"pixels":7})"})
+        EXPECT_FALSE(dbg::ParseScreen(*dbg::ParseJson(text))) << text;
+    // Rows that are not text read as blank ones; a cursor that is no object as the corner.
+    const auto image = dbg::ParseScreen(*dbg::ParseJson(
+        R"({"changed":true,"columns":2,"rows":2,"text":[5,"ab",null],"cursor":"x"})"));
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->text, (std::vector<std::u32string>{U"  ", U"ab"}));
+    EXPECT_EQ(image->cursorRow, 0);
+    EXPECT_TRUE(image->cursorVisible);
 }
 
 TEST(Screen, APictureMustFillItsSize) {
-    Json body = Json::Object();
-    body.Set("changed", true).Set("kind", "graphics").Set("width", 4).Set("height", 2);
-    Json palette = Json::Array();
-    palette.Push("#000000");
-    palette.Push("#FF5555");
-    body.Set("palette", palette)
-        .Set("pixels", dbg::Base64Encode(std::string("\0\1\0\1\1\0\1\0", 8)));
+    Json body = {{"changed", true}, {"kind", "graphics"}, {"width", 4}, {"height", 2}};
+    Json palette = Json::array();
+    palette.push_back("#000000");
+    palette.push_back("#FF5555");
+    body.update(
+        {{"palette", palette}, {"pixels", dbg::Base64Encode(std::string("\0\1\0\1\1\0\1\0", 8))}});
     const auto image = dbg::ParseScreen(body);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->palette[1], 0xFF5555u);
     EXPECT_EQ(image->pixels[1], 1);
-    body.Set("pixels", dbg::Base64Encode("\1\1"));
+    body["pixels"] = dbg::Base64Encode("\1\1");
     EXPECT_FALSE(dbg::ParseScreen(body));
-    EXPECT_TRUE(dbg::ParseScreen(body.Set("pixels", dbg::Base64Encode(std::string(8, '\0')))));
-    Json badPalette = Json::Array();
-    badPalette.Push("red"); // not "#rrggbb"
-    EXPECT_FALSE(dbg::ParseScreen(body.Set("palette", badPalette)));
+    body["pixels"] = dbg::Base64Encode(std::string(8, '\0'));
+    EXPECT_TRUE(dbg::ParseScreen(body));
+    Json badPalette = Json::array();
+    badPalette.push_back("red"); // not "#rrggbb"
+    body["palette"] = badPalette;
+    EXPECT_FALSE(dbg::ParseScreen(body));
 }
 
 TEST(MachineText, AddressesFlagsAndSentences) {

@@ -105,14 +105,17 @@ void DebuggerIdeTest::f5BuildsForTheDebuggerAndStopsAtTheBreakpoint() {
     QCOMPARE(fixture.ToolCalls("tasm.exe"), QStringList{fixture.work + "|/zi hello.asm"});
     QCOMPARE(fixture.ToolCalls("tlink.exe"), QStringList{fixture.work + "|/x /v hello.obj"});
     QVERIFY(fixture.Messages().isEmpty());
-    const dbg::Json launch = fixture.LastRequest("launch")["arguments"];
-    QCOMPARE(QString::fromStdString(launch["program"].String()), fixture.work + "/hello.exe");
-    QCOMPARE(launch["cpu"].String(), std::string("386"));
-    QCOMPARE(launch["codepage"].String(), std::string("437")); // as Run picks it: plain ASCII
-    QCOMPARE(launch["console"].String(), std::string("internalConsole"));
-    const dbg::Json breakpoints = fixture.LastRequest("setBreakpoints")["arguments"];
-    QCOMPARE(QString::fromStdString(breakpoints["source"]["path"].String()), fixture.sourcePath);
-    QCOMPARE(breakpoints["breakpoints"][0]["line"].Int(), 9);
+    const dbg::Json launch = dbg::At(fixture.LastRequest("launch"), "arguments");
+    QCOMPARE(QString::fromStdString(dbg::AsString(dbg::At(launch, "program"))),
+             fixture.work + "/hello.exe");
+    QCOMPARE(dbg::AsString(dbg::At(launch, "cpu")), std::string("386"));
+    QCOMPARE(dbg::AsString(dbg::At(launch, "codepage")),
+             std::string("437")); // as Run picks it: plain ASCII
+    QCOMPARE(dbg::AsString(dbg::At(launch, "console")), std::string("internalConsole"));
+    const dbg::Json breakpoints = dbg::At(fixture.LastRequest("setBreakpoints"), "arguments");
+    QCOMPARE(QString::fromStdString(dbg::AsString(dbg::At(breakpoints, "source", "path"))),
+             fixture.sourcePath);
+    QCOMPARE(dbg::AsInt(dbg::At(breakpoints, "breakpoints", 0, "line")), 9);
     // The arrow and the tint on the line, and the panes came up.
     QVERIFY(HasMarker(fixture.Edit(), 9, CDebugMarks::kCurrentArrow));
     QVERIFY(HasMarker(fixture.Edit(), 9, CDebugMarks::kCurrentLine));
@@ -144,16 +147,17 @@ void DebuggerIdeTest::theStepKeysMoveTheLineAsTheAdapterSays() {
     fixture.Key(Qt::Key_F10);
     QVERIFY(fixture.StopsAt(15));
     QVERIFY(fixture.Debug()->Registers()->IsChanged("AX"));
-    QCOMPARE(fixture.LastRequest("next")["arguments"]["threadId"].Int(), 1);
+    QCOMPARE(dbg::AsInt(dbg::At(fixture.LastRequest("next"), "arguments", "threadId")), 1);
     fixture.Key(Qt::Key_F11, Qt::ShiftModifier); // out of it
     QVERIFY(fixture.StopsAt(10));
     fixture.CaretToLine(11);
     fixture.Key(Qt::Key_F10, Qt::ControlModifier); // to the caret
     QVERIFY(fixture.StopsAt(11));
     // The run to the caret left the user's breakpoints as they were.
-    const dbg::Json breakpoints = fixture.LastRequest("setBreakpoints")["arguments"]["breakpoints"];
-    QCOMPARE(breakpoints.Size(), std::size_t(1));
-    QCOMPARE(breakpoints[0]["line"].Int(), 9);
+    const dbg::Json breakpoints =
+        dbg::At(fixture.LastRequest("setBreakpoints"), "arguments", "breakpoints");
+    QCOMPARE(breakpoints.size(), std::size_t(1));
+    QCOMPARE(dbg::AsInt(dbg::At(breakpoints, 0, "line")), 9);
     // Ctrl+Shift+F5 starts the program again, and it stops at the breakpoint.
     fixture.Key(Qt::Key_F5, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(fixture.StopsAt(9));
@@ -200,8 +204,8 @@ void DebuggerIdeTest::thePanesFollowEveryStop() {
     fixture.Key(Qt::Key_F10);
     QVERIFY(fixture.StopsAt(15));
     QCOMPARE(memory->Table()->item(0, 0)->text(), QString("4A"));
-    QCOMPARE(QString::fromStdString(
-                 fixture.LastRequest("readMemory")["arguments"]["memoryReference"].String())
+    QCOMPARE(QString::fromStdString(dbg::AsString(dbg::At(fixture.LastRequest("readMemory"),
+                                                          "arguments", "memoryReference")))
                  .isEmpty(),
              false);
     // The stack names the return address by its label and line.
@@ -227,7 +231,7 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     flags->scrollToItem(zf); // the pane may be short in a layout kept from before
     QTest::mouseClick(flags->viewport(), Qt::LeftButton, Qt::NoModifier,
                       flags->visualItemRect(zf).center());
-    TRY_COMPARE(fixture.LastRequest("setVariable")["arguments"]["value"].String(),
+    TRY_COMPARE(dbg::AsString(dbg::At(fixture.LastRequest("setVariable"), "arguments", "value")),
                 std::string("ZR"));
     TRY_VERIFY(fixture.Debug()->Flags()->ItemOf("ZF") &&
                fixture.Debug()->Flags()->ItemOf("ZF")->text(2) == "1");
@@ -244,9 +248,9 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     line->selectAll();
     QTest::keyClicks(line, "1234");
     QTest::keyClick(line, Qt::Key_Return);
-    TRY_COMPARE(fixture.LastRequest("setVariable")["arguments"]["name"].String(),
+    TRY_COMPARE(dbg::AsString(dbg::At(fixture.LastRequest("setVariable"), "arguments", "name")),
                 std::string("BX"));
-    QCOMPARE(fixture.LastRequest("setVariable")["arguments"]["value"].String(),
+    QCOMPARE(dbg::AsString(dbg::At(fixture.LastRequest("setVariable"), "arguments", "value")),
              std::string("1234"));
     TRY_COMPARE(fixture.Debug()->Registers()->ValueOf("BX"), QString("1234"));
     // The console runs DEBUG commands and shows their transcript.
@@ -256,7 +260,8 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     QTest::keyClick(input, Qt::Key_Return);
     TRY_VERIFY(
         fixture.Debug()->Console()->Transcript()->toPlainText().contains("transcript of d ds:0"));
-    QCOMPARE(fixture.LastRequest("evaluate")["arguments"]["context"].String(), std::string("repl"));
+    QCOMPARE(dbg::AsString(dbg::At(fixture.LastRequest("evaluate"), "arguments", "context")),
+             std::string("repl"));
     // Typing over a byte of memory writes it.
     QTableWidget* table = fixture.Debug()->Memory()->Table();
     TRY_VERIFY(table->item(0, 1) && table->item(0, 1)->text() == "65");
@@ -268,8 +273,9 @@ void DebuggerIdeTest::editsInThePanesReachTheProgram() {
     QTest::keyClick(cellEditor, Qt::Key_1);
     QCOMPARE(cellEditor->text(), QString("41"));
     QTest::keyClick(cellEditor, Qt::Key_Return);
-    TRY_COMPARE(fixture.LastRequest("writeMemory")["arguments"]["offset"].Int(), 1);
-    QCOMPARE(fixture.LastRequest("writeMemory")["arguments"]["data"].String(), std::string("QQ=="));
+    TRY_COMPARE(dbg::AsInt(dbg::At(fixture.LastRequest("writeMemory"), "arguments", "offset")), 1);
+    QCOMPARE(dbg::AsString(dbg::At(fixture.LastRequest("writeMemory"), "arguments", "data")),
+             std::string("QQ=="));
     TRY_COMPARE(fixture.Debug()->Memory()->Bytes().substr(0, 2), std::string("HA"));
 }
 
@@ -287,7 +293,8 @@ void DebuggerIdeTest::theScreenShowsTheOutputAndTakesAKey() {
     QVERIFY(screen->View()->hasFocus());
     QTest::keyClick(screen->View(), Qt::Key_X);
     QVERIFY(fixture.StopsAt(10));
-    QCOMPARE(fixture.LastRequest("quill/keys")["arguments"]["text"].String(), std::string("x"));
+    QCOMPARE(dbg::AsString(dbg::At(fixture.LastRequest("quill/keys"), "arguments", "text")),
+             std::string("x"));
     QVERIFY(screen->Image().text[0].substr(0, 7) == U"Name? x");
     // Drawn: the cell in the corner has the blue of attribute 1Eh behind it.
     const QImage picture = screen->View()->Picture();
@@ -371,7 +378,8 @@ void DebuggerIdeTest::shiftF5EndsTheSessionAndTheAdapter() {
     fixture.Key(Qt::Key_F5, Qt::ShiftModifier);
     TRY_VERIFY(!fixture.Debug()->SessionActive());
     TRY_VERIFY(!DebugFixture::ProcessAlive(pid));
-    QVERIFY(fixture.LastRequest("disconnect")["arguments"]["terminateDebuggee"].Bool());
+    QVERIFY(
+        dbg::AsBool(dbg::At(fixture.LastRequest("disconnect"), "arguments", "terminateDebuggee")));
     QVERIFY(!HasMarker(fixture.Edit(), 9, CDebugMarks::kCurrentArrow));
     // A pane closed by its button comes back with the next session.
     QVERIFY(fixture.Debug()->Screen()->isVisible());
@@ -506,9 +514,9 @@ void DebuggerIdeTest::hoveringARegisterShowsItsValue() {
         static_cast<int>(edit.SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0UL, pos)) +
             4);
     QTest::mouseMove(edit.viewport(), at);
-    TRY_COMPARE(fixture.LastRequest("evaluate")["arguments"]["context"].String(),
+    TRY_COMPARE(dbg::AsString(dbg::At(fixture.LastRequest("evaluate"), "arguments", "context")),
                 std::string("hover"));
-    QCOMPARE(fixture.LastRequest("evaluate")["arguments"]["expression"].String(),
+    QCOMPARE(dbg::AsString(dbg::At(fixture.LastRequest("evaluate"), "arguments", "expression")),
              std::string("ax"));
     TRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), QString("ax = 0B3C"));

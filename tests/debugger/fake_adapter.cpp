@@ -61,8 +61,8 @@ std::string Upper(std::string text) {
 }
 
 void Send(Json message) {
-    message.Set("seq", ++g_seq);
-    const std::string framed = dbg::FrameMessage(message.Dump());
+    message["seq"] = ++g_seq;
+    const std::string framed = dbg::FrameMessage(dbg::DumpJson(message));
     std::size_t at = 0;
     while (at < framed.size()) {
         const ssize_t n = write(1, framed.data() + at, framed.size() - at);
@@ -71,43 +71,43 @@ void Send(Json message) {
     }
 }
 
-void Event(const char* name, Json body = Json::Object()) {
-    Json message = Json::Object();
-    message.Set("type", "event").Set("event", name).Set("body", std::move(body));
+void Event(const char* name, Json body = Json::object()) {
+    Json message = {{"type", "event"}, {"event", name}, {"body", std::move(body)}};
     Send(std::move(message));
 }
 
-void Respond(const Json& request, bool success, Json body = Json::Object(),
+void Respond(const Json& request, bool success, Json body = Json::object(),
              const std::string& why = {}) {
-    Json message = Json::Object();
-    message.Set("type", "response")
-        .Set("request_seq", request["seq"].Int())
-        .Set("command", request["command"].String())
-        .Set("success", success)
-        .Set("body", std::move(body));
-    if (!why.empty()) message.Set("message", why);
+    Json message = {{"type", "response"},
+                    {"request_seq", dbg::AsInt(dbg::At(request, "seq"))},
+                    {"command", dbg::AsString(dbg::At(request, "command"))},
+                    {"success", success},
+                    {"body", std::move(body)}};
+    if (!why.empty()) message["message"] = why;
     Send(std::move(message));
 }
 
 void Log(const Json& request) {
     std::ofstream out(g_logPath, std::ios::app);
-    out << request.Dump() << "\n";
+    out << dbg::DumpJson(request) << "\n";
 }
 
 std::string RegisterValue(const std::string& name) {
     if (auto it = g_registers.find(name); it != g_registers.end()) return it->second;
     // The latest state at or before the current one that sets it.
     for (int i = g_index; i >= 0; --i)
-        if (const Json* value = g_states[static_cast<std::size_t>(i)].json["regs"].Find(name))
-            return value->String();
+        if (const Json* value =
+                dbg::Find(dbg::At(g_states[static_cast<std::size_t>(i)].json, "regs"), name))
+            return dbg::AsString(*value);
     return name == "SP" ? "FFFE" : "0000";
 }
 
 std::string FlagValue(const std::string& name) {
     if (auto it = g_flags.find(name); it != g_flags.end()) return it->second;
     for (int i = g_index; i >= 0; --i)
-        if (const Json* value = g_states[static_cast<std::size_t>(i)].json["flags"].Find(name))
-            return value->String();
+        if (const Json* value =
+                dbg::Find(dbg::At(g_states[static_cast<std::size_t>(i)].json, "flags"), name))
+            return dbg::AsString(*value);
     for (const dbg::FlagInfo& flag : dbg::FlagTable())
         if (name == flag.name) return name == "IF" ? flag.set : flag.clear;
     return "??";
@@ -115,10 +115,11 @@ std::string FlagValue(const std::string& name) {
 
 std::string Resolve(const std::string& expression) {
     for (int i = g_index; i >= 0; --i)
-        if (const Json* at =
-                g_states[static_cast<std::size_t>(i)].json["expressions"].Find(expression))
-            return at->String();
-    if (const Json* at = g_script["expressions"].Find(expression)) return at->String();
+        if (const Json* at = dbg::Find(
+                dbg::At(g_states[static_cast<std::size_t>(i)].json, "expressions"), expression))
+            return dbg::AsString(*at);
+    if (const Json* at = dbg::Find(dbg::At(g_script, "expressions"), expression))
+        return dbg::AsString(*at);
     return expression;
 }
 
@@ -159,15 +160,15 @@ void WriteBytes(const std::string& address, long long offset, const std::string&
 void EnterState(int index) {
     g_index = index;
     const Json& state = g_states[static_cast<std::size_t>(index)].json;
-    for (const auto& [address, hex] : state["memory"].Members()) {
+    for (const auto& [address, hex] : dbg::At(state, "memory").items()) {
         std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.String().size(); i += 2)
-            bytes += static_cast<char>(std::stoi(hex.String().substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i + 1 < dbg::AsString(hex).size(); i += 2)
+            bytes += static_cast<char>(std::stoi(dbg::AsString(hex).substr(i, 2), nullptr, 16));
         WriteBytes(address, 0, bytes);
     }
-    if (const Json* print = state.Find("print")) {
+    if (const Json* print = dbg::Find(state, "print")) {
         if (g_screenRows.empty()) g_screenRows.emplace_back();
-        for (const char c : print->String()) {
+        for (const char c : dbg::AsString(*print)) {
             if (c == '\n')
                 g_screenRows.emplace_back();
             else
@@ -175,7 +176,7 @@ void EnterState(int index) {
         }
         ++g_screenCounter;
     }
-    if (state.Has("graphics")) ++g_screenCounter;
+    if (state.contains("graphics")) ++g_screenCounter;
 }
 
 int Line() {
@@ -184,16 +185,15 @@ int Line() {
 
 void Stopped(const char* reason, const std::string& description = {}) {
     g_running = false;
-    Json body = Json::Object();
-    body.Set("reason", reason).Set("threadId", 1).Set("allThreadsStopped", true);
-    if (!description.empty()) body.Set("description", description).Set("text", description);
+    Json body = {{"reason", reason}, {"threadId", 1}, {"allThreadsStopped", true}};
+    if (!description.empty()) body.update({{"description", description}, {"text", description}});
     Event("stopped", std::move(body));
 }
 
 void Ended() {
     g_running = false;
     g_ended = true;
-    Event("exited", Json::Object().Set("exitCode", g_script["exitCode"].Int(0)));
+    Event("exited", Json{{"exitCode", dbg::AsInt(dbg::At(g_script, "exitCode"), 0)}});
     Event("terminated");
 }
 
@@ -207,15 +207,15 @@ template <class Until> void Run(Until until, const char* reason) {
         }
         EnterState(g_index + 1);
         const Json& state = g_states[static_cast<std::size_t>(g_index)].json;
-        if (state.Has("exception")) {
-            Stopped("exception", state["exception"].String());
+        if (state.contains("exception")) {
+            Stopped("exception", dbg::AsString(dbg::At(state, "exception")));
             return;
         }
-        if (state["waitKey"].Bool() && g_typed.empty()) {
+        if (dbg::AsBool(dbg::At(state, "waitKey")) && g_typed.empty()) {
             g_waitingForKey = true;
             return; // the program waits; a key goes on from here
         }
-        if (state["waitKey"].Bool()) {
+        if (dbg::AsBool(dbg::At(state, "waitKey"))) {
             g_screenRows.back() += g_typed;
             g_typed.clear();
             ++g_screenCounter;
@@ -241,131 +241,123 @@ void Continue() {
 }
 
 Json ScreenBody(long long since) {
-    Json body = Json::Object();
-    body.Set("counter", g_screenCounter);
-    if (since == g_screenCounter) return body.Set("changed", false);
-    body.Set("changed", true);
+    Json body = {{"counter", g_screenCounter}};
+    body["changed"] = since != g_screenCounter;
+    if (since == g_screenCounter) return body;
     const Json* graphics = nullptr;
     for (int i = g_index; i >= 0 && !graphics; --i)
-        graphics = g_states[static_cast<std::size_t>(i)].json.Find("graphics");
+        graphics = dbg::Find(g_states[static_cast<std::size_t>(i)].json, "graphics");
     if (graphics) {
-        const int width = static_cast<int>((*graphics)["width"].Int(320));
-        const int height = static_cast<int>((*graphics)["height"].Int(200));
-        body.Set("mode", (*graphics)["mode"].Int(0x13)).Set("kind", "graphics");
-        body.Set("width", width).Set("height", height);
-        Json palette = Json::Array();
+        const int width = static_cast<int>(dbg::AsInt(dbg::At(*graphics, "width"), 320));
+        const int height = static_cast<int>(dbg::AsInt(dbg::At(*graphics, "height"), 200));
+        body.update({{"mode", dbg::AsInt(dbg::At(*graphics, "mode"), 0x13)}, {"kind", "graphics"}});
+        body.update({{"width", width}, {"height", height}});
+        Json palette = Json::array();
         for (int i = 0; i < 16; ++i) {
             char colour[8];
             std::snprintf(colour, sizeof colour, "#%06X", dbg::TextColour(i));
-            palette.Push(colour);
+            palette.push_back(colour);
         }
-        body.Set("palette", std::move(palette));
+        body["palette"] = std::move(palette);
         // Stripes of the 16 colours, 20 pixels wide.
         std::string pixels(static_cast<std::size_t>(width * height), 0);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 pixels[static_cast<std::size_t>(y * width + x)] = static_cast<char>((x / 20) % 16);
-        return body.Set("pixels", dbg::Base64Encode(pixels));
+        body["pixels"] = dbg::Base64Encode(pixels);
+        return body;
     }
-    body.Set("mode", 3).Set("kind", "text").Set("columns", 80).Set("rows", 25);
-    Json text = Json::Array();
+    body.update({{"mode", 3}, {"kind", "text"}, {"columns", 80}, {"rows", 25}});
+    Json text = Json::array();
     std::string attributes;
     for (int row = 0; row < 25; ++row) {
         std::string line = row < static_cast<int>(g_screenRows.size())
                                ? g_screenRows[static_cast<std::size_t>(row)]
                                : "";
         line.resize(80, ' ');
-        text.Push(line);
+        text.push_back(line);
         for (int column = 0; column < 80; ++column)
             attributes += row == 0 && column < 4 ? "1E" : "07"; // a yellow-on-blue corner
     }
     const int cursorRow = g_screenRows.empty() ? 0 : static_cast<int>(g_screenRows.size()) - 1;
     const int cursorColumn =
         g_screenRows.empty() ? 0 : static_cast<int>(g_screenRows.back().size());
-    body.Set("text", std::move(text)).Set("attributes", attributes);
-    body.Set("cursor",
-             Json::Object().Set("row", cursorRow).Set("column", cursorColumn).Set("visible", true));
-    return body.Set("blink", true);
+    body.update({{"text", std::move(text)}, {"attributes", attributes}});
+    body["cursor"] = Json{{"row", cursorRow}, {"column", cursorColumn}, {"visible", true}};
+    body["blink"] = true;
+    return body;
 }
 
 Json Variables(int reference) {
-    Json list = Json::Array();
+    Json list = Json::array();
     if (reference == 1) {
         for (const std::string& name : dbg::RegisterOrder()) {
-            Json v = Json::Object();
-            v.Set("name", name).Set("value", RegisterValue(name)).Set("variablesReference", 0);
-            if (name == "AX") v.Set("variablesReference", 4);
-            list.Push(std::move(v));
+            Json v = {{"name", name}, {"value", RegisterValue(name)}, {"variablesReference", 0}};
+            if (name == "AX") v["variablesReference"] = 4;
+            list.push_back(std::move(v));
         }
     } else if (reference == 2) {
         for (const dbg::FlagInfo& flag : dbg::FlagTable())
-            list.Push(Json::Object()
-                          .Set("name", flag.name)
-                          .Set("value", FlagValue(flag.name))
-                          .Set("variablesReference", 0));
+            list.push_back(Json{
+                {"name", flag.name}, {"value", FlagValue(flag.name)}, {"variablesReference", 0}});
     } else if (reference == 3) {
-        for (const Json& data : g_script["data"].Items()) {
+        for (const Json& data : dbg::AsArray(dbg::At(g_script, "data"))) {
             Json v = data;
-            v.Set("variablesReference", 0);
-            list.Push(std::move(v));
+            v["variablesReference"] = 0;
+            list.push_back(std::move(v));
         }
     } else if (reference == 4) {
-        list.Push(Json::Object()
-                      .Set("name", "EAX")
-                      .Set("value", "0000" + RegisterValue("AX"))
-                      .Set("variablesReference", 0));
+        list.push_back(Json{
+            {"name", "EAX"}, {"value", "0000" + RegisterValue("AX")}, {"variablesReference", 0}});
     }
-    return Json::Object().Set("variables", std::move(list));
+    return Json{{"variables", std::move(list)}};
 }
 
 void Handle(const Json& request) {
     Log(request);
-    const std::string& command = request["command"].String();
+    const std::string command = dbg::AsString(dbg::At(request, "command"));
     // An adapter that breaks down: gone without a word at this request.
-    if (g_script["crashOn"].String() == command) std::_Exit(3);
+    if (dbg::AsString(dbg::At(g_script, "crashOn")) == command) std::_Exit(3);
     // One that answers what cannot be read, or that does not answer at all.
-    if (g_script["garbleOn"].String() == command) {
+    if (dbg::AsString(dbg::At(g_script, "garbleOn")) == command) {
         const char garbage[] = "Content-Length: many\r\n\r\n{}";
         if (write(1, garbage, sizeof garbage - 1) < 0) std::_Exit(4);
         return;
     }
-    if (g_script["ignore"].String() == command || g_script["ignoreToo"].String() == command) return;
-    const Json& args = request["arguments"];
+    if (dbg::AsString(dbg::At(g_script, "ignore")) == command ||
+        dbg::AsString(dbg::At(g_script, "ignoreToo")) == command)
+        return;
+    const Json& args = dbg::At(request, "arguments");
     if (command == "initialize") {
-        Json caps = Json::Object();
-        caps.Set("supportsConfigurationDoneRequest", true)
-            .Set("supportsSetVariable", true)
-            .Set("supportsReadMemoryRequest", true)
-            .Set("supportsWriteMemoryRequest", true)
-            .Set("supportsDisassembleRequest", true)
-            .Set("supportsRestartRequest", true)
-            .Set("supportsTerminateRequest", true);
+        Json caps = {
+            {"supportsConfigurationDoneRequest", true}, {"supportsSetVariable", true},
+            {"supportsReadMemoryRequest", true},        {"supportsWriteMemoryRequest", true},
+            {"supportsDisassembleRequest", true},       {"supportsRestartRequest", true},
+            {"supportsTerminateRequest", true}};
         Respond(request, true, std::move(caps));
         Event("initialized");
     } else if (command == "launch") {
-        if (g_script["failLaunch"].Bool()) {
-            Respond(request, false, Json::Object(), "找不到程序");
+        if (dbg::AsBool(dbg::At(g_script, "failLaunch"))) {
+            Respond(request, false, Json::object(), "找不到程序");
             return;
         }
         Respond(request, true);
-        if (const Json* note = g_script.Find("note"))
-            Event("output",
-                  Json::Object().Set("category", "console").Set("output", note->String() + "\n"));
+        if (const Json* note = dbg::Find(g_script, "note"))
+            Event("output", Json{{"category", "console"}, {"output", dbg::AsString(*note) + "\n"}});
     } else if (command == "setBreakpoints") {
-        g_source = args["source"]["path"].String();
+        g_source = dbg::AsString(dbg::At(args, "source", "path"));
         g_breakpoints.clear();
-        Json answers = Json::Array();
-        for (const Json& wanted : args["breakpoints"].Items()) {
-            const int line = static_cast<int>(wanted["line"].Int());
+        Json answers = Json::array();
+        for (const Json& wanted : dbg::AsArray(dbg::At(args, "breakpoints"))) {
+            const int line = static_cast<int>(dbg::AsInt(dbg::At(wanted, "line")));
             int real = 0;
             for (const State& state : g_states)
                 if (state.line >= line && (real == 0 || state.line < real)) real = state.line;
-            Json answer = Json::Object();
-            answer.Set("verified", real > 0).Set("line", real > 0 ? real : line);
+            Json answer = {{"verified", real > 0}, {"line", real > 0 ? real : line}};
             if (real > 0) g_breakpoints.insert(real);
-            answers.Push(std::move(answer));
+            answers.push_back(std::move(answer));
         }
-        Respond(request, true, Json::Object().Set("breakpoints", std::move(answers)));
+        Respond(request, true, Json{{"breakpoints", std::move(answers)}});
     } else if (command == "configurationDone") {
         Respond(request, true);
         g_index = 0;
@@ -375,36 +367,35 @@ void Handle(const Json& request) {
         else
             Continue();
     } else if (command == "threads") {
-        Json threads = Json::Array();
-        threads.Push(Json::Object().Set("id", 1).Set("name", "DOS"));
-        Respond(request, true, Json::Object().Set("threads", std::move(threads)));
+        Json threads = Json::array();
+        threads.push_back(Json{{"id", 1}, {"name", "DOS"}});
+        Respond(request, true, Json{{"threads", std::move(threads)}});
     } else if (command == "stackTrace") {
-        Json frames = Json::Array();
-        Json frame = Json::Object();
-        frame.Set("id", 1).Set("name", "main").Set("line", Line()).Set("column", 1);
-        frame.Set("source", Json::Object().Set("path", g_source));
-        frames.Push(std::move(frame));
-        Respond(request, true,
-                Json::Object().Set("stackFrames", std::move(frames)).Set("totalFrames", 1));
+        Json frames = Json::array();
+        Json frame = {{"id", 1}, {"name", "main"}, {"line", Line()}, {"column", 1}};
+        frame["source"] = Json{{"path", g_source}};
+        frames.push_back(std::move(frame));
+        Respond(request, true, Json{{"stackFrames", std::move(frames)}, {"totalFrames", 1}});
     } else if (command == "scopes") {
-        Json scopes = Json::Array();
-        scopes.Push(Json::Object().Set("name", "Registers").Set("variablesReference", 1));
-        scopes.Push(Json::Object().Set("name", "Flags").Set("variablesReference", 2));
-        scopes.Push(Json::Object().Set("name", "Data").Set("variablesReference", 3));
-        Respond(request, true, Json::Object().Set("scopes", std::move(scopes)));
+        Json scopes = Json::array();
+        scopes.push_back(Json{{"name", "Registers"}, {"variablesReference", 1}});
+        scopes.push_back(Json{{"name", "Flags"}, {"variablesReference", 2}});
+        scopes.push_back(Json{{"name", "Data"}, {"variablesReference", 3}});
+        Respond(request, true, Json{{"scopes", std::move(scopes)}});
     } else if (command == "variables") {
-        Respond(request, true, Variables(static_cast<int>(args["variablesReference"].Int())));
+        Respond(request, true,
+                Variables(static_cast<int>(dbg::AsInt(dbg::At(args, "variablesReference")))));
     } else if (command == "setVariable") {
-        const std::string& name = args["name"].String();
-        const std::string& value = args["value"].String();
-        if (args["variablesReference"].Int() == 2)
+        const std::string name = dbg::AsString(dbg::At(args, "name"));
+        const std::string value = dbg::AsString(dbg::At(args, "value"));
+        if (dbg::AsInt(dbg::At(args, "variablesReference")) == 2)
             g_flags[name] = value;
         else
             g_registers[name] = value;
-        Respond(request, true, Json::Object().Set("value", value));
+        Respond(request, true, Json{{"value", value}});
     } else if (command == "evaluate") {
-        const std::string& expression = args["expression"].String();
-        const std::string& context = args["context"].String();
+        const std::string expression = dbg::AsString(dbg::At(args, "expression"));
+        const std::string context = dbg::AsString(dbg::At(args, "context"));
         std::string result;
         if (context == "repl")
             result = "transcript of " + expression;
@@ -414,43 +405,42 @@ void Handle(const Json& request) {
             result = RegisterValue(upper);
         else
             result = Resolve(expression);
-        for (const Json& data : g_script["data"].Items())
-            if (data["name"].String() == expression && context != "repl")
-                result = data["value"].String();
-        Respond(request, true, Json::Object().Set("result", result).Set("variablesReference", 0));
+        for (const Json& data : dbg::AsArray(dbg::At(g_script, "data")))
+            if (dbg::AsString(dbg::At(data, "name")) == expression && context != "repl")
+                result = dbg::AsString(dbg::At(data, "value"));
+        Respond(request, true, Json{{"result", result}, {"variablesReference", 0}});
     } else if (command == "readMemory") {
-        const std::string address = Resolve(args["memoryReference"].String());
-        const std::string bytes = ReadBytes(address, args["offset"].Int(), args["count"].Int());
+        const std::string address = Resolve(dbg::AsString(dbg::At(args, "memoryReference")));
+        const std::string bytes = ReadBytes(address, dbg::AsInt(dbg::At(args, "offset")),
+                                            dbg::AsInt(dbg::At(args, "count")));
         if (!dbg::ParseSegOff(address)) {
-            Respond(request, false, Json::Object(), "无法求值");
+            Respond(request, false, Json::object(), "无法求值");
             return;
         }
         Respond(request, true,
-                Json::Object()
-                    .Set("address", dbg::FormatSegOff(
-                                        dbg::Advance(*dbg::ParseSegOff(address),
-                                                     static_cast<unsigned>(args["offset"].Int()))))
-                    .Set("data", dbg::Base64Encode(bytes)));
+                Json{{"address", dbg::FormatSegOff(dbg::Advance(
+                                     *dbg::ParseSegOff(address),
+                                     static_cast<unsigned>(dbg::AsInt(dbg::At(args, "offset")))))},
+                     {"data", dbg::Base64Encode(bytes)}});
     } else if (command == "writeMemory") {
-        const std::string address = Resolve(args["memoryReference"].String());
-        const std::string data = dbg::Base64Decode(args["data"].String()).value_or("");
-        WriteBytes(address, args["offset"].Int(), data);
-        Respond(request, true,
-                Json::Object().Set("bytesWritten", static_cast<long long>(data.size())));
+        const std::string address = Resolve(dbg::AsString(dbg::At(args, "memoryReference")));
+        const std::string data =
+            dbg::Base64Decode(dbg::AsString(dbg::At(args, "data"))).value_or("");
+        WriteBytes(address, dbg::AsInt(dbg::At(args, "offset")), data);
+        Respond(request, true, Json{{"bytesWritten", static_cast<long long>(data.size())}});
     } else if (command == "disassemble") {
-        std::string reference = args["memoryReference"].String();
+        std::string reference = dbg::AsString(dbg::At(args, "memoryReference"));
         const std::size_t colon = reference.find(':');
         const std::string offset =
             colon == std::string::npos ? reference : reference.substr(colon + 1);
-        Json instruction = Json::Object();
-        instruction.Set("address", reference).Set("instruction", "nop");
-        if (const Json* symbol = g_script["symbols"].Find(offset)) {
-            instruction.Set("symbol", (*symbol)["symbol"].String())
-                .Set("line", (*symbol)["line"].Int());
+        Json instruction = {{"address", reference}, {"instruction", "nop"}};
+        if (const Json* symbol = dbg::Find(dbg::At(g_script, "symbols"), offset)) {
+            instruction.update({{"symbol", dbg::AsString(dbg::At(*symbol, "symbol"))},
+                                {"line", dbg::AsInt(dbg::At(*symbol, "line"))}});
         }
-        Json list = Json::Array();
-        list.Push(std::move(instruction));
-        Respond(request, true, Json::Object().Set("instructions", std::move(list)));
+        Json list = Json::array();
+        list.push_back(std::move(instruction));
+        Respond(request, true, Json{{"instructions", std::move(list)}});
     } else if (command == "next" || command == "stepIn" || command == "stepOut" ||
                command == "continue") {
         Respond(request, true);
@@ -480,17 +470,17 @@ void Handle(const Json& request) {
             Stopped("pause");
         }
     } else if (command == "quill/screen") {
-        if (g_script["animate"].Bool()) {
+        if (dbg::AsBool(dbg::At(g_script, "animate"))) {
             // A screen that changes at every look: a counter in the first row.
             if (g_screenRows.empty()) g_screenRows.emplace_back();
             g_screenRows.front() = "frame " + std::to_string(++g_screenCounter);
         }
-        Respond(request, true, ScreenBody(args["since"].Int(-1)));
+        Respond(request, true, ScreenBody(dbg::AsInt(dbg::At(args, "since"), -1)));
     } else if (command == "quill/keys") {
-        g_typed += args["text"].String();
-        for (const Json& key : args["keys"].Items())
-            g_typed += static_cast<char>(key["ascii"].Int());
-        Respond(request, true, Json::Object().Set("accepted", true));
+        g_typed += dbg::AsString(dbg::At(args, "text"));
+        for (const Json& key : dbg::AsArray(dbg::At(args, "keys")))
+            g_typed += static_cast<char>(dbg::AsInt(dbg::At(key, "ascii")));
+        Respond(request, true, Json{{"accepted", true}});
         if (g_waitingForKey) {
             g_waitingForKey = false;
             g_screenRows.back() += g_typed;
@@ -519,7 +509,7 @@ void Handle(const Json& request) {
         Respond(request, true);
         std::exit(0);
     } else {
-        Respond(request, false, Json::Object(), "unknown request " + command);
+        Respond(request, false, Json::object(), "unknown request " + command);
     }
 }
 
@@ -533,21 +523,21 @@ int main(int argc, char** argv) {
     std::ifstream in(argv[1]);
     std::stringstream text;
     text << in.rdbuf();
-    const auto script = Json::Parse(text.str());
+    const auto script = dbg::ParseJson(text.str());
     if (!script) {
         std::fprintf(stderr, "fake_adapter: the script is no JSON\n");
         return 2;
     }
     g_script = *script;
     g_logPath = argv[2];
-    for (const Json& state : g_script["states"].Items())
-        g_states.push_back(
-            {static_cast<int>(state["line"].Int()), static_cast<int>(state["depth"].Int()), state});
-    if (g_states.empty()) g_states.push_back({1, 0, Json::Object()});
-    for (const auto& [address, hex] : g_script["memory"].Members()) {
+    for (const Json& state : dbg::AsArray(dbg::At(g_script, "states")))
+        g_states.push_back({static_cast<int>(dbg::AsInt(dbg::At(state, "line"))),
+                            static_cast<int>(dbg::AsInt(dbg::At(state, "depth"))), state});
+    if (g_states.empty()) g_states.push_back({1, 0, Json::object()});
+    for (const auto& [address, hex] : dbg::At(g_script, "memory").items()) {
         std::string bytes;
-        for (std::size_t i = 0; i + 1 < hex.String().size(); i += 2)
-            bytes += static_cast<char>(std::stoi(hex.String().substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i + 1 < dbg::AsString(hex).size(); i += 2)
+            bytes += static_cast<char>(std::stoi(dbg::AsString(hex).substr(i, 2), nullptr, 16));
         g_memory[address] = bytes;
     }
     dbg::DapDecoder decoder;
@@ -557,6 +547,6 @@ int main(int argc, char** argv) {
         if (n <= 0) return 0;
         for (const std::string& body :
              decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n))))
-            if (auto request = Json::Parse(body)) Handle(*request);
+            if (auto request = dbg::ParseJson(body)) Handle(*request);
     }
 }

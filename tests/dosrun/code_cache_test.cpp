@@ -145,15 +145,16 @@ struct IrqCase {
 };
 
 // An interrupt requested before a run is taken after the run's first instruction, or
-// after the second when the first loads SS; the handler (INC BX; IRET) counts it.
+// after the second when the first loads SS or turns them on; the handler (INC BX; IRET) counts it.
 const IrqCase kIrqCases[] = {
     {"after the first instruction", {0x40, 0x40, 0x40, 0x40}, 3, 1, 1, 0x101},
     {"the budget covers the handler and two more", {0x40, 0x40, 0x40, 0x40}, 5, 3, 1, 0x103},
     {"MOV SS holds it one instruction", {0x8E, 0xD1, 0x40, 0x40, 0x40}, 4, 1, 1, 0x103},
     {"POP SS holds it one instruction", {0x17, 0x40, 0x40, 0x40}, 4, 1, 1, 0x102},
     {"CLI keeps it waiting", {0xFA, 0x40, 0x40, 0x40, 0x40}, 5, 4, 0, 0x105},
-    // STI lets it in straight after (the interpreter has no STI shadow).
-    {"STI lets it in", {0xFA, 0x40, 0xFB, 0x40, 0x40, 0x40}, 5, 1, 1, 0x103},
+    // STI lets it in after the instruction that follows, as the processor does.
+    {"STI lets it in one instruction later", {0xFA, 0x40, 0xFB, 0x40, 0x40, 0x40}, 6, 2, 1, 0x104},
+    {"STI with IF already set holds nothing", {0xFB, 0x40, 0x40, 0x40}, 3, 0, 1, 0x101},
 };
 
 TEST(CodeCache, InterruptsArriveBetweenTheSameInstructions) {

@@ -39,6 +39,7 @@ bool readPlain(const fs::path& file, std::string& out) {
 
 struct OpcodeInfo {
     bool run = true;
+    bool documented = true; // false: an alias, undocumented or undefined form
     uint16_t flagsMask = 0xFFFF;
 };
 
@@ -54,7 +55,11 @@ OpcodeInfo lookup(const JsonValue* opcodes, const std::string& stem) {
             if (const JsonValue* r = regs->find(stem.substr(3))) entry = r;
         }
     }
-    if (const JsonValue* status = entry->find("status")) info.run = status->text == "normal";
+    if (const JsonValue* status = entry->find("status")) {
+        info.documented = status->text == "normal";
+        info.run = info.documented || status->text == "alias" || status->text == "undocumented" ||
+                   status->text == "undefined" || status->text == "fpu";
+    }
     if (const JsonValue* mask = entry->find("flags-mask")) info.flagsMask = uint16_t(mask->number);
     return info;
 }
@@ -195,13 +200,16 @@ void runCpuCases(const std::string& path, std::vector<CaseRun>& runs) {
         OpcodeInfo info = lookup(opcodes, stem);
         if (!info.run) continue;
         bool wanted = false;
-        for (const CaseRun& run : runs) wanted = wanted || !run.leaveOut.count(stem);
+        for (const CaseRun& run : runs)
+            wanted = wanted || (!run.leaveOut.count(stem) && (info.documented || run.undocumented));
         if (!wanted) continue;
         text.clear();
         JsonValue cases;
         bool readable = readGzip(file, text) && parseJson(text, cases, error);
         for (CaseRun& run : runs) {
-            if (run.leaveOut.count(stem)) continue;
+            if (run.leaveOut.count(stem) || (!info.documented && !run.undocumented)) continue;
+            OpcodeInfo used = info;
+            if (run.allFlags && !run.keepMasks.count(stem)) used.flagsMask = 0xFFFF;
             CaseCounts& counts = run.counts;
             if (!readable) {
                 run.report += stem + ": unreadable test file\n";
@@ -219,7 +227,7 @@ void runCpuCases(const std::string& path, std::vector<CaseRun>& runs) {
                     ++counts.skipped;
                     continue;
                 }
-                std::string diff = runCase(test, info, mem, run.model);
+                std::string diff = runCase(test, used, mem, run.model);
                 if (diff.empty()) {
                     ++counts.passed;
                     continue;

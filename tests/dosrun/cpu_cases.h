@@ -21,6 +21,12 @@ struct CaseCounts {
 struct CaseRun {
     CpuModel model = CpuModel::I8086;
     std::set<std::string> leaveOut; // opcodes ("54", "F6.7") whose files are not run
+    // Every flag as recorded, the ones the metadata calls undefined included, apart from
+    // the opcodes in `keepMasks`.
+    bool allFlags = false;
+    std::set<std::string> keepMasks;
+    // Also the opcodes the metadata files as aliases, undocumented or undefined forms.
+    bool undocumented = false;
     CaseCounts counts;
     std::string report; // a line for every file with failures, and the closing line
 };

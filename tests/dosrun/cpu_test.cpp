@@ -29,7 +29,10 @@ fs::path casesDir(const char* set) {
 struct RecordedSet {
     const char* folder;
     CpuModel model;
-    std::set<std::string> leaveOut; // opcodes where the recording processor differs by design
+    std::set<std::string> leaveOut;       // opcodes where the recording processor differs by design
+    bool allFlags = false;                // the undefined flags held against the recording too
+    bool undocumented = false;            // the aliases and undocumented forms run too
+    std::set<std::string> keepMasks = {}; // with allFlags: opcodes whose masks stay
 };
 
 // Each model against the cases recorded on the processor it follows. The 80286 runs
@@ -39,7 +42,9 @@ struct RecordedSet {
 // one short of where the processor stops (the set's IP is taken one byte back from
 // the recorder's, which for HLT is already at the tested instruction's end).
 const RecordedSet kRecordedSets[] = {
-    {"8086", CpuModel::I8086, {}},
+    // The 8086 leaves every flag as the recorded one does, the undefined ones included,
+    // except after DIV and IDIV, whose flags come from the steps of the divide loop.
+    {"8086", CpuModel::I8086, {}, true, true, {"F6.6", "F6.7", "F7.6", "F7.7"}},
     {"80286", CpuModel::I186, {"54", "FF.6", "F4"}},
     {"80286", CpuModel::I386, {"F4"}},
 };
@@ -60,7 +65,13 @@ const std::vector<RecordedRun>& recordedRuns() {
         for (int f = 0; f < 2; ++f)
             for (const RecordedSet& set : kRecordedSets)
                 if (std::string(set.folder) == folders[f]) {
-                    runs[f].push_back({set.model, set.leaveOut, {}, {}});
+                    runs[f].push_back({set.model,
+                                       set.leaveOut,
+                                       set.allFlags,
+                                       set.keepMasks,
+                                       set.undocumented,
+                                       {},
+                                       {}});
                     sets[f].push_back(&set);
                 }
         std::thread other([&] { runCpuCases(casesDir(folders[1]).string(), runs[1]); });
@@ -256,6 +267,8 @@ TEST_F(CpuRun, UnsupportedOpcodesStopWithTheirAddress) {
         std::initializer_list<uint8_t> code;
         uint16_t opcode;
     };
+    // As the runner sets it: the 8086's own readings of the later opcodes are off (see
+    // UndocumentedOpcodesRunAsOn8086 for them).
     const Case cases[] = {
         {CpuModel::I8086, {0x60}, 0x60},       // PUSHA needs an 80186
         {CpuModel::I8086, {0x66, 0x90}, 0x66}, // operand size needs an 80386
@@ -267,12 +280,46 @@ TEST_F(CpuRun, UnsupportedOpcodesStopWithTheirAddress) {
     for (const Case& c : cases) {
         load(c.code);
         Cpu cpu = make(c.model);
+        cpu.setPopCs(false);
         EXPECT_EQ(cpu.run(10), 1u);
         EXPECT_EQ(cpu.stopReason(), Stop::Unsupported);
         EXPECT_EQ(cpu.faultOpcode(), c.opcode);
         EXPECT_EQ(cpu.faultCs(), 0x1000);
         EXPECT_EQ(cpu.faultIp(), 0x100);
     }
+}
+
+// With the 8086's own readings of the later opcodes on, as for the recorded cases.
+TEST_F(CpuRun, UndocumentedOpcodesRunAsOn8086) {
+    struct Case {
+        const char* what;
+        std::initializer_list<uint8_t> code;
+        uint16_t ip;
+    };
+    // ZF is clear: 64 (JZ) falls through, 65 (JNZ) jumps; C1 returns to the word on the
+    // stack; D8 C0 and F1 (a second LOCK) before NOP go on.
+    const Case cases[] = {
+        {"64 as JZ", {0x64, 0x10}, 0x102},   {"65 as JNZ", {0x65, 0x10}, 0x112},
+        {"C1 as RET", {0xC1}, 0x1234},       {"D8 as ESC", {0xD8, 0xC0}, 0x102},
+        {"F1 as LOCK", {0xF1, 0x90}, 0x102},
+    };
+    for (const Case& c : cases) {
+        load(c.code);
+        mem.writeAt(0x2000, 0x1000, 0x34), mem.writeAt(0x2000, 0x1001, 0x12);
+        Cpu cpu = make(CpuModel::I8086);
+        cpu.setFlags(0);
+        EXPECT_EQ(cpu.run(1), 1u) << c.what;
+        EXPECT_EQ(cpu.stopReason(), Stop::Running) << c.what;
+        EXPECT_EQ(cpu.ip(), c.ip) << c.what;
+    }
+    // D0 /6 (SETMO) sets every bit, with the flags of an OR with all ones.
+    load({0xD0, 0xF0});
+    Cpu cpu = make(CpuModel::I8086);
+    cpu.reg8(AL) = 0x12;
+    cpu.setFlags(flag::CF | flag::OF | flag::AF);
+    cpu.run(1);
+    EXPECT_EQ(cpu.reg8(AL), 0xFF);
+    EXPECT_EQ(cpu.flags() & flag::Arith, flag::SF | flag::PF);
 }
 
 TEST_F(CpuRun, RepMovsbCopiesAndCountsOnce) {
@@ -301,7 +348,12 @@ bool is8086(CpuModel m) {
     return m == CpuModel::I8086;
 }
 
-State daa(State s) {
+// With AF set the 8086 takes the high digit as in need of adjustment above 9Fh only.
+uint8_t highLimit(const State& s, CpuModel m) {
+    return is8086(m) && s.af ? 0x9F : 0x99;
+}
+
+State daa(State s, CpuModel m) {
     State r = s;
     const uint8_t old = s.al;
     r.cf = false;
@@ -312,7 +364,7 @@ State daa(State s) {
     } else {
         r.af = false;
     }
-    if (old > 0x99 || s.cf) {
+    if (old > highLimit(s, m) || s.cf) {
         r.al = uint8_t(r.al + 0x60);
         r.cf = true;
     } else {
@@ -332,7 +384,7 @@ State das(State s, CpuModel m) {
     } else {
         r.af = false;
     }
-    if (old > 0x99 || s.cf) {
+    if (old > highLimit(s, m) || s.cf) {
         r.al = uint8_t(r.al - 0x60);
         r.cf = true;
     }
@@ -380,7 +432,7 @@ TEST_F(CpuRun, DecimalAdjustMatchesTheProcessorsForEveryInput) {
             for (int al = 0; al < 256; ++al)
                 for (int flags = 0; flags < 4; ++flags) {
                     bcd::State in{uint8_t(al), 0x37, (flags & 1) != 0, (flags & 2) != 0};
-                    bcd::State want = op.opcode == 0x27   ? bcd::daa(in)
+                    bcd::State want = op.opcode == 0x27   ? bcd::daa(in, model)
                                       : op.opcode == 0x2F ? bcd::das(in, model)
                                                           : bcd::aaa(in, model, op.opcode == 0x3F);
                     Cpu cpu = make(model);
@@ -482,7 +534,7 @@ TEST(CpuRecordedCases, DecimalAdjustReferenceAgreesWithTheRecordings) {
                 uint16_t wantFlags = reg(final->find("regs"), "flags", flags);
                 bcd::State s{uint8_t(ax), uint8_t(ax >> 8), (flags & 1) != 0, (flags & 0x10) != 0};
                 std::string o = op;
-                bcd::State r = o == "27"   ? bcd::daa(s)
+                bcd::State r = o == "27"   ? bcd::daa(s, set.model)
                                : o == "2F" ? bcd::das(s, set.model)
                                            : bcd::aaa(s, set.model, o == "3F");
                 EXPECT_EQ(r.al | r.ah << 8, wantAx) << set.folder << " " << op;

@@ -70,6 +70,26 @@ TEST(Loader, ComProgramSitsAt100hWithAZeroWordOnItsStack) {
     EXPECT_NE(env.find(std::string("\0\0\x01\0C:\\PROG.EXE\0", 17)), std::string::npos);
 }
 
+TEST(Loader, ThePspHoldsTheCpmEntryAndTheSavedVectors) {
+    Memory mem;
+    // The terminate, Ctrl+C and critical error vectors as a BIOS left them.
+    for (uint16_t v = 0x22; v <= 0x24; ++v) {
+        mem.write16(uint32_t(v) * 4, uint16_t(0x1000 + v));
+        mem.write16(uint32_t(v) * 4 + 2, 0xF000);
+    }
+    LoadedProgram p;
+    std::string error;
+    ASSERT_TRUE(loadProgram(mem, request({0xC3}, false), p, error)) << error;
+    // CALL F01D:FEF0 at 05h.
+    EXPECT_EQ(mem.readAt(0x0180, 0x05), 0x9A);
+    EXPECT_EQ(mem.read16At(0x0180, 0x06), 0xFEF0);
+    EXPECT_EQ(mem.read16At(0x0180, 0x08), 0xF01D);
+    for (uint16_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(mem.read16At(0x0180, uint16_t(0x0A + 4 * i)), 0x1022 + i);
+        EXPECT_EQ(mem.read16At(0x0180, uint16_t(0x0C + 4 * i)), 0xF000);
+    }
+}
+
 TEST(Loader, ExeProgramIsRelocatedAndGetsItsRegisters) {
     Memory mem;
     LoadedProgram p;
@@ -99,6 +119,7 @@ TEST(Loader, RejectsFilesItCannotLoad) {
     std::vector<uint8_t> relocTableOutside = mzFile(200, {}, 0x40);
     std::vector<uint8_t> tooBig = mzFile(0, {}, 0x40, 0xFFFF);
     std::vector<uint8_t> bigCom(0xFF00, 0x90);
+    std::vector<uint8_t> justOverCom(65536 - 256 - 2 + 1, 0x90);
     std::vector<uint8_t> headerPastEnd = mzFile(0, {}, 0x10);
     headerPastEnd[8] = 0x40; // 1 KB header in an 80-byte file
     const Case cases[] = {
@@ -107,7 +128,8 @@ TEST(Loader, RejectsFilesItCannotLoad) {
         {"relocation table outside the file", relocTableOutside, true, "outside the file"},
         {"larger than memory", tooBig, true, "of memory"},
         {"header longer than the file", headerPastEnd, true, "truncated"},
-        {".com over 64K", bigCom, false, "larger than 64K"},
+        {".com over 64K", bigCom, false, "more than the 65278 that fit"},
+        {".com one byte over", justOverCom, false, "65279 bytes, more than the 65278"},
         {"empty .com", {}, false, "empty"},
     };
     for (const Case& c : cases) {
@@ -117,6 +139,16 @@ TEST(Loader, RejectsFilesItCannotLoad) {
         EXPECT_FALSE(loadProgram(mem, request(c.file, c.exe), p, error)) << c.what;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << c.what << ": " << error;
     }
+}
+
+TEST(Loader, TheLargestComFitsWithItsStackWord) {
+    Memory mem;
+    LoadedProgram p;
+    std::string error;
+    EXPECT_TRUE(
+        loadProgram(mem, request(std::vector<uint8_t>(65536 - 256 - 2, 0x90), false), p, error))
+        << error;
+    EXPECT_EQ(p.sp, 0xFFFE);
 }
 
 TEST(Loader, TheProgramReportsBadFilesAndEndsWith255) {

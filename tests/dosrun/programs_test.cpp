@@ -102,6 +102,11 @@ INSTANTIATE_TEST_SUITE_P(
                     0}));
 
 // Small programs that end badly or use a particular processor.
+const char kPrefixFlood[] = "mov ax, 2000h\nmov es, ax\nxor di, di\nmov cx, 8000h\n"
+                            "mov ax, 0F326h\nrep stosw\npush es\npush di\nretf\n";
+const char kLongVideo[] = "again: mov ax, 1301h\nmov bx, 7\nmov cx, 0FFFFh\nxor dx, dx\n"
+                          "xor bp, bp\nint 10h\njmp again\n";
+
 struct FixtureCase {
     const char* name;
     std::string source;
@@ -198,6 +203,49 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "s of waiting, which counts one per microsecond (--max-instructions)",
                     255},
+        // Code filled with prefixes (ES and REP, 64K of them, run round and round) is
+        // one instruction that never starts: its bytes count, and the clock is looked
+        // at; on the 386 each 15 bytes are a #GP, whose handler returns to them.
+        FixtureCase{"prefixflood",
+                    kPrefixFlood,
+                    {"--max-instructions", "1000000"},
+                    "",
+                    "stopped after 1000000 instructions",
+                    255},
+        FixtureCase{"prefixflood386",
+                    kPrefixFlood,
+                    {"--cpu", "386", "--max-instructions", "1000000"},
+                    "",
+                    "stopped after 1000000 instructions",
+                    255},
+        FixtureCase{"prefixseconds",
+                    kPrefixFlood,
+                    {"--max-seconds", "0.2"},
+                    "",
+                    "stopped after 0.2 seconds (--max-seconds)",
+                    255,
+                    0.2},
+        FixtureCase{"prefixseconds386",
+                    kPrefixFlood,
+                    {"--cpu", "386", "--max-seconds", "0.2"},
+                    "",
+                    "stopped after 0.2 seconds (--max-seconds)",
+                    255,
+                    0.2},
+        // A BIOS call that writes 64K characters, again and again: its characters count.
+        FixtureCase{"longvideo",
+                    kLongVideo,
+                    {"--max-instructions", "1000000"},
+                    "",
+                    "(--max-instructions)",
+                    255},
+        FixtureCase{"longvideoseconds",
+                    kLongVideo,
+                    {"--max-seconds", "0.2"},
+                    "",
+                    "stopped after 0.2 seconds (--max-seconds)",
+                    255,
+                    0.2},
         // A jump into bytes that are no instruction.
         FixtureCase{
             "garbage", "jmp junk\njunk: db 0FEh, 0FFh\n", {}, "", "opcode FE at 0180:0102", 255},
@@ -313,6 +361,21 @@ TEST(DosrunCommandLine, RejectsBadOptionsAndMissingPrograms) {
         {{"--max-seconds", "nan", "X.COM"}, "--max-seconds takes"},
         {{"--max-seconds", "", "X.COM"}, "--max-seconds takes"},
         {{"--max-seconds"}, "--max-seconds takes"},
+        // both limits are written alike, and the message says what is wrong
+        {{"--max-instructions", " 5", "X.COM"},
+         "--max-instructions takes a positive number "
+         "of instructions, such as 1000000: it has a blank"},
+        {{"--max-seconds", " 5", "X.COM"}, "such as 2 or 0.5: it has a blank"},
+        {{"--max-instructions", "5 ", "X.COM"}, ": it has a blank"},
+        {{"--max-instructions", "+5", "X.COM"}, ": it has a sign"},
+        {{"--max-seconds", "+5", "X.COM"}, ": it has a sign"},
+        {{"--max-seconds", "5.", "X.COM"}, ": it ends in a dot"},
+        {{"--max-instructions", "5.", "X.COM"}, ": it is not a whole number"},
+        {{"--max-instructions", "0", "X.COM"}, ": it is zero"},
+        {{"--max-seconds", "0.0", "X.COM"}, ": it is zero"},
+        {{"--max-seconds", "1e3", "X.COM"}, ": 'e' is not a digit"},
+        {{"--max-instructions", "99999999999999999999999", "X.COM"}, ": it is too large"},
+        {{"--max-instructions"}, ": the number is missing"},
         {{"NOSUCH.COM"}, "program not found"},
         {{}, "usage:"},
     };

@@ -266,6 +266,108 @@ handler:
     EXPECT_TRUE(r.canonicalAfter);
 }
 
+// Reads through INT 21h function FUNC (01h, 08h, 07h, 3Fh or 0Ah) after '>' and shows
+// what it got in brackets; its INT 23h handler prints H and returns with the registers
+// it found (DOS runs the function again with the registers the handler leaves).
+std::string readingProgram(const std::string& function, bool hooked) {
+    std::string s = "org 100h\n";
+    if (hooked) s += "        mov ax, 2523h\n        mov dx, handler\n        int 21h\n";
+    s += "        mov dl, '>'\n        mov ah, 2\n        int 21h\n";
+    if (function == "0Ah") {
+        s += "        mov dx, buf\n        mov ah, 0Ah\n        int 21h\n"
+             "        mov cl, [buf+1]\n        mov si, buf+2\n";
+    } else if (function == "3Fh") {
+        s += "        mov ah, 3Fh\n        xor bx, bx\n        mov cx, 20\n        mov dx, buf+2\n"
+             "        int 21h\n        mov cl, al\n        sub cl, 2\n        mov si, buf+2\n";
+    } else {
+        s += "        mov ah, " + function +
+             "\n        int 21h\n        mov [buf+2], al\n"
+             "        mov cl, 1\n        mov si, buf+2\n";
+    }
+    s += R"(        mov dl, '['
+        mov ah, 2
+        int 21h
+        xor ch, ch
+        jcxz done
+show:   lodsb
+        mov dl, al
+        mov ah, 2
+        int 21h
+        loop show
+done:   mov dl, ']'
+        mov ah, 2
+        int 21h
+        mov ax, 4C00h
+        int 21h
+handler:
+        push ax
+        push dx
+        mov dl, 'H'
+        mov ah, 2
+        int 21h
+        pop dx
+        pop ax
+        iret
+buf     db 20, 0
+        times 22 db 0
+)";
+    return s;
+}
+
+TEST_F(Terminal, CtrlCInADosReadShowsCAndCallsTheHandlerThenReadsAgain) {
+    // DOS echoes ^C, calls INT 23h, and after its IRET the same read waits anew: the
+    // key typed next is the one the program gets, never a NUL.
+    struct Case {
+        const char* function;
+        const char* keys;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"01h", "x", ">^C\r\nHx[x]"},
+        {"08h", "x", ">^C\r\nH[x]"},
+        {"0Ah", "ok\r", ">^C\r\nHok\r[ok]"},
+        {"3Fh", "ok\r", ">^C\r\nHok\r\n[ok]"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(assemble(readingProgram(c.function, true), dir, "READ.COM"));
+        PtyResult r = runInPty(dir, {"READ.COM"}, {{">", "\x03"}, {"H", c.keys}});
+        EXPECT_EQ(r.exitCode, 0) << c.function << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << c.function << "\n" << r.out;
+    }
+}
+
+TEST_F(Terminal, CtrlCInADosReadTwiceCallsTheHandlerTwice) {
+    ASSERT_TRUE(assemble(readingProgram("01h", true), dir, "READ.COM"));
+    PtyResult r =
+        runInPty(dir, {"READ.COM"}, {{">", "\x03"}, {">^C\r\nH", "\x03"}, {"H^C\r\nH", "y"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(">^C\r\nH^C\r\nHy[y]"), std::string::npos) << r.out;
+}
+
+TEST_F(Terminal, CtrlCInADosReadWithoutAHandlerEndsTheProgram) {
+    ASSERT_TRUE(assemble(readingProgram("01h", false), dir, "READ.COM"));
+    PtyResult r = runInPty(dir, {"READ.COM"}, {{">", "\x03"}});
+    EXPECT_EQ(r.exitCode, 130) << r.out;
+    EXPECT_NE(r.out.find(">^C"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("["), std::string::npos) << r.out;
+}
+
+TEST_F(Terminal, CtrlCIsAKeyToFunction07h) {
+    ASSERT_TRUE(assemble(readingProgram("07h", true), dir, "READ.COM"));
+    PtyResult r = runInPty(dir, {"READ.COM"}, {{">", "\x03"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    // Character 03h reaches the terminal through code page 437, as a heart.
+    EXPECT_NE(r.out.find(">[\u2665]"), std::string::npos) << r.out;
+}
+
+TEST_F(Terminal, EscDropsTheTypedLineAndKeepsTheNextKey) {
+    // The DOS line editor marks the dropped line with a backslash and a new line.
+    ASSERT_TRUE(assemble(readingProgram("0Ah", true), dir, "READ.COM"));
+    PtyResult r = runInPty(dir, {"READ.COM"}, {{">", "abc"}, {"abc", "\x1b"}, {"\\", "de\r"}});
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find(">abc\\\r\nde\r[de]"), std::string::npos) << r.out;
+}
+
 // A program that waits through INT 15h AH=86h in a loop, 5 s each time; with an INT 23h
 // handler that lets it go on after Ctrl+C.
 const char kWaitLoop[] = R"(org 100h
@@ -311,6 +413,33 @@ TEST_F(Terminal, SignalsCutWaitsShortAndEndTheRunner) {
     EXPECT_EQ(r.exitCode, 130) << r.out;
     EXPECT_NE(r.out.find(">H^C"), std::string::npos) << r.out;
     EXPECT_TRUE(r.canonicalAfter);
+}
+
+// Code filled with prefixes is one instruction that never starts: SIGTERM, SIGHUP and
+// Ctrl+C end it all the same, on the 8086 (prefixes run on) and the 386 (#GP).
+TEST_F(Terminal, SignalsEndAPrefixFlood) {
+    ASSERT_TRUE(assemble("org 100h\nmov dl, '>'\nmov ah, 2\nint 21h\nmov ax, 2000h\n"
+                         "mov es, ax\nxor di, di\nmov cx, 8000h\nmov ax, 0F326h\nrep stosw\n"
+                         "push es\npush di\nretf\n",
+                         dir, "PREFIX.COM"));
+    struct Case {
+        std::string keys;
+        int exitCode;
+        const char* said;
+    };
+    const Case cases[] = {
+        {kSignal + std::to_string(SIGTERM), 128 + SIGTERM, "ended by SIGTERM"},
+        {kSignal + std::to_string(SIGHUP), 128 + SIGHUP, "the terminal was closed (SIGHUP)"},
+        {"\x03", 130, "^C"},
+    };
+    for (const char* cpu : {"8086", "386"})
+        for (const Case& c : cases) {
+            PtyResult r = runInPty(dir, {"--cpu", cpu, "PREFIX.COM"}, {{">", c.keys}});
+            EXPECT_EQ(r.exitCode, c.exitCode) << cpu << " " << c.said << ": " << r.out;
+            EXPECT_NE(r.out.find(c.said), std::string::npos) << cpu << ": " << r.out;
+            EXPECT_TRUE(r.canonicalAfter) << cpu << " " << c.said;
+            EXPECT_TRUE(r.echoAfter) << cpu << " " << c.said;
+        }
 }
 
 TEST_F(Terminal, FaultsLeaveTheTerminalUsable) {

@@ -1,6 +1,7 @@
 // Files through the editor: encodings kept, line breaks unified, non-text refused.
 
 #include "editor_fixture.h"
+#include "platform/standard_ids.h"
 
 #include <QApplication>
 #include <QFile>
@@ -146,7 +147,7 @@ void CodecTest::newCharactersInByteFileAreAskedAbout() {
     QVERIFY(f.doc.IsModified());
     SeenQuestion seen;
     if (!answer.isEmpty()) AnswerQuestion(answer, &seen);
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
     QCOMPARE(seen.shown, !answer.isEmpty());
     if (seen.shown) {
         QVERIFY2(seen.text.contains(QStringLiteral("其他的非 ASCII 字符也会改变")),
@@ -160,7 +161,7 @@ void CodecTest::newCharactersInByteFileAreAskedAbout() {
     if (saved.isEmpty()) return;
     // The choice holds for the rest of the session: the next save asks nothing.
     f.Edit().ReplaceSel(" ");
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
     QVERIFY(!f.doc.IsModified());
 }
 

@@ -3,6 +3,7 @@
 #include "editor/new_doc_dlg.h"
 #include "editor_fixture.h"
 #include "platform/app_directory.h"
+#include "platform/standard_ids.h"
 
 #include <QApplication>
 #include <QDir>
@@ -105,7 +106,7 @@ void DocumentTest::newFromTemplate() {
     }
     // Save asks for a name.
     m_saveAsAnswer = Path("fresh.asm");
-    QVERIFY(f.doc.OnCmdMsg(57603, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(f.doc.GetPathName(), Path("fresh.asm"));
     QCOMPARE(ReadAll(Path("fresh.asm")), QByteArray(expected).replace("\r", "\r\n"));
 }
@@ -148,7 +149,7 @@ void DocumentTest::cancelledNewAfterSaveAsShowsNewTitle() {
     WriteAll(Path("a.asm"), "nop\r\n");
     QVERIFY(f.doc.OnOpenDocument(Path("a.asm")));
     m_saveAsAnswer = Path("b.asm");
-    QVERIFY(f.doc.OnCmdMsg(57604, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE_AS, nullptr));
     QCOMPARE(ReadAll(Path("b.asm")), QByteArray("nop\r\n"));
     QVERIFY(AfxGetApp()->GetRecentFileList().contains(Path("b.asm")));
     f.doc.SetTitle(CDocument::UntitledTitle()); // the framework's title before New
@@ -181,7 +182,7 @@ void DocumentTest::newFromChineseTemplateSavesUtf8() {
     QVERIFY(f.doc.OnNewDocument());
     QCOMPARE(f.Text(), QString(text).replace("\r\n", "\r").toUtf8());
     m_saveAsAnswer = Path("new.asm");
-    QVERIFY(f.doc.OnCmdMsg(57603, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(ReadAll(Path("new.asm")), text.toUtf8());
 }
 
@@ -249,7 +250,7 @@ void DocumentTest::saveFailures() {
         QFile::setPermissions(Path(name), QFile::ReadOwner);
     }
     m_saveAsAnswer = Path(name);
-    QVERIFY(f.doc.OnCmdMsg(57604, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE_AS, nullptr));
     QCOMPARE(m_messages.size(), 1);
     QVERIFY2(m_messages[0].contains(Path(name)), qPrintable(m_messages[0]));
     QVERIFY(f.doc.IsModified());
@@ -266,7 +267,7 @@ void DocumentTest::saveKeepsPermissions() {
     QFile::setPermissions(Path("a.asm"), perms);
     QVERIFY(f.doc.OnOpenDocument(Path("a.asm")));
     QTest::keyClicks(f.Port(), "x");
-    QVERIFY(f.doc.OnCmdMsg(57603, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(ReadAll(Path("a.asm")), QByteArray("xnop\r\n"));
     const QFile::Permissions classes = QFile::Permissions(0x7077); // owner, group, other
     QCOMPARE(QFile::permissions(Path("a.asm")) & classes, perms & classes);
@@ -279,7 +280,7 @@ void DocumentTest::saveAsAddsDefaultExtension() {
     QVERIFY(f.doc.OnNewDocument());
     QTest::keyClicks(f.Port(), "ret");
     m_saveAsAnswer = Path("prog");
-    QVERIFY(f.doc.OnCmdMsg(57603, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(f.doc.GetPathName(), Path("prog.asm"));
     QCOMPARE(f.doc.GetTitle(), QStringLiteral("prog.asm"));
     QCOMPARE(ReadAll(Path("prog.asm")), QByteArray("ret"));

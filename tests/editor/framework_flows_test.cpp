@@ -4,6 +4,7 @@
 // default untitled title while the New dialog asks, and a cancel puts its title back.
 
 #include "../app/shell_fixture.h"
+#include "platform/standard_ids.h"
 
 #include "editor/new_doc_dlg.h"
 #include "editor/quill_doc.h"
@@ -63,7 +64,7 @@ void FrameworkFlowsTest::saveOfferedBeforeFileIsAsked() {
         seen << (open ? "which file?" : "save as?");
         return b;
     };
-    shell.app->OnCmdMsg(57601, nullptr); // File, Open
+    shell.app->OnCmdMsg(afx_ids::ID_FILE_OPEN, nullptr); // File, Open
     TheDocumentPrompts().fileName = nullptr;
     // Quitting at the end of the test discards what is still modified.
     TheDocumentPrompts().messageBox = [](const QString&, PromptButtons) {
@@ -89,7 +90,7 @@ void FrameworkFlowsTest::newCarriesUntitledTitleWhileAsking() {
         titleWhileAsking = doc->GetTitle();
         QTest::mouseClick(dialog->findChild<QPushButton*>("IDCANCEL"), Qt::LeftButton);
     });
-    shell.app->OnCmdMsg(57600, nullptr); // File, New
+    shell.app->OnCmdMsg(afx_ids::ID_FILE_NEW, nullptr); // File, New
     QCOMPARE(titleWhileAsking, CDocument::UntitledTitle());
     QCOMPARE(doc->GetTitle(), QStringLiteral("a.asm"));
     QCOMPARE(doc->GetPathName(), shell.dir.filePath("a.asm"));

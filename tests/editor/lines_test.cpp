@@ -1,5 +1,6 @@
 // Line numbers in the margin (shown, sized, stored) and Go to line.
 
+#include "editor/editor_ids.h"
 #include "editor/goto_line_dlg.h"
 #include "editor_fixture.h"
 
@@ -11,8 +12,8 @@
 #include <QTimer>
 
 namespace {
-constexpr unsigned kLineNumbers = 32801;
-constexpr unsigned kGoToLine = 32802;
+constexpr unsigned kLineNumbers = editor_ids::ID_VIEW_LINENUMBERS;
+constexpr unsigned kGoToLine = editor_ids::ID_EDIT_GOTOLINE;
 
 QByteArray Lines(int count, const QByteArray& line = "mov ax, bx") {
     QByteArray text;

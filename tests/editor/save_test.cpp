@@ -3,10 +3,17 @@
 // modified, and a save keeps the file's owner, group and links.
 #include "editor/file_save.h"
 #include "editor_fixture.h"
+#include "platform/standard_ids.h"
+#include "support/qt_wait.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -85,6 +92,38 @@ struct AsUser {
     }
 };
 
+struct SeenQuestion {
+    bool shown = false;
+    QString text;
+    QStringList buttons;
+};
+
+// Answers the next message box, when it shows (within five seconds), with a real click
+// on the button labelled `answer`.
+void AnswerQuestion(const QString& answer, SeenQuestion* seen) {
+    auto* poll = new QTimer;
+    auto* waited = new QDeadlineTimer(5000);
+    QObject::connect(poll, &QTimer::timeout, [poll, waited, answer, seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box && !waited->hasExpired()) return;
+        poll->stop();
+        poll->deleteLater();
+        delete waited;
+        QVERIFY(box);
+        seen->shown = true;
+        seen->text = box->text();
+        QPushButton* chosen = nullptr;
+        for (QAbstractButton* b : box->buttons()) {
+            seen->buttons << b->text();
+            if (b->text() == answer) chosen = qobject_cast<QPushButton*>(b);
+        }
+        seen->buttons.sort();
+        QVERIFY2(chosen, qPrintable(seen->buttons.join(',')));
+        QTest::mouseClick(chosen, Qt::LeftButton);
+    });
+    poll->start(2);
+}
+
 QByteArray TextOfSize(int size) {
     QByteArray line("mov ax, bx ; 注释\r\n");
     QByteArray text;
@@ -106,6 +145,11 @@ private slots:
     void identityIsKept();
     void inPlaceWriteHasFullCopyFirst();
     void openNamesWhatAnUnfinishedSaveLeft();
+    void danglingLinkGetsItsFileAndStays();
+    void changeOnDiskIsAskedAboutBeforeSave_data();
+    void changeOnDiskIsAskedAboutBeforeSave();
+    void changeOnDiskIsNoticedWhenTheWindowIsActiveAgain_data();
+    void changeOnDiskIsNoticedWhenTheWindowIsActiveAgain();
 
 private:
     QString Path(const QString& name) const { return m_dir->filePath(name); }
@@ -133,7 +177,7 @@ bool SaveTest::OpenEditSave(EditorFixture& f, const QString& path, const QByteAr
     if (!f.doc.OnOpenDocument(path)) return false;
     f.SetText(QByteArray(text).replace("\r\n", "\r"));
     f.doc.SetModifiedFlag(true);
-    f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr); // handled, whether or not the save worked
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr); // handled, whether or not the save worked
     return !f.doc.IsModified();
 }
 
@@ -181,7 +225,7 @@ void SaveTest::failingDiskKeepsOldFile() {
     QCOMPARE(StatOf(Path("a.asm")).st_ino, inode);
     QCOMPARE(Leftovers(m_dir->path()), QStringList());
     // With the disk mended the same document saves.
-    QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+    QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
     QCOMPARE(ReadAll(Path("a.asm")), text);
     QVERIFY(!f.doc.IsModified());
 }
@@ -208,7 +252,7 @@ void SaveTest::tooSmallFileSystemKeepsOldFile() {
         QCOMPARE(ReadAll(file), old);
         // A hard link makes the save write in place; that fails just as cleanly.
         QVERIFY(::link(QFile::encodeName(file), QFile::encodeName(tiny + "/other.asm")) == 0);
-        QVERIFY(f.doc.OnCmdMsg(ID_FILE_SAVE_CMD, nullptr));
+        QVERIFY(f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr));
         QVERIFY(f.doc.IsModified());
         QCOMPARE(m_messages.size(), 2);
         QCOMPARE(ReadAll(file), old);
@@ -324,6 +368,123 @@ void SaveTest::openNamesWhatAnUnfinishedSaveLeft() {
     QVERIFY2(m_messages[0].contains(copy), qPrintable(m_messages[0]));
     QCOMPARE(ReadAll(copy), QByteArray("the whole new text\r\n"));
     QCOMPARE(f.Text(), QByteArray("half written\r"));
+}
+
+// A link made before its file: the save creates the file it names and keeps the link.
+void SaveTest::danglingLinkGetsItsFileAndStays() {
+    QVERIFY(QDir().mkdir(Path("real")));
+    const QString link = Path("a.asm");
+    QVERIFY(::symlink("real/target.asm", QFile::encodeName(link).constData()) == 0);
+    EditorFixture f;
+    f.SetText("nop\r");
+    f.doc.SetModifiedFlag(true);
+    QVERIFY(f.doc.DoSave(link));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(ReadAll(Path("real/target.asm")), QByteArray("nop\r\n"));
+    QVERIFY(!f.doc.IsModified());
+    QVERIFY(m_messages.isEmpty());
+}
+
+void SaveTest::changeOnDiskIsAskedAboutBeforeSave_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("onDisk"); // the file after the save
+    QTest::addColumn<QByteArray>("inEditor");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("覆盖") << QStringLiteral("覆盖") << QByteArray("mine\r\n")
+                          << QByteArray("mine\r") << false;
+    QTest::newRow("重新载入") << QStringLiteral("重新载入") << QByteArray("theirs, longer\r\n")
+                              << QByteArray("theirs, longer\r") << false;
+    QTest::newRow("取消") << QStringLiteral("取消") << QByteArray("theirs, longer\r\n")
+                          << QByteArray("mine\r") << true;
+}
+
+// Another program wrote the file after it was opened: the save asks first, with a real
+// message box and real clicks.
+void SaveTest::changeOnDiskIsAskedAboutBeforeSave() {
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, inEditor);
+    QFETCH(bool, modified);
+    const QString file = Path("a.asm");
+    WriteAll(file, "old\r\n");
+    EditorFixture f;
+    QVERIFY(f.doc.OnOpenDocument(file));
+    f.SetText("mine\r");
+    f.doc.SetModifiedFlag(true);
+    WriteAll(file, "theirs, longer\r\n");
+    SeenQuestion seen;
+    AnswerQuestion(answer, &seen);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
+    QVERIFY(seen.shown);
+    QVERIFY2(seen.text.startsWith(QStringLiteral("文件已被其他程序修改。")), qPrintable(seen.text));
+    QStringList buttons{QStringLiteral("覆盖"), QStringLiteral("重新载入"), QStringLiteral("取消")};
+    buttons.sort();
+    QCOMPARE(seen.buttons, buttons);
+    QCOMPARE(ReadAll(file), onDisk);
+    QCOMPARE(f.Text(), inEditor);
+    QCOMPARE(f.doc.IsModified(), modified);
+    QCOMPARE(Leftovers(m_dir->path()), QStringList());
+    if (answer == QStringLiteral("取消")) return;
+    // What the editor has now matches the disk: the next save asks nothing.
+    f.SetText("again\r");
+    f.doc.SetModifiedFlag(true);
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
+    QCOMPARE(ReadAll(file), QByteArray("again\r\n"));
+}
+
+void SaveTest::changeOnDiskIsNoticedWhenTheWindowIsActiveAgain_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QByteArray>("inEditor");
+    QTest::newRow("重新载入") << QStringLiteral("重新载入") << QByteArray("theirs, longer\r");
+    QTest::newRow("忽略") << QStringLiteral("忽略") << QByteArray("mine\r");
+}
+
+// Back in the editor after another program wrote the file: it asks then, once.
+void SaveTest::changeOnDiskIsNoticedWhenTheWindowIsActiveAgain() {
+    QFETCH(QString, answer);
+    QFETCH(QByteArray, inEditor);
+    const QString file = Path("a.asm");
+    WriteAll(file, "old\r\n");
+    EditorFixture f;
+    QVERIFY(f.doc.OnOpenDocument(file));
+    f.SetText("mine\r");
+    f.doc.SetModifiedFlag(true);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    WriteAll(file, "theirs, longer\r\n");
+    SeenQuestion seen;
+    AnswerQuestion(answer, &seen);
+    f.window.activateWindow();
+    TRY_VERIFY_WITH_TIMEOUT(seen.shown, 5000);
+    QVERIFY2(seen.text.startsWith(QStringLiteral("文件已被其他程序修改。")), qPrintable(seen.text));
+    QVERIFY2(seen.text.contains(QStringLiteral("未保存的修改会丢失")), qPrintable(seen.text));
+    QStringList buttons{QStringLiteral("重新载入"), QStringLiteral("忽略")};
+    buttons.sort();
+    QCOMPARE(seen.buttons, buttons);
+    TRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 5000);
+    QCOMPARE(f.Text(), inEditor);
+    QCOMPARE(ReadAll(file), QByteArray("theirs, longer\r\n")); // nothing written
+    // The same change is not asked about again.
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    bool askedAgain = false;
+    QTimer watch; // a box that should not come is closed, and said
+    QObject::connect(&watch, &QTimer::timeout, [&askedAgain] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            askedAgain = true;
+            box->reject();
+        }
+    });
+    watch.start(5);
+    f.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.window));
+    RunEventLoopUntilIdle();
+    QVERIFY(!askedAgain);
 }
 
 QTEST_MAIN(SaveTest)

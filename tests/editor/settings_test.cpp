@@ -1,5 +1,6 @@
 // The editor's font and word-wrap settings, find and replace, and the command prompt.
 
+#include "editor/editor_ids.h"
 #include "editor/find_replace_dlg.h"
 #include "editor/font_dlg.h"
 #include "editor_fixture.h"
@@ -91,8 +92,8 @@ void SettingsTest::freshSettings() {
     QCOMPARE(StyleFont(f.Edit(), 5), QByteArray("Tahoma"));
     QCOMPARE(StyleSize(f.Edit(), 5), 9);
     QCOMPARE(f.Edit().wrapMode(), QsciScintilla::WrapWord);
-    CCmdUI ui(32781);
-    QVERIFY(f.view.OnCmdMsg(32781, &ui));
+    CCmdUI ui(editor_ids::ID_EDIT_AUTOWRAP);
+    QVERIFY(f.view.OnCmdMsg(editor_ids::ID_EDIT_AUTOWRAP, &ui));
     QCOMPARE(ui.m_nCheck, 1);
 }
 
@@ -108,7 +109,7 @@ void SettingsTest::fontChangePersists() {
             dialog->m_pSize->setValue(12);
             dialog->accept();
         });
-        f.view.OnCmdMsg(32791, nullptr);
+        f.view.OnCmdMsg(editor_ids::ID_VIEW_FONT, nullptr);
         QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Height", 0), 240u);
         QCOMPARE(AfxGetApp()->GetProfileString("Font", "Font Name"),
                  QStringLiteral("DejaVu Sans Mono"));
@@ -141,7 +142,7 @@ void SettingsTest::fontChangeOnAColouredTextStoresTheDialogsValues() {
         dialog->m_pSize->setValue(12);
         dialog->accept();
     });
-    f.view.OnCmdMsg(32791, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_VIEW_FONT, nullptr);
     QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Height", 0), 240u);
     QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Effects", 99), 0u);
     QCOMPARE(AfxGetApp()->GetProfileInt("Font", "Color", 99), 0u);
@@ -203,20 +204,20 @@ void SettingsTest::fontColourIsStoredButColoursStay() {
 void SettingsTest::wrapTogglePersistsOnlyAtExit() {
     {
         EditorFixture f;
-        f.view.OnCmdMsg(32781, nullptr); // Ctrl+W
+        f.view.OnCmdMsg(editor_ids::ID_EDIT_AUTOWRAP, nullptr); // Ctrl+W
         QCOMPARE(f.Edit().wrapMode(), QsciScintilla::WrapNone);
-        CCmdUI ui(32781);
-        f.view.OnCmdMsg(32781, &ui);
+        CCmdUI ui(editor_ids::ID_EDIT_AUTOWRAP);
+        f.view.OnCmdMsg(editor_ids::ID_EDIT_AUTOWRAP, &ui);
         QCOMPARE(ui.m_nCheck, 0);
         QCOMPARE(AfxGetApp()->GetProfileInt("Settings", "AutoWrap", 7), 1u); // nothing stored yet
         f.view.OnInitialUpdate(); // New or Open restores the stored state
         QCOMPARE(f.Edit().wrapMode(), QsciScintilla::WrapWord);
-        f.view.OnCmdMsg(32781, nullptr);
+        f.view.OnCmdMsg(editor_ids::ID_EDIT_AUTOWRAP, nullptr);
     } // quitting with wrap off
     QCOMPARE(AfxGetApp()->GetProfileInt("Settings", "AutoWrap", 7), 0u);
     EditorFixture next;
     QCOMPARE(next.Edit().wrapMode(), QsciScintilla::WrapNone);
-    next.view.OnCmdMsg(32781, nullptr);
+    next.view.OnCmdMsg(editor_ids::ID_EDIT_AUTOWRAP, nullptr);
 }
 
 void SettingsTest::findNextWalksForwardWithoutWrapping() {
@@ -308,7 +309,7 @@ void SettingsTest::findDialogHonoursUp() {
     EditorFixture f;
     f.SetText("int 21h\rint 21h\rint 21h");
     f.Caret(f.Edit().GetTextLength());
-    f.view.OnCmdMsg(57636, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_FIND, nullptr);
     CFindReplaceDlg* dialog = f.view.FindReplaceDialog();
     QTest::keyClicks(dialog->m_pFindEdit, "int");
     QTest::mouseClick(dialog->m_pUp, Qt::LeftButton);
@@ -333,7 +334,7 @@ void SettingsTest::findDialogDrivesSearch() {
     EditorFixture f;
     f.SetText("int 21h\rint 21h");
     f.Caret(0);
-    f.view.OnCmdMsg(57636, nullptr); // Ctrl+F
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_FIND, nullptr); // Ctrl+F
     CFindReplaceDlg* dialog = f.view.FindReplaceDialog();
     QVERIFY(dialog && dialog->isVisible());
     QVERIFY(!dialog->isModal());
@@ -342,7 +343,8 @@ void SettingsTest::findDialogDrivesSearch() {
     QCOMPARE(Sel(f), std::make_pair(4, 7));
     QTest::mouseClick(dialog->m_pFindNext, Qt::LeftButton);
     QCOMPARE(Sel(f), std::make_pair(12, 15));
-    f.view.OnCmdMsg(57641, nullptr); // Ctrl+R: the replace dialog, seeded from the selection
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_REPLACE,
+                    nullptr); // Ctrl+R: the replace dialog, seeded from the selection
     dialog = f.view.FindReplaceDialog();
     QVERIFY(dialog->IsReplace());
     QCOMPARE(dialog->m_pFindEdit->text(), QStringLiteral("21h"));
@@ -385,7 +387,7 @@ void SettingsTest::replaceAllCases() {
     QCOMPARE(f.Text(), expected);
     QVERIFY(m_messages.isEmpty());
     QVERIFY(f.doc.IsModified());
-    f.view.OnCmdMsg(57643, nullptr); // one undo takes it all back
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr); // one undo takes it all back
     QCOMPARE(f.Text(), text);
     f.Caret(f.Edit().GetTextLength());
     f.view.OnReplaceAll(find, with, false, wholeWord);
@@ -403,7 +405,7 @@ void SettingsTest::replaceFindsThenReplacesAndUndoes() {
     f.view.OnReplaceSel("ax", true, false, false, "dx");
     QCOMPARE(m_messages, QStringList{kAtEnd});
     QCOMPARE(f.Text(), QByteArray("ax dx cx"));
-    f.view.OnCmdMsg(57643, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
     QCOMPARE(f.Text(), QByteArray("ax bx cx"));
     m_wrapAnswer = PromptAnswer::Yes; // going on from the start finds the first one
     f.Edit().SetSel(6, 8);
@@ -423,15 +425,15 @@ void SettingsTest::commandPromptOpensInDocumentFolder() {
         return true;
     });
     EditorFixture f;
-    CCmdUI ui(32792);
-    f.view.OnCmdMsg(32792, &ui);
+    CCmdUI ui(editor_ids::ID_VIEW_CMDPROMPT);
+    f.view.OnCmdMsg(editor_ids::ID_VIEW_CMDPROMPT, &ui);
     QVERIFY(!ui.m_bEnabled);
-    f.view.OnCmdMsg(32792, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_VIEW_CMDPROMPT, nullptr);
     QVERIFY(program.isEmpty());
     f.doc.SetPathName("/work/src/hello.asm", false);
-    f.view.OnCmdMsg(32792, &ui);
+    f.view.OnCmdMsg(editor_ids::ID_VIEW_CMDPROMPT, &ui);
     QVERIFY(ui.m_bEnabled);
-    f.view.OnCmdMsg(32792, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_VIEW_CMDPROMPT, nullptr);
     QCOMPARE(folder, QStringLiteral("/work/src"));
     QVERIFY2(program.endsWith("/sh"), qPrintable(program));
 }

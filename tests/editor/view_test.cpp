@@ -1,6 +1,7 @@
 // The editor view with real key and mouse events: indentation, panes, colouring, undo,
 // paste and the context menu.
 
+#include "editor/editor_ids.h"
 #include "editor_fixture.h"
 #include "support/qt_wait.h"
 
@@ -81,7 +82,7 @@ void ViewTest::enterIsOneUndoStep() {
     f.Caret(8);
     QTest::keyClick(f.Port(), Qt::Key_Return);
     QCOMPARE(f.Text(), QByteArray("\tpush ax\r\t"));
-    f.view.OnCmdMsg(57643, nullptr); // Undo
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr); // Undo
     QCOMPARE(f.Text(), QByteArray("\tpush ax"));
 }
 
@@ -202,10 +203,10 @@ void ViewTest::caretPaneFollowsWhateverMovesTheCaret() {
         QTRY_COMPARE(f.window.panes[1], QStringLiteral("行:1 列:6"));
     }
     if (how.contains("undo")) {
-        f.view.OnCmdMsg(57643, nullptr);
+        f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
         QTRY_COMPARE(f.Text(), QByteArray("mov ax,bx\rnop\r\tret"));
     }
-    if (how.contains("redo")) f.view.OnCmdMsg(57644, nullptr);
+    if (how.contains("redo")) f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, nullptr);
     if (how == "select") f.Edit().SetSel(15, 15);
     if (how == "replace") {
         f.Edit().SetSel(10, 13);
@@ -249,14 +250,14 @@ void ViewTest::undoAfterTypingRestoresTextAndColour() {
     f.Caret(3);
     QTest::keyClick(f.Port(), Qt::Key_E);
     QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kBase); // "move" is no keyword
-    CCmdUI ui(57643);
-    f.view.OnCmdMsg(57643, &ui);
+    CCmdUI ui(editor_ids::ID_EDIT_UNDO);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, &ui);
     QVERIFY(ui.m_bEnabled);
-    f.view.OnCmdMsg(57643, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
     QCOMPARE(f.Text(), QByteArray("mov"));
     QCOMPARE(f.Edit().GetCharFormatAt(0).crTextColor, kInstruction);
-    CCmdUI redo(57644);
-    f.view.OnCmdMsg(57644, &redo);
+    CCmdUI redo(editor_ids::ID_EDIT_REDO);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, &redo);
     QVERIFY(redo.m_bEnabled);
 }
 
@@ -265,11 +266,11 @@ void ViewTest::pasteRecoloursAndLeavesCaretAfterThePaste() {
     f.SetText("nop\r");
     f.Caret(4);
     QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n; done"));
-    CCmdUI ui(57637);
-    f.view.OnCmdMsg(57637, &ui);
+    CCmdUI ui(editor_ids::ID_EDIT_PASTE);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, &ui);
     QVERIFY(ui.m_bEnabled);
     const int shift = f.view.m_lineShift;
-    f.view.OnCmdMsg(57637, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, nullptr);
     QCOMPARE(f.Text(), QByteArray("nop\rmov ax,1\rint 21h\r; done"));
     QCOMPARE(f.CaretPos(), f.Edit().GetTextLength()); // after the pasted text
     QCOMPARE(f.Edit().GetCharFormatAt(4).crTextColor, kInstruction);
@@ -327,7 +328,7 @@ void ViewTest::pasteInALongFileKeepsTheView() {
     const CRichEditCtrl::ScrollPosition before = f.Edit().GetScrollPosition();
     QVERIFY(before.firstRow > 0);
     QApplication::clipboard()->setText(QStringLiteral("mov ax,1\nint 21h\n"));
-    f.view.OnCmdMsg(57637, nullptr);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_PASTE, nullptr);
     const int pastedLength = 17;
     QCOMPARE(f.CaretPos(), at + pastedLength);
     QCOMPARE(f.Edit().GetScrollPosition().firstRow, before.firstRow);

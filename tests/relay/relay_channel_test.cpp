@@ -353,6 +353,66 @@ TEST(RelayChannel, IncompleteConnectionIsDroppedAfterItsTimeLimit) {
     EXPECT_TRUE(loop.blocks.empty());
 }
 
+// An endpoint whose IDE accepts the connection and then never answers (hung, or stopped
+// in a debugger) holds the relay only for the acknowledgement's time limit.
+class SilentListener {
+public:
+    explicit SilentListener(const std::string& path) : m_path(path) {
+        m_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const sockaddr_un address = AddressOf(path);
+        bound = bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                listen(m_fd, 4) == 0;
+        m_thread = std::thread([this] {
+            pollfd p{m_fd, POLLIN, 0};
+            while (!m_stop && poll(&p, 1, 5) >= 0)
+                if (p.revents & POLLIN) m_accepted.push_back(accept(m_fd, nullptr, nullptr));
+        });
+    }
+    ~SilentListener() {
+        m_stop = true;
+        m_thread.join();
+        for (int fd : m_accepted) close(fd);
+        close(m_fd);
+        unlink(m_path.c_str());
+    }
+    bool bound = false;
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::vector<int> m_accepted; // held open, never read or answered
+    std::thread m_thread;
+};
+
+TEST(RelayChannel, TheAcknowledgementHasFiveSecondsUnlessSetOtherwise) {
+    EXPECT_EQ(quill::relay::kAckLimit, 5000ms);
+}
+
+TEST(RelayChannel, ASilentIdeIsLeftForTheNextEndpointAfterTheTimeLimit) {
+    const auto folder = quill::relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    SilentListener silent(quill::relay::EndpointPath(*folder, 1)); // sorts before ours
+    ASSERT_TRUE(silent.bound);
+    {
+        // alone, it is an IDE that did not take the block
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(quill::relay::SendBlock(quill::relay::MakeBlock("x", 1), 100ms),
+                  quill::relay::SendResult::NotTaken);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 100ms);
+        EXPECT_LT(took, 3s);
+    }
+    ReceiverLoop loop;
+    ASSERT_TRUE(loop.Register());
+    auto sent = std::async(std::launch::async, [] {
+        return quill::relay::SendBlock(quill::relay::MakeBlock("next", 4), 100ms);
+    });
+    ASSERT_TRUE(loop.RunUntil([&] { return !loop.blocks.empty(); }, 3s));
+    EXPECT_EQ(Text(loop.blocks[0]), "next");
+    EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
+}
+
 TEST(RelayChannel, TwoSendersAtOnceBothArrive) {
     ReceiverLoop loop;
     ASSERT_TRUE(loop.Register());

@@ -5,7 +5,10 @@
 #include "scratch.h"
 
 #include <atomic>
+#include <filesystem>
+#include <semaphore.h>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
@@ -19,13 +22,36 @@ bool haveDosbox() {
 namespace {
 
 // DOSBox's machine runs on the wall clock, and its start-up alone waits some 0.6 s of it
-// before the first command. Under faketime its clock runs ten times as fast: the emulated
+// before the first command. Under libfaketime its clock runs ten times as fast: the emulated
 // machine still sees one consistent clock (timer, BIOS tick count and clock chip all
 // follow it), so what a program prints is unchanged, and a session starts in a tenth.
-// The session's time limit stays on the real clock (timeout runs outside faketime).
-std::string fastClock() {
-    static const bool present = onPath("faketime");
-    return present ? "faketime -m -f '+0 x10' " : "";
+// The session's time limit stays on the real clock (timeout runs outside the fake one).
+const std::string& FakeTimeLibrary() {
+    static const std::string library = [] {
+        std::error_code error;
+        for (const std::filesystem::path lib : {"/usr/lib", "/usr/lib64", "/usr/local/lib"}) {
+            if (std::filesystem::exists(lib / "faketime/libfaketimeMT.so.1", error))
+                return (lib / "faketime/libfaketimeMT.so.1").string();
+            for (const auto& entry : std::filesystem::directory_iterator(lib, error)) {
+                const std::filesystem::path candidate =
+                    entry.path() / "faketime/libfaketimeMT.so.1";
+                if (std::filesystem::exists(candidate, error)) return candidate.string();
+            }
+        }
+        return std::string();
+    }();
+    return library;
+}
+
+// libfaketime keeps a semaphore and a memory block in /dev/shm named after the process id
+// and does not remove them when the process is killed (a session whose program never
+// ends), nor always when it ends. The faketime wrapper, which does the same for its own
+// id, then refuses to start when a later wrapper gets that id, and DOSBox never runs: the
+// library is preloaded directly, and the session's script removes what an earlier process
+// of its id left, and notes the id, so that the pair is removed after the session.
+void RemoveFakeTimeState(const std::string& pid) {
+    sem_unlink(("/faketime_sem_" + pid).c_str());
+    shm_unlink(("/faketime_shm_" + pid).c_str());
 }
 
 } // namespace
@@ -62,11 +88,20 @@ std::vector<std::string> runInDosbox(const std::filesystem::path& dir,
     const std::filesystem::path home = scratchRoot() / ("dosbox-home-" + std::to_string(getpid()) +
                                                         "-" + std::to_string(++sessions));
     std::filesystem::create_directories(home);
+    const std::filesystem::path pidFile = home / "session.pid";
+    std::string script = "echo $$ > '" + pidFile.string() + "'\nexec ";
+    if (!FakeTimeLibrary().empty())
+        script = "rm -f /dev/shm/sem.faketime_sem_$$ /dev/shm/faketime_shm_$$\n" + script +
+                 "env LD_PRELOAD='" + FakeTimeLibrary() + "' FAKETIME='+0 x10' ";
+    script += "dosbox -c 'mount d \"" + dir.string() + "\"' -c d: -c 'CALL RUNALL.BAT' -c exit\n";
+    writeFile(home / "session.sh", script);
     runShell("HOME='" + home.string() +
                  "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout -s KILL " +
-                 std::to_string(timeLimitSeconds) + " " + fastClock() + "dosbox -c 'mount d \"" +
-                 dir.string() + "\"' -c d: -c 'CALL RUNALL.BAT' -c exit >/dev/null 2>&1",
+                 std::to_string(timeLimitSeconds) + " sh '" + (home / "session.sh").string() +
+                 "' >/dev/null 2>&1",
              dir);
+    const std::string pid = readFile(pidFile);
+    if (!pid.empty()) RemoveFakeTimeState(pid.substr(0, pid.find('\n')));
     std::filesystem::remove_all(home);
     std::vector<std::string> outputs;
     for (size_t i = 0; i < runs.size(); ++i) {

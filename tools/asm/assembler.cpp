@@ -6,6 +6,7 @@
 // until no label moves (at most kMaxPasses). Messages of the last pass are the
 // ones reported.
 #include "assembler_impl.h"
+#include "text/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -67,37 +68,8 @@ constexpr size_t kMaxSourceBytes = 16u << 20;
 
 // Reads a source or include file: only a regular file, at most kMaxSourceBytes. Returns
 // "" when read, else the reason it was not; `missing` tells that no such file exists.
-// A FIFO or device is never waited on: it is opened without blocking and refused.
 std::string readSource(const std::string& path, std::string& out, bool& missing) {
-    missing = false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        missing = errno == ENOENT || errno == ENOTDIR;
-        return std::strerror(errno);
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::strerror(errno);
-    if (S_ISDIR(st.st_mode)) return "it is a folder";
-    if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-    if (uint64_t(st.st_size) > kMaxSourceBytes) return "file too large";
-    out.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) return "it is not a regular file";
-            return std::strerror(errno);
-        }
-        if (n == 0) break;
-        if (out.size() + size_t(n) > kMaxSourceBytes) return "file too large"; // it grew
-        out.append(buffer, size_t(n));
-    }
-    return "";
+    return readRegularFile(path, kMaxSourceBytes, out, missing);
 }
 } // namespace
 
@@ -120,7 +92,7 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     AsmResult result;
     for (pass_ = 1; pass_ <= kMaxPasses; ++pass_) {
         runPass();
-        if (fatal_) break;
+        if (fatal_ || circular_) break;
         if (pass_ == 1 && !usedUnknown_) break;
         if (pass_ >= 2 && !changed_) break;
     }
@@ -144,7 +116,14 @@ AsmResult Assembler::run(const std::string& fileName, const std::string& text) {
     result.errors += droppedErrors_;
     result.warnings += droppedWarnings_;
     if (!result.fatal) buildModule(result);
-    if (options_.listing) result.listing = formatListing(result);
+    if (options_.listing) {
+        const ListedLine* cutAt = nullptr;
+        result.listing = formatListing(result, cutAt);
+        if (cutAt) {
+            result.messages.push_back(listingCut(*cutAt));
+            ++result.warnings;
+        }
+    }
     return result;
 }
 
@@ -158,6 +137,10 @@ void Assembler::resetPass() {
     conds_.startPass();
     symbols_.startPass();
     fatal_ = changed_ = usedUnknown_ = endSeen_ = false;
+    equates_.clear();
+    lastEquate_.clear();
+    circular_ = false;
+    sourceBytes_ = mainFile_ ? mainFile_->text.size() : 0;
     droppedErrors_ = droppedWarnings_ = 0;
     procs_.clear();
     hll_.clear();
@@ -215,6 +198,7 @@ void Assembler::runPass() {
         curLine_ = std::max(1, int(mainFile_->lines.size()));
         error("Missing END directive");
     }
+    reportCircularEquates();
     // publics must name something defined
     for (size_t i = 0; i < symbols_.publics.size(); ++i) {
         Symbol* s = symbols_.table.find(symbols_.publics[i]);
@@ -341,6 +325,7 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
         name[0] == '@' ? symbols_.table.find(scopedName(name, false)) : symbols_.table.find(name);
     if (!s || s->kind == SymKind::None || s->definedPass == 0) {
         unknown = forward = true;
+        if (equateReads_ && s) equateReads_->push_back({s, true});
         if (pass_ == 1)
             usedUnknown_ = true;
         else if (looksLikeHex(name))
@@ -354,6 +339,7 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
         forward = true;
         if (pass_ == 1) usedUnknown_ = true;
     }
+    if (equateReads_) equateReads_->push_back({s, s->definedPass != pass_});
     if (options_.crossReference) {
         size_t i = size_t(s->id);
         if (listing_.references.size() <= i) listing_.references.resize(i + 1);
@@ -361,6 +347,72 @@ Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown
             listing_.references[i].push_back(curLine_);
     }
     return s;
+}
+
+// A numeric EQU or = definition: what it read. A symbol read before this pass defined it
+// gets its last definition of the pass, known when the pass ends.
+void Assembler::noteEquate(Symbol& s, const std::vector<std::pair<Symbol*, bool>>& reads) {
+    Equate e{&s, curFile_, curLine_, {}, {}};
+    for (const auto& [read, forward] : reads) {
+        if (forward) {
+            e.ahead.push_back(read);
+        } else if (auto it = lastEquate_.find(read); it != lastEquate_.end()) {
+            e.earlier.push_back(it->second);
+        }
+    }
+    lastEquate_[&s] = int(equates_.size());
+    equates_.push_back(std::move(e));
+}
+
+// Definitions that lead back to themselves (a EQU b, b EQU a) have no value: each circle
+// is an error on the line of its first definition, naming its symbols in order.
+void Assembler::reportCircularEquates() {
+    const size_t n = equates_.size();
+    std::vector<std::vector<int>> next(n);
+    for (size_t i = 0; i < n; ++i) {
+        next[i] = equates_[i].earlier;
+        for (Symbol* s : equates_[i].ahead)
+            if (auto it = lastEquate_.find(s); it != lastEquate_.end())
+                next[i].push_back(it->second);
+    }
+    // depth-first, without recursion: 0 not seen, 1 on the path, 2 done
+    std::vector<char> state(n, 0);
+    std::vector<std::pair<int, size_t>> path;
+    for (size_t root = 0; root < n; ++root) {
+        if (state[root]) continue;
+        path.push_back({int(root), 0});
+        state[root] = 1;
+        while (!path.empty()) {
+            auto& [node, edge] = path.back();
+            if (edge == next[size_t(node)].size()) {
+                state[size_t(node)] = 2;
+                path.pop_back();
+                continue;
+            }
+            int to = next[size_t(node)][edge++];
+            if (state[size_t(to)] == 0) {
+                state[size_t(to)] = 1;
+                path.push_back({to, 0});
+            } else if (state[size_t(to)] == 1) {
+                size_t from = path.size();
+                while (path[from - 1].first != to) --from;
+                --from;
+                std::string circle;
+                for (size_t k = from; k < path.size(); ++k)
+                    circle += equates_[size_t(path[k].first)].symbol->name + " -> ";
+                circle += equates_[size_t(to)].symbol->name;
+                const SourceFile* file = curFile_;
+                int line = curLine_;
+                curFile_ = equates_[size_t(to)].file;
+                curLine_ = equates_[size_t(to)].line;
+                lineHadError_ = false;
+                error("Circular definition: " + circle);
+                circular_ = true;
+                curFile_ = file;
+                curLine_ = line;
+            }
+        }
+    }
 }
 
 Value Assembler::evaluate(const std::vector<Token>& t, size_t& p) {

@@ -17,9 +17,17 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quill::asm86 {
+
+// The source and include text one pass reads, and the listing: bounded so that a file
+// included again and again cannot take all memory.
+constexpr size_t kMaxSourceTextBytes = size_t(64) << 20;
+constexpr size_t kMaxListingBytes = size_t(64) << 20;
+// The warning a listing cut at kMaxListingBytes ends with.
+Message listingCut(const ListedLine& l);
 
 struct SourceFile {
     std::string name;    // as shown in messages
@@ -109,7 +117,8 @@ private:
     void beginListedLine(const std::string& line);
     void endListedLine();
     void listingControl(ListedLine& l, const std::vector<Token>& words);
-    std::string formatListing(const AsmResult& result) const;
+    // `cutAt`: the line where the listing stopped at its bound, else null
+    std::string formatListing(const AsmResult& result, const ListedLine*& cutAt) const;
     // ----- sources, messages, expressions (assembler.cpp)
     // Null when the file cannot be read; `problem` then says why, unless it is missing.
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
@@ -282,6 +291,22 @@ private:
     std::string changedName_;
     bool usedUnknown_ = false;
     bool endSeen_ = false;
+    // The numeric EQU and = definitions of this pass and the symbols their values read,
+    // to find definitions that lead back to themselves.
+    struct Equate {
+        Symbol* symbol;
+        const SourceFile* file;
+        int line;
+        std::vector<int> earlier;   // definitions of this pass it read
+        std::vector<Symbol*> ahead; // symbols it read before their definition
+    };
+    std::vector<Equate> equates_;
+    std::unordered_map<const Symbol*, int> lastEquate_;            // the symbol's latest definition
+    std::vector<std::pair<Symbol*, bool>>* equateReads_ = nullptr; // with `forward`
+    bool circular_ = false;  // a circle was reported: no further pass can settle it
+    size_t sourceBytes_ = 0; // source text entered this pass: main file and includes
+    void noteEquate(Symbol& s, const std::vector<std::pair<Symbol*, bool>>& reads);
+    void reportCircularEquates();
     struct ProcEntry {
         Symbol* symbol;
         int type;

@@ -75,8 +75,9 @@ enum class Op { None, Or, Xor, And, Eq, Ne, Lt, Le, Gt, Ge, Add, Sub, Mul, Div, 
 
 class Parser {
 public:
-    Parser(ExprContext& ctx, const std::vector<Token>& toks, size_t& pos, int depth)
-        : ctx_(ctx), t_(toks), pos_(pos), depth_(depth) {}
+    Parser(ExprContext& ctx, const std::vector<Token>& toks, size_t& pos, int depth,
+           const Parser* outer = nullptr, const Symbol* expanding = nullptr)
+        : ctx_(ctx), t_(toks), pos_(pos), depth_(depth), outer_(outer), expanding_(expanding) {}
 
     Value parse() { return orExpr(); }
     Value single() { return primary(); }
@@ -86,6 +87,8 @@ private:
     const std::vector<Token>& t_;
     size_t& pos_;
     int depth_;
+    const Parser* outer_;     // the parser whose text equate this one reads
+    const Symbol* expanding_; // that text equate
     int nest_ = 0;
     int unary_ = 0; // depth of prefix-operator recursion (- NOT OFFSET ...)
 
@@ -829,11 +832,19 @@ private:
             }
             return v;
         case SymKind::Text: {
+            // a text equate that leads back to itself: name the whole circle
+            for (const Parser* q = this; q && q->expanding_; q = q->outer_) {
+                if (q->expanding_ != s) continue;
+                std::string circle = s->name;
+                for (const Parser* r = this; r != q->outer_; r = r->outer_)
+                    circle = r->expanding_->name + " -> " + circle;
+                return fail("Circular definition: " + circle);
+            }
             if (depth_ > 16) return fail("Text equate nested too deeply: " + std::string(tk.text));
             std::vector<Token> sub;
             tokenize(s->text, sub);
             size_t p = 0;
-            Parser inner(ctx_, sub, p, depth_ + 1);
+            Parser inner(ctx_, sub, p, depth_ + 1, this, s);
             Value r = inner.parse();
             if (sub[p].kind != Tok::End && !r.bad) return fail("Bad text equate: " + s->name);
             mergeFlags(r, v);

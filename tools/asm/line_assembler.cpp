@@ -117,6 +117,56 @@ std::string trim(const std::string& s) {
     return s.substr(a, b - a + 1);
 }
 
+bool isPrefixByte(uint8_t b) {
+    switch (b) {
+    case 0x26:
+    case 0x2E:
+    case 0x36:
+    case 0x3E:
+    case 0x64:
+    case 0x65:
+    case 0x66:
+    case 0x67:
+    case 0xF0:
+    case 0xF2:
+    case 0xF3:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The last operand as typed, when it is a bare hex number.
+bool typedImmediate(const std::string& operands, uint32_t& value) {
+    size_t comma = operands.rfind(',');
+    return comma != std::string::npos && parseHex(trim(operands.substr(comma + 1)), value);
+}
+
+// The forms the classic line assembler picks where the instruction has two: a
+// register-to-register operation with the direction bit clear (the first operand in
+// r/m: MOV AX,BX = 89 D8), and a word immediate typed with four
+// digits above 7F kept as a word (ADD BX,FF80 = 81 C3 80 FF).
+void classicForms(std::vector<uint8_t>& bytes, const std::string& operands) {
+    size_t at = 0;
+    while (at < bytes.size() && isPrefixByte(bytes[at])) ++at;
+    if (at + 2 > bytes.size()) return;
+    uint8_t& op = bytes[at];
+    uint8_t& modrm = bytes[at + 1];
+    const bool registers = (modrm >> 6) == 3;
+    auto swapFields = [&] { modrm = uint8_t(0xC0 | ((modrm & 7) << 3) | ((modrm >> 3) & 7)); };
+    const bool aluToRegister = op < 0x40 && (op & 7) >= 2 && (op & 7) <= 3;
+    if (registers && at + 2 == bytes.size() && (aluToRegister || op == 0x8A || op == 0x8B)) {
+        op = uint8_t(op - 2);
+        swapFields();
+    } else if (op == 0x83 && at == 0) {
+        uint32_t typed = 0;
+        if (typedImmediate(operands, typed) && typed > 0x7F && typed <= 0xFFFF) {
+            op = 0x81;
+            bytes.push_back(uint8_t(typed >> 8));
+        }
+    }
+}
+
 } // namespace
 
 LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offset, LineCpu cpu) {
@@ -162,7 +212,9 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
     std::string body =
         mnemonic + (operands.empty() ? "" : " " + hexToAssembler(directMemory(operands)));
     if (mnemonic == "DB" || mnemonic == "DW" || mnemonic == "DD")
-        body = mnemonic + " " + hexToAssembler(trim(text.substr(space)));
+        body =
+            mnemonic + " " +
+            hexToAssembler(space == std::string::npos ? std::string() : trim(text.substr(space)));
 
     const char* directive = cpu == LineCpu::I386 ? ".486\n" : cpu == LineCpu::I186 ? ".186\n" : "";
     std::string source = directive + farSegment +
@@ -219,7 +271,10 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
         // except relative targets, which cannot take memory operands.
         r.bytes.push_back(uint8_t(prefix));
     }
-    r.bytes.insert(r.bytes.end(), bytes.begin() + offset, bytes.end());
+    std::vector<uint8_t> instruction(bytes.begin() + offset, bytes.end());
+    if (mnemonic != "DB" && mnemonic != "DW" && mnemonic != "DD")
+        classicForms(instruction, operands);
+    r.bytes.insert(r.bytes.end(), instruction.begin(), instruction.end());
     r.ok = true;
     return r;
 }

@@ -184,9 +184,13 @@ void Assembler::endListedLine() {
     if (to > s.data.bytes.size()) { // reserved space past the last written byte
         l.bytes.assign(to - from, 0);
         l.written.assign(to - from, 0);
-        size_t have = from < s.data.bytes.size() ? s.data.bytes.size() - from : 0;
-        std::copy_n(s.data.bytes.begin() + long(from), have, l.bytes.begin());
-        std::copy_n(s.data.written.begin() + long(from), have, l.written.begin());
+        // nothing to copy when the line starts past the written bytes (or none were
+        // written yet): no iterator is moved past their end
+        if (from < s.data.bytes.size()) {
+            size_t have = s.data.bytes.size() - from;
+            std::copy_n(s.data.bytes.begin() + long(from), have, l.bytes.begin());
+            std::copy_n(s.data.written.begin() + long(from), have, l.written.begin());
+        }
     } else {
         l.bytes.assign(s.data.bytes.begin() + long(from), s.data.bytes.begin() + long(to));
         l.written.assign(s.data.written.begin() + long(from), s.data.written.begin() + long(to));
@@ -202,7 +206,14 @@ void Assembler::endListedLine() {
     }
 }
 
-std::string Assembler::formatListing(const AsmResult& result) const {
+Message listingCut(const ListedLine& l) {
+    return {Severity::Warning, l.file ? l.file->name : std::string(), std::max(l.line, 1),
+            "Listing too large: the lines from here on are left out (more than " +
+                std::to_string(kMaxListingBytes >> 20) + " MB)"};
+}
+
+std::string Assembler::formatListing(const AsmResult& result, const ListedLine*& cutAt) const {
+    cutAt = nullptr;
     std::string out;
     std::string source = mainFile_ ? mainFile_->name : std::string();
     out += std::string(kTranslatorName) + "    Listing of " + source + "\n\n";
@@ -210,6 +221,11 @@ std::string Assembler::formatListing(const AsmResult& result) const {
     size_t listedMessages = 0;
     char buf[64];
     for (const ListedLine& l : listing_.lines) {
+        if (out.size() > kMaxListingBytes) { // the rest is left out, and that is said
+            cutAt = &l;
+            out += formatMessage(listingCut(l)) + "\n";
+            break;
+        }
         bool hasBytes = !l.bytes.empty();
         bool message = l.endMessage > l.firstMessage;
         bool expansionShown =

@@ -398,9 +398,12 @@ void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<T
     bool angle = rest.size() >= 2 && rest.front() == '<' && rest.back() == '>';
     bool ok = false;
     Value v;
+    std::vector<std::pair<Symbol*, bool>> reads;
     if (!angle && t[p].kind != Tok::End) {
         size_t q = p;
+        equateReads_ = &reads;
         v = evaluateQuiet(t, q, ok);
+        equateReads_ = nullptr;
         ok = ok && t[q].kind == Tok::End && !v.isReg() && !v.hasAddressRegs() && v.sreg < 0 &&
              !v.sized;
     }
@@ -435,6 +438,7 @@ void Assembler::dirEqu(const Token& name, const std::string& line, std::vector<T
         s.length = v.length;
     } else {
         s.kind = SymKind::Number;
+        noteEquate(s, reads);
     }
     s.redefinable = false;
     int segIdx = v.rel == Value::Rel::Segment ? v.relIndex : -1;
@@ -453,12 +457,16 @@ void Assembler::dirAssign(const Token& name, std::vector<Token>& t, size_t p) {
         error("Symbol already defined: " + s.name);
         return;
     }
+    std::vector<std::pair<Symbol*, bool>> reads;
+    equateReads_ = &reads;
     Value v = evaluate(t, p);
+    equateReads_ = nullptr;
     if (!expectEnd(t, p)) return;
     if (!v.isImm() || v.base != Value::Base::None || v.rel == Value::Rel::Extern) {
         if (!v.bad) error("Constant expected for '='");
         return;
     }
+    noteEquate(s, reads);
     s.kind = SymKind::Number;
     s.redefinable = true;
     s.segment = v.rel == Value::Rel::Segment ? v.relIndex : -1;
@@ -651,6 +659,14 @@ void Assembler::dirInclude(const std::string& line, std::vector<Token>& t, size_
                 return;
             }
             if (f) {
+                // every INCLUDE enters its whole text again: the total is bounded too
+                sourceBytes_ += f->text.size();
+                if (sourceBytes_ > kMaxSourceTextBytes) {
+                    fatal("Cannot include " + name + ": more than " +
+                          std::to_string(kMaxSourceTextBytes >> 20) +
+                          " MB of source text in one pass");
+                    return;
+                }
                 Frame fr;
                 fr.file = f;
                 frames_.push_back(std::move(fr));

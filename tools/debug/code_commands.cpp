@@ -21,8 +21,12 @@ void Session::assemble(Cursor& c) {
         if (!input_.read(prompt, line)) break;
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos) break;
-        asm86::LineResult r =
-            asm86::assembleLine(line, nextAssemble_.segment, nextAssemble_.offset, cpu);
+        asm86::LineResult r;
+        try {
+            r = asm86::assembleLine(line, nextAssemble_.segment, nextAssemble_.offset, cpu);
+        } catch (const std::exception&) { // a line the assembler cannot take is an error too
+            r.ok = false;
+        }
         if (!r.ok) {
             print(std::string(prompt.size() + first, ' ') + "^ Error\n");
             continue;

@@ -103,11 +103,17 @@ Address Cursor::labelOrOffset(uint16_t segment) {
     std::string name = asciiUpper(line_.substr(start, end - start));
     bool allHex = !name.empty();
     for (char c : name) allHex = allHex && isHex(c);
-    if (!name.empty() && (forcedName || !allHex) && labels_) {
+    if (!name.empty() && (forcedName || !allHex) && (labels_ || registers_)) {
         Address at;
-        if (labels_(name, at)) {
+        uint16_t value = 0;
+        bool found = labels_ && labels_(name, at);
+        if (!found && !forcedName && registers_ && registers_(name, value)) {
+            at = {segment, value};
+            found = true;
+        }
+        if (found) {
             pos_ = end;
-            // label+n, label-n: a place inside a variable or past a label.
+            // label+n, label-n: a place inside a variable or past a label (or SP-6).
             if (pos_ < line_.size() && (line_[pos_] == '+' || line_[pos_] == '-')) {
                 bool plus = line_[pos_++] == '+';
                 uint32_t n = number(0xFFFF);

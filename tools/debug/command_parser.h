@@ -36,6 +36,8 @@ public:
 
     Cursor(const std::string& line, size_t start, SegmentLookup segments, LabelLookup labels)
         : line_(line), pos_(start), segments_(std::move(segments)), labels_(std::move(labels)) {}
+    // Word registers and IP as offsets (SS:SP-6), after the labels.
+    void setRegisters(SegmentLookup registers) { registers_ = std::move(registers); }
 
     // Blanks and commas separate arguments.
     void skipBlanks();
@@ -68,6 +70,7 @@ private:
     size_t pos_;
     SegmentLookup segments_;
     LabelLookup labels_;
+    SegmentLookup registers_;
 };
 
 } // namespace quill::debug

@@ -48,7 +48,8 @@ std::string instructionLine(const quill::dosrun::Memory& memory, uint16_t segmen
     std::string s = hex4(segment) + ":" + hex4(offset) + " ";
     std::string code;
     for (int i = 0; i < in.length; ++i) code += hex2(memory.readAt(segment, uint16_t(offset + i)));
-    if (code.size() < 14) code.resize(14, ' ');
+    // The mnemonic column starts at the 15th character; a longer instruction keeps a blank.
+    code.resize(std::max<size_t>(code.size() + 1, 14), ' ');
     return s + code + in.text();
 }
 

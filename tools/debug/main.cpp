@@ -1,6 +1,8 @@
 // debug: loads a DOS program into the runner's machine and lets the user look at and
 // step through it with the commands of the classic DOS debugger.
 
+#include "dap/adapter.h"
+#include "dap/terminal_handoff.h"
 #include "session.h"
 
 #include <cstdlib>
@@ -12,10 +14,13 @@ namespace {
 
 const char kUsage[] =
     "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
+    "       debug --dap\n"
     "       debug --help | --version\n"
     "Commands are read from standard input; ? lists them.\n"
     "With program.dbg beside the program (tlink /v), U shows the source lines and the\n"
-    "program's labels and variables serve as addresses (#name for a name like ADD).\n";
+    "program's labels and variables serve as addresses (#name for a name like ADD).\n"
+    "With --dap the debugger speaks the Debug Adapter Protocol on standard input and\n"
+    "output instead.\n";
 
 } // namespace
 
@@ -32,6 +37,16 @@ int main(int argc, char** argv) {
         if (opt == "--help") {
             std::cout << kUsage;
             return 0;
+        }
+        if (opt == "--dap-terminal" && i + 1 < argc) // started by the adapter's client
+            return quill::dap::TerminalHandoff::serve(argv[i + 1]);
+        if (opt == "--dap") {
+            if (argc > 2) {
+                std::cerr << "debug: --dap takes no other arguments (launch names the program)\n";
+                return 2;
+            }
+            quill::dap::Adapter adapter(0, 1);
+            return adapter.run();
         }
         if (opt == "--version") {
             std::cout << "debug (Quill) " QUILL_VERSION "\n";

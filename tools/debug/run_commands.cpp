@@ -13,7 +13,49 @@ namespace {
 
 constexpr int kMaxBreakpoints = 10;
 
+// A load of SS holds off the single-step trap as it holds off interrupts: the
+// instruction after it runs in the same step (it is meant to set SP).
+bool loadsSs(Memory& memory, uint16_t cs, uint16_t ip) {
+    for (int prefixes = 0; prefixes < 15; ++prefixes, ++ip) {
+        uint8_t op = memory.readAt(cs, ip);
+        switch (op) {
+        case 0x26:
+        case 0x2E:
+        case 0x36:
+        case 0x3E:
+        case 0x64:
+        case 0x65:
+        case 0x66:
+        case 0x67:
+        case 0xF0:
+        case 0xF2:
+        case 0xF3:
+            continue;
+        case 0x17:
+            return true;
+        case 0x8E:
+            return ((memory.readAt(cs, uint16_t(ip + 1)) >> 3) & 7) == SS;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+void Session::leaveTrapFrame() {
+    // The single-step interrupt pushes FLAGS (TF still set), CS and IP on the
+    // program's stack; the debugger takes them back, and the words stay below SP.
+    Cpu& cpu = machine_.cpu();
+    uint16_t ss = cpu.seg(SS), sp = cpu.reg16(SP);
+    const uint16_t words[3] = {cpu.ip(), cpu.seg(CS), uint16_t(cpu.flags() | flag::TF)};
+    for (int i = 0; i < 6; ++i) {
+        uint16_t at = uint16_t(sp - 6 + i);
+        machine_.memory().writeAt(ss, at, uint8_t(words[i / 2] >> (i % 2 * 8)));
+        cpu.memoryChanged(Memory::linear(ss, at), 1);
+    }
+}
 
 uint32_t Session::here() {
     Cpu& cpu = machine_.cpu();
@@ -58,6 +100,7 @@ Session::Outcome Session::report(Stop why) {
         cpu.resume();
         return Outcome::Failed;
     case Stop::Interrupted:
+        if (Terminal::terminationSignal().load()) return Outcome::Failed; // the session ends
         print("^C\n");
         return Outcome::Stopped;
     default:
@@ -146,11 +189,19 @@ Session::Outcome Session::singleStep(bool proceed) {
             bool zero = cpu.flags() & flag::ZF;
             bool ends = compares && (in.mnemonic.starts_with("REPNZ") ? zero : !zero);
             if (!ends) cpu.setIp(start);
+            leaveTrapFrame();
             return Outcome::Stopped;
         }
     }
+    bool holdsTrap = loadsSs(memory, cpu.seg(CS), cpu.ip());
     Stop why = machine_.step();
     if (why != Stop::Running && why != Stop::Limit) return report(why);
+    while (holdsTrap) {
+        holdsTrap = loadsSs(memory, cpu.seg(CS), cpu.ip());
+        why = machine_.step();
+        if (why != Stop::Running && why != Stop::Limit) return report(why);
+    }
+    leaveTrapFrame();
     return Outcome::Stopped;
 }
 

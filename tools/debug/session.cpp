@@ -2,12 +2,18 @@
 #include "text/ascii.h"
 
 #include "display.h"
+#include "dos/files.h"
 #include "dos/program_file.h"
+#include "host/confined_open.h"
 #include "register_names.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <fcntl.h>
 #include <fstream>
+#include <unistd.h>
 
 namespace quill::debug {
 
@@ -52,7 +58,7 @@ void Session::error(size_t column) {
 
 Cursor Session::cursor(const std::string& line, size_t start) {
     Cpu& cpu = machine_.cpu();
-    return Cursor(
+    Cursor c(
         line, start,
         [&cpu](const std::string& name, uint16_t& value) {
             for (const RegisterName& r : kRegisters)
@@ -63,6 +69,15 @@ Cursor Session::cursor(const std::string& line, size_t start) {
             return false;
         },
         [this](const std::string& name, Address& at) { return symbols_.find(name, at); });
+    c.setRegisters([&cpu](const std::string& name, uint16_t& value) {
+        for (const RegisterName& r : kRegisters)
+            if (name == r.name && (r.reg >= 0 || r.reg == kIpRegister)) {
+                value = r.reg >= 0 ? cpu.reg16(r.reg) : cpu.ip();
+                return true;
+            }
+        return false;
+    });
+    return c;
 }
 
 void Session::resetRegisters() {
@@ -106,15 +121,22 @@ bool Session::load() {
 void Session::start(const std::string& program, const std::vector<std::string>& arguments) {
     program_ = program;
     arguments_ = arguments;
+    folder_ = program_.parent_path().empty() ? fs::path(".") : program_.parent_path();
     load();
 }
 
 int Session::run() {
     std::string line;
-    while (input_.read("-", line)) {
+    while (!quill::dosrun::Terminal::terminationSignal().load() && input_.read("-", line)) {
         if (!command(line)) break;
     }
     machine_.terminal().flush();
+    // SIGTERM and SIGHUP end the session, in a command or at the prompt, with the
+    // terminal as it was found.
+    if (const int sig = quill::dosrun::Terminal::terminationSignal().load()) {
+        machine_.terminal().restore();
+        return 128 + sig;
+    }
     return 0;
 }
 
@@ -150,10 +172,15 @@ bool Session::command(const std::string& line) {
         case 'I':
             input(args);
             break;
-        case 'L':
+        case 'L': {
             args.expectEnd();
-            load();
+            std::string problem;
+            if (!programInFolder(problem))
+                print(problem + "\n");
+            else
+                load();
             break;
+        }
         case 'M':
             move(args);
             break;
@@ -194,6 +221,8 @@ bool Session::command(const std::string& line) {
         }
     } catch (const BadInput& bad) {
         error(bad.column);
+    } catch (const std::exception&) {
+        error(at); // whatever else a line does wrong, the session goes on
     }
     machine_.terminal().flush();
     return true;
@@ -240,8 +269,57 @@ void Session::name(Cursor& c) {
         i = end == std::string::npos ? rest.size() : end;
     }
     if (words.empty()) c.fail();
-    program_ = words[0];
+    // A DOS name in the program's folder: C: or no drive, backslashes or slashes, never
+    // an absolute name, "..", or a device (NUL, CON, ...), which would be host files here.
+    std::string dosName = words[0];
+    if (dosName.size() >= 2 && dosName[1] == ':') {
+        if (std::toupper(static_cast<unsigned char>(dosName[0])) != 'C') {
+            print("Access denied\n");
+            return;
+        }
+        dosName = dosName.substr(2);
+    }
+    for (char& ch : dosName)
+        if (ch == '\\') ch = '/';
+    bool denied = dosName.empty() || dosName[0] == '/' ||
+                  quill::dosrun::deviceNamed(dosName) != quill::dosrun::Device::None;
+    for (const auto& part : fs::path(dosName)) denied = denied || part == "..";
+    if (denied) {
+        print("Access denied\n");
+        return;
+    }
+    program_ = folder_ / dosName;
     arguments_.assign(words.begin() + 1, words.end());
+}
+
+// The name below the folder as parts, the last found whatever its case (DOS names are
+// case-blind); false with the message when the name leaves the folder (a link out).
+bool Session::programInFolder(std::string& problem) const {
+    std::error_code ec;
+    fs::path relative = program_.lexically_relative(folder_);
+    std::vector<std::string> parts;
+    for (const auto& part : relative) parts.push_back(part.string());
+    if (relative.empty() || parts.empty() || parts[0] == "..") {
+        problem = "Access denied";
+        return false;
+    }
+    const int root = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        problem = "File not found";
+        return false;
+    }
+    const int fd = quill::dosrun::openBelow(root, parts, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int error = errno;
+    ::close(root);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (error == EXDEV || error == ELOOP) {
+        problem = "Access denied";
+        return false;
+    }
+    return true; // not there: the load says so, in its own words
 }
 
 void Session::write() {
@@ -256,10 +334,65 @@ void Session::write() {
     }
     Cpu& cpu = machine_.cpu();
     uint32_t size = (uint32_t(cpu.reg16(BX)) << 16) | cpu.reg16(CX);
-    std::ofstream out(program_, std::ios::binary | std::ios::trunc);
-    uint32_t base = Memory::linear(cpu.seg(CS), 0x100);
-    for (uint32_t i = 0; i < size && out; ++i) out.put(char(machine_.memory().read8(base + i)));
-    if (!out) {
+    constexpr uint32_t kMaxWrite = 1u << 20; // more than conventional memory holds
+    if (size > kMaxWrite) {
+        print("Write error: more than 1 MB (BX:CX)\n");
+        return;
+    }
+    std::string problem;
+    if (!programInFolder(problem)) { // a link that leads out of the folder
+        print(problem + "\n");
+        return;
+    }
+    // Below the program's folder only, never through a link out, into a new file beside
+    // the old one that is renamed over it once complete: a failed write leaves the old.
+    std::vector<std::string> parts;
+    for (const auto& part : program_.lexically_relative(folder_)) parts.push_back(part.string());
+    if (parts.empty() || parts[0] == ".." ||
+        quill::dosrun::deviceNamed(parts.back()) != quill::dosrun::Device::None) {
+        print("Access denied\n");
+        return;
+    }
+    const int root = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = root < 0 ? -1 : quill::dosrun::openParentBelow(root, parts);
+    if (root >= 0) ::close(root);
+    if (parent < 0) {
+        print(errno == EXDEV || errno == ELOOP ? "Access denied\n" : "Write error\n");
+        return;
+    }
+    std::string name = parts.back();
+    {
+        // an existing file of the name in another case is the one replaced
+        std::vector<std::string> names;
+        std::vector<std::string> folder(parts.begin(), parts.end() - 1);
+        const int top = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (top >= 0 && quill::dosrun::listBelow(top, folder, names))
+            for (const std::string& n : names)
+                if (asciiUpper(n) == asciiUpper(name)) name = n;
+        if (top >= 0) ::close(top);
+    }
+    std::vector<uint8_t> bytes(size);
+    const uint32_t base = Memory::linear(cpu.seg(CS), 0x100);
+    for (uint32_t i = 0; i < size; ++i) bytes[i] = machine_.memory().read8(base + i);
+    const std::string temporary = "." + name + ".writing";
+    bool ok = false;
+    const int fd = ::openat(parent, temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ok = true;
+        for (size_t done = 0; ok && done < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) done += size_t(n);
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::renameat(parent, temporary.c_str(), parent, name.c_str()) == 0;
+        if (!ok) ::unlinkat(parent, temporary.c_str(), 0);
+    }
+    ::close(parent);
+    if (!ok) {
         print("Write error\n");
         return;
     }

@@ -27,9 +27,16 @@ public:
     void start(const std::string& program, const std::vector<std::string>& arguments);
     // Reads and runs commands until Q or the end of input; returns the exit code.
     int run();
+    // Runs one command line; false for Q. Its text goes to the machine's terminal.
+    bool command(const std::string& line);
+
+    // For a front end that drives the same machine (the debug adapter).
+    quill::dosrun::Machine& machine() { return machine_; }
+    const ProgramSymbols& symbols() const { return symbols_; }
+    const std::filesystem::path& program() const { return program_; }
+    bool loaded() const { return loaded_; }
 
 private:
-    bool command(const std::string& line); // false: quit
     void print(const std::string& text);
     void error(size_t column);
     Cursor cursor(const std::string& line, size_t start);
@@ -61,6 +68,7 @@ private:
     Outcome runTo(const std::vector<uint32_t>& breakpoints);
     Outcome singleStep(bool proceed);
     Outcome report(quill::dosrun::Stop why);
+    void leaveTrapFrame();
     uint32_t here();
 
     void writeBytes(Address at, const std::vector<uint8_t>& bytes);
@@ -72,6 +80,9 @@ private:
     ProgramSymbols symbols_;
     std::filesystem::path program_;
     std::vector<std::string> arguments_;
+    // The program's folder, fixed by the command line: N, L and W name files in it only.
+    std::filesystem::path folder_;
+    bool programInFolder(std::string& problem) const; // program_ reachable below folder_
     bool loaded_ = false;
     bool ended_ = false;
     Address nextDump_{}, nextUnassemble_{}, nextAssemble_{};

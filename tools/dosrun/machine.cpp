@@ -15,9 +15,9 @@ namespace quill::dosrun {
 namespace fs = std::filesystem;
 
 Machine::Machine(const RunOptions& options)
-    : options_(options), cpu_(memory_, options.cpu), terminal_(options.inputFd, options.outputFd),
-      codepage_(options.codepage), video_(memory_, terminal_, codepage_), keyboard_(terminal_),
-      clock_(memory_),
+    : options_(options), cpu_(memory_, options.cpu),
+      terminal_(options.inputFd, options.outputFd, options.typedInput), codepage_(options.codepage),
+      video_(memory_, terminal_, codepage_), keyboard_(terminal_), clock_(memory_),
       system_(video_, terminal_, [this](std::chrono::microseconds span) { wait(span); }),
       ports_([this](const std::string& t) { note(t); }), pit_([this] { speakerTone(); }),
       vgaPorts_(memory_) {
@@ -27,6 +27,7 @@ Machine::Machine(const RunOptions& options)
     attachDevices();
     video_.attachColours(vgaPorts_);
     video_.setNote([this](const std::string& t) { note(t); });
+    video_.setWork([this](uint64_t units) { return work(units); });
     keyboard_.setCodepage(&codepage_);
     keyboard_.setRefresh([this] { video_.refresh(); });
     if (terminal_.inputIsTerminal()) {
@@ -39,6 +40,7 @@ Machine::Machine(const RunOptions& options)
     keyboard_.setIdle([this] {
         video_.refresh();
         terminal_.flush();
+        if (idleHook_) idleHook_();
         if (breakRequested()) {
             cpu_.stop(Stop::Interrupted);
             return false;
@@ -58,6 +60,7 @@ Machine::~Machine() {
 
 void Machine::note(const std::string& text) {
     terminal_.flush();
+    if (options_.noteSink) return options_.noteSink(text);
     // While the terminal is raw a line feed does not return the carriage.
     std::fprintf(stderr, "dosrun: %s%s", text.c_str(), isatty(2) ? "\r\n" : "\n");
     std::fflush(stderr);
@@ -181,9 +184,16 @@ Stop Machine::advance(uint64_t limit) {
             if (executed_ - first >= limit) return Stop::Limit;
             slice = std::min<uint64_t>(slice, limit - (executed_ - first));
         }
+        if (options_.maxInstructions) { // the whole session's bound, when one is given
+            if (executed_ + waited_ >= options_.maxInstructions) return Stop::Limit;
+            slice = std::min<uint64_t>(slice, options_.maxInstructions - executed_ - waited_);
+        }
         executed_ += cpu_.run(slice);
-        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted) {
+        // SIGTERM and SIGHUP end the run too; the caller ends itself after them.
+        if (breakRequested() || cpu_.stopReason() == Stop::Interrupted ||
+            Terminal::terminationSignal().load()) {
             Terminal::interruptRequested().store(false);
+            dos_->takeBreakInWait(); // the debugger stops at the read, to run it again
             cpu_.resume();
             return Stop::Interrupted;
         }
@@ -221,6 +231,13 @@ bool Machine::limitReached() const {
     return std::chrono::steady_clock::now() >= deadline_;
 }
 
+bool Machine::work(uint64_t units) {
+    executed_ += units;
+    if (!Terminal::terminationSignal().load() && !breakRequested() && !limitReached()) return true;
+    cpu_.stop(Stop::Limit); // the run loop looks at them between slices: end this one
+    return false;
+}
+
 void Machine::wait(std::chrono::microseconds span) {
     using namespace std::chrono;
     if (options_.maxInstructions) {
@@ -240,6 +257,7 @@ void Machine::wait(std::chrono::microseconds span) {
 }
 
 void Machine::idle(std::chrono::steady_clock::time_point& lastRefresh) {
+    if (idleHook_) idleHook_();
     if (terminal_.inputIsTerminal()) {
         keyboard_.poll();
         if (kbc_.next()) pic_.request(1);
@@ -315,7 +333,14 @@ int Machine::run() {
             Terminal::interruptRequested().store(false);
             cpu_.resume();
             bool hooked = memory_.read16(0x23 * 4 + 2) != kBiosSegment;
-            if (hooked && breaks_++ == 0) {
+            // In a DOS read, DOS shows ^C and calls the handler each time; elsewhere the
+            // second Ctrl+C ends the program, so that a runaway loop can be left.
+            const bool inRead = dos_->takeBreakInWait();
+            if (hooked && (breaks_++ == 0 || inRead)) {
+                if (inRead) {
+                    video_.streamChar('^'), video_.streamChar('C');
+                    video_.streamChar('\r'), video_.streamChar('\n');
+                }
                 cpu_.interrupt(0x23);
             } else {
                 video_.streamChar('^'), video_.streamChar('C');
@@ -414,7 +439,9 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     case 0x09:
         return keyboard_.int09(cpu, kbc_, pic_);
     case 0x10:
-        return video_.int10(cpu);
+        video_.int10(cpu);
+        (void)work(0); // a loop of long calls is looked at after each
+        return;
     case 0x11:
         return int11(cpu);
     case 0x12:
@@ -428,7 +455,9 @@ void Machine::hostCall(Cpu& cpu, uint8_t service) {
     case 0x20:
         return dos_->int20(cpu);
     case 0x21:
-        return dos_->int21(cpu);
+        dos_->int21(cpu);
+        (void)work(0);
+        return;
     case 0x23: {
         // The default Ctrl+C handler ends the program.
         video_.streamChar('^'), video_.streamChar('C');

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,10 @@ struct RunOptions {
     // find a hang by the count, need no real time to pass).
     bool sleepInWaits = true;
     int inputFd = 0, outputFd = 1;
+    // The input is a console's keys whatever inputFd is (see Terminal).
+    bool typedInput = false;
+    // Where the runner's notes go (one line each, no line end); standard error without.
+    std::function<void(const std::string&)> noteSink;
 };
 
 class Machine : public HostServices {
@@ -65,6 +70,8 @@ public:
     bool loadEmpty(const std::filesystem::path& folder, std::string& error);
     bool hasProgram() const { return dos_ != nullptr; }
     bool programEnded() const { return dos_ && dos_->exited(); }
+    // The keyboard controller has no scan code left to hand the BIOS.
+    bool keyboardControllerIdle() const { return kbc_.idle(); }
     int exitCode() const { return dos_ ? dos_->exitCode() : 0; }
     const LoadedProgram& loadedProgram() const { return loaded_; }
     Cpu& cpu() { return cpu_; }
@@ -75,8 +82,12 @@ public:
     // With the trap on, INT 3 stops the run with Stop::Breakpoint, the interrupt's
     // return address, CS and flags on the stack.
     void setInt3Trap(bool on) { int3Trap_ = on; }
+    // Called between the slices of a run and while a service waits for a key: a
+    // debugger's moment to look at the screen and hand the machine keys.
+    void setIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
     // Runs until the program stops or `limit` instructions have run (0: no limit);
-    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared.
+    // returns why it stopped. Ctrl+C gives Stop::Interrupted with the request cleared, and
+    // so do SIGTERM and SIGHUP (Terminal::terminationSignal() tells them apart).
     Stop advance(uint64_t limit);
     // Runs one instruction (a REP string instruction whole) without timer interrupts.
     Stop step();
@@ -98,6 +109,9 @@ private:
     void wait(std::chrono::microseconds span);
     // The wait's share of the limits is spent: true when the run must end now.
     bool limitReached() const;
+    // A service's work of `units` (one a character or byte), counted as instructions;
+    // false when a signal, Ctrl+C or a limit ends the run (the slice ends too).
+    bool work(uint64_t units);
     bool breakRequested();
     void attachDevices();
     void speakerTone();
@@ -129,6 +143,7 @@ private:
     int breaks_ = 0;
     LoadedProgram loaded_;
     bool int3Trap_ = false;
+    std::function<void()> idleHook_;
 };
 
 } // namespace quill::dosrun

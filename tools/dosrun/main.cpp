@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,31 +33,62 @@ const char kUsage[] =
     "  --help, --version       show this text, or the version, and end\n"
     "The exit code is the program's return code; 255 when it could not run to its end.\n";
 
-bool parseNumber(const char* text, uint64_t& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
+// Why `text` is not a limit: "" when it is one. Both limits are written alike: digits,
+// and for seconds an optional decimal part ("2", "0.25", ".5"), with nothing before or
+// after them (no blank, sign, exponent, unit or lone dot).
+std::string limitProblem(const char* text, bool decimal) {
+    if (!text) return "the number is missing";
+    if (!*text) return "the number is empty";
+    const char* p = text;
+    bool digits = false, nonZero = false;
+    auto digitRun = [&] {
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+            digits = true;
+            nonZero = nonZero || *p != '0';
+        }
+    };
+    digitRun();
+    if (decimal && *p == '.') {
+        ++p;
+        const bool before = digits;
+        digits = false;
+        digitRun();
+        if (!digits) return before ? "it ends in a dot" : "a dot is no number";
+    }
+    if (*p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (std::isspace(c)) return "it has a blank";
+        if (c == '-' || c == '+') return "it has a sign";
+        if (c == '.') return decimal ? "it has a second dot" : "it is not a whole number";
+        return "'" + std::string(1, char(c)) + "' is not a digit";
+    }
+    if (!digits) return "it is no number";
+    if (!nonZero) return "it is zero";
+    return "";
+}
+
+bool parseNumber(const char* text, uint64_t& out, std::string& why) {
+    why = limitProblem(text, false);
+    if (!why.empty()) return false;
     errno = 0;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (errno || *end || text[0] == '-') return false;
+    const unsigned long long v = std::strtoull(text, nullptr, 10);
+    if (errno) {
+        why = "it is too large";
+        return false;
+    }
     out = v;
     return true;
 }
 
-// A positive number of seconds: digits with an optional decimal part ("2", "0.25",
-// ".5"); no sign, exponent or other text.
-bool parseSeconds(const char* text, double& out) {
-    if (!text) return false;
-    const char* p = text;
-    bool digits = false;
-    while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
-    if (*p == '.') {
-        ++p;
-        while (std::isdigit(static_cast<unsigned char>(*p))) ++p, digits = true;
-    }
-    if (!digits || *p) return false;
+bool parseSeconds(const char* text, double& out, std::string& why) {
+    why = limitProblem(text, true);
+    if (!why.empty()) return false;
     errno = 0;
-    double v = std::strtod(text, nullptr);
-    if (errno || !(v > 0)) return false;
+    const double v = std::strtod(text, nullptr);
+    if (errno || !(v > 0) || !std::isfinite(v)) {
+        why = "it is too large";
+        return false;
+    }
     out = v;
     return true;
 }
@@ -106,15 +138,20 @@ int main(int argc, char** argv) {
         } else if (opt == "--stats") {
             stats = true;
         } else if (opt == "--max-instructions") {
-            if (!parseNumber(value, options.maxInstructions) || options.maxInstructions == 0) {
-                std::cerr << "dosrun: --max-instructions takes a positive number\n";
+            std::string why;
+            if (!parseNumber(value, options.maxInstructions, why)) {
+                std::cerr << "dosrun: --max-instructions takes a positive number of "
+                             "instructions, such as 1000000: "
+                          << why << "\n";
                 return 255;
             }
             ++i;
         } else if (opt == "--max-seconds") {
-            if (!parseSeconds(value, options.maxSeconds)) {
+            std::string why;
+            if (!parseSeconds(value, options.maxSeconds, why)) {
                 std::cerr << "dosrun: --max-seconds takes a positive number of seconds, "
-                             "such as 2 or 0.5\n";
+                             "such as 2 or 0.5: "
+                          << why << "\n";
                 return 255;
             }
             ++i;

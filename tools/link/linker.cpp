@@ -10,6 +10,7 @@
 #include "omf_reader.h"
 #include "program_writer.h"
 #include "symbols.h"
+#include "text/whole_file.h"
 
 #include <cctype>
 #include <filesystem>
@@ -49,13 +50,19 @@ std::filesystem::path findIgnoringCase(const std::filesystem::path& path) {
     return path;
 }
 
+// Objects and libraries are read whole: only regular files of at most kMaxObjectBytes, so a
+// device, a FIFO or a huge file named by mistake (or through a link) neither waits nor grows
+// the linker.
+constexpr size_t kMaxObjectBytes = 16u << 20;
+
 std::vector<uint8_t> readWholeFile(const std::string& path, Messages& messages) {
     std::filesystem::path found = findIgnoringCase(path);
-    std::ifstream in(found, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(found, ec))
-        messages.fatal("Unable to open file '" + path + "'");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    bool missing = false;
+    std::string why = readRegularFile(found.string(), kMaxObjectBytes, text, missing);
+    if (!why.empty())
+        messages.fatal("Unable to open file '" + path + "'" + (missing ? "" : " (" + why + ")"));
+    return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::vector<ObjectModule> readModules(const std::string& path, Messages& messages) {
@@ -71,13 +78,18 @@ std::vector<ObjectModule> readModules(const std::string& path, Messages& message
     }
 }
 
+// Thrown when an output cannot be written: the old file is then left as it was.
+struct WriteFailed {};
+
+// An output replaces the old file only when it is complete; a full disk leaves the old one.
 void writeFile(const std::string& path, const void* data, size_t size, Messages& messages) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (out) out.write(static_cast<const char*>(data), std::streamsize(size));
-    if (!out) {
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
-        messages.fatal("Unable to create file '" + path + "'");
+    std::string why = replaceFile(path, data, size);
+    if (!why.empty()) {
+        try {
+            messages.fatal("Unable to create file '" + path + "' (" + why + ")");
+        } catch (const FatalError&) {
+            throw WriteFailed{};
+        }
     }
 }
 
@@ -180,6 +192,9 @@ int runLinker(const std::vector<std::string>& args, std::ostream& out) {
         result = link(cmd, messages);
     } catch (const FatalError&) {
         result = kExitFatal;
+    } catch (const WriteFailed&) {
+        out.flush();
+        return kExitFatal; // the old program stays whole
     } catch (const std::bad_alloc&) {
         out << "Fatal: Out of memory\n";
         result = kExitFatal;

@@ -71,8 +71,12 @@ std::vector<uint8_t> writeComProgram(const ProgramImage& image, Messages& messag
         messages.error("Cannot make a .com program: it has data below 100h");
         ok = false;
     }
-    if (image.memoryEnd > kComLimit) {
-        messages.error("Cannot make a .com program: it exceeds 64K");
+    // DOS loads a .com at 100h of one 64K segment and pushes a zero word at its top.
+    if (image.memoryEnd > kComLimit - 2) {
+        messages.error("Cannot make a .com program: it takes " +
+                       std::to_string(image.memoryEnd - kComOrigin) + " bytes, more than " +
+                       std::to_string(kComLimit - kComOrigin - 2) +
+                       " (64K less the PSP and a stack word)");
         ok = false;
     }
     if (!ok) return {};

@@ -56,9 +56,12 @@ uint8_t GraphicsView::pixel(int mode, int x, int y) const {
 }
 
 uint32_t GraphicsView::rgb(int mode, int x, int y) const {
-    const uint8_t p = pixel(mode, x, y);
+    return paletteColour(mode, pixel(mode, x, y));
+}
+
+uint32_t GraphicsView::paletteColour(int mode, int p) const {
     if (mode == 0x13) {
-        const auto& c = colours_.colour(p);
+        const auto& c = colours_.colour(p & 255);
         auto scale = [](uint8_t v) { return uint32_t(v) * 255 / 63; };
         return scale(c[0]) << 16 | scale(c[1]) << 8 | scale(c[2]);
     }
@@ -67,7 +70,7 @@ uint32_t GraphicsView::rgb(int mode, int x, int y) const {
     // Palette 0: green, red, brown; palette 1: cyan, magenta, white (bright, as the
     // BIOS sets them).
     static const int kPalettes[2][3] = {{10, 12, 14}, {11, 13, 15}};
-    return kTextColour[kPalettes[palette_][p - 1]];
+    return kTextColour[kPalettes[palette_][(p - 1) % 3]];
 }
 
 std::string GraphicsView::draw(int mode, Terminal::Size size) {

@@ -31,6 +31,9 @@ public:
     // colour adapter's modes.
     void setPixel(int mode, int x, int y, uint8_t colour);
     uint8_t pixel(int mode, int x, int y) const;
+    // The 24-bit colour that pixel value `index` shows in `mode` (0..255 in 13h, 0..3
+    // in 04h/05h, 0..1 in 06h).
+    uint32_t paletteColour(int mode, int index) const;
     // INT 10h AH=0Bh: the background colour (BH=0) or the palette (BH=1) of mode 04h.
     void setCgaBackground(uint8_t colour) { background_ = colour & 15; }
     void setCgaPalette(uint8_t palette) { palette_ = palette & 1; }

@@ -59,6 +59,10 @@ public:
     // 40:1Ch), which programs read and empty themselves; without, a queue of its own.
     void useBiosBuffer(Memory* memory) { bios_ = memory; }
 
+    // A key typed by other means than the terminal (a debugger's client), taken the
+    // way a typed key is.
+    void type(uint16_t key) { deliver(key); }
+
     // Key code for one typed character (US layout).
     static uint16_t keyForChar(uint8_t ch);
 

@@ -457,6 +457,7 @@ void Video::int10(Cpu& cpu) {
         setCursor(cpu.reg8(DH), cpu.reg8(DL));
         uint16_t off = cpu.reg16(BP);
         for (unsigned n = cpu.reg16(CX); n > 0; --n) {
+            if ((n & 255) == 0 && work_ && !work_(256)) break;
             uint8_t ch = mem_.readAt(cpu.seg(ES), off++);
             uint8_t attr = withAttributes ? mem_.readAt(cpu.seg(ES), off++) : cpu.reg8(BL);
             int row = cursorRow(), col = cursorCol();

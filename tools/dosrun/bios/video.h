@@ -36,6 +36,9 @@ public:
     // The colour table of the 256-colour mode, and where notes go (one line each).
     void attachColours(VgaPorts& colours);
     void setNote(std::function<void(const std::string&)> note) { note_ = std::move(note); }
+    // Long work inside one call (a string of 64K characters) is counted with this as it
+    // goes, in characters; false: the run must end, and the call stops.
+    void setWork(std::function<bool(uint64_t)> work) { work_ = std::move(work); }
     void int10(Cpu& cpu);
     // One character of sequential output (BIOS teletype, or DOS output on a terminal).
     void streamChar(uint8_t ch);
@@ -58,6 +61,8 @@ public:
     // The screen's text, one line per row with trailing blanks removed, up to the
     // last row that holds anything.
     std::string screenText() const;
+    // The picture of the graphics modes (null until the first mode change).
+    const GraphicsView* graphics() const { return graphics_.get(); }
 
 private:
     uint8_t& cell(int row, int col, int plane) {
@@ -88,6 +93,7 @@ private:
     std::unique_ptr<GraphicsView> graphics_;
     int graphicsMode_ = -1; // the graphics mode being shown, -1 in text
     std::function<void(const std::string&)> note_;
+    std::function<bool(uint64_t)> work_;
     std::set<int> notedModes_;
     bool sizeKnown_ = false, tooSmall_ = false;
     Terminal::Size terminalSize_;

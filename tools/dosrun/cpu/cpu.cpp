@@ -80,6 +80,12 @@ template <class W> W Cpu::popW() {
 }
 
 void Cpu::interrupt(uint8_t vector) {
+    if (prefixPending_) [[unlikely]] { // Ctrl+C inside a run of prefixes: the handler's
+        prefixPending_ = false;        // code starts without their state
+        segOverride_ = -1;
+        repPrefix_ = 0;
+        op32_ = addr32_ = false;
+    }
     push16(uint16_t(liveFlags()));
     flags_ &= ~(flag::IF | flag::TF);
     push16(seg_[CS]);
@@ -314,7 +320,8 @@ template <class T> T Cpu::incdec(T a, bool dec) {
 template <class T> T Cpu::shiftLeftOnce(T v) {
     constexpr T sign = signBit<T>();
     T r = T(v << 1);
-    uint32_t f = flags_ & ~flag::Arith;
+    // AF as the adder that doubles the operand leaves it: bit 4 of the result.
+    uint32_t f = (flags_ & ~flag::Arith) | (uint32_t(r) & flag::AF);
     if (v & sign) f |= flag::CF;
     if ((r ^ v) & sign) f |= flag::OF;
     flags_ = f;
@@ -327,6 +334,13 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     if (count == 0) return v;
     constexpr unsigned msb = sizeof(T) * 8 - 1;
     constexpr T sign = signBit<T>();
+    if (op == 6 && model_ == CpuModel::I8086) {
+        // SETMO: the 8086 sets every bit, with the flags of an OR with all ones.
+        const T ones = T(~T(0));
+        flags_ &= ~(flag::CF | flag::OF | flag::AF);
+        setSzp(ones);
+        return ones;
+    }
     if (count == 1 && (op == 4 || op == 6)) return shiftLeftOnce<T>(v);
     bool cf = flags_ & flag::CF;
     T before = v;
@@ -388,8 +402,18 @@ template <class T> T Cpu::shiftGroup(int op, T v, unsigned count) {
     if (op >= 4) {
         setSzp(v);
         flags_ &= ~flag::AF;
+        if (op == 4 || op == 6) flags_ |= uint32_t(v) & flag::AF;
     }
     return v;
+}
+
+// The 8086's IMUL ends by adding the low half's sign to the high half (its test for a
+// result that fits the low half); SF, ZF, PF and AF come from that addition.
+template <class T> void Cpu::imulFlags8086(T high, T low) {
+    const T carry = T(low >> (sizeof(T) * 8 - 1));
+    const T r = T(high + carry);
+    setSzp(r);
+    setFlag(flag::AF, (high & 0x0F) + carry > 0x0F);
 }
 
 template <class T> void Cpu::mulDivGroup(int op) {
@@ -427,7 +451,8 @@ template <class T> void Cpu::mulDivGroup(int op) {
         case 4: {
             ax = uint16_t(reg8(AL) * src);
             bool high = ax >> 8;
-            setSzp(uint8_t(ax >> 8));
+            setSzp(uint8_t(ax >> 8)); // SF, ZF and PF of the high half, AF clear (8086)
+            flags_ &= ~flag::AF;
             setFlag(flag::CF, high), setFlag(flag::OF, high);
             break;
         }
@@ -435,7 +460,10 @@ template <class T> void Cpu::mulDivGroup(int op) {
             int16_t r = int16_t(int8_t(reg8(AL)) * int8_t(src));
             ax = uint16_t(r);
             bool over = r != int8_t(r);
-            setSzp(uint8_t(ax >> 8));
+            if (model_ == CpuModel::I8086)
+                imulFlags8086<uint8_t>(uint8_t(ax >> 8), uint8_t(ax));
+            else
+                setSzp(uint8_t(ax >> 8));
             setFlag(flag::CF, over), setFlag(flag::OF, over);
             break;
         }
@@ -468,6 +496,7 @@ template <class T> void Cpu::mulDivGroup(int op) {
             acc = T(r);
             dx = T(r >> bits);
             setSzp(dx);
+            flags_ &= ~flag::AF;
             setFlag(flag::CF, dx != 0), setFlag(flag::OF, dx != 0);
             break;
         }
@@ -476,7 +505,10 @@ template <class T> void Cpu::mulDivGroup(int op) {
             acc = T(r);
             dx = T(D(r) >> bits);
             bool over = r != SD(S(T(r)));
-            setSzp(dx);
+            if (model_ == CpuModel::I8086)
+                imulFlags8086<T>(dx, acc);
+            else
+                setSzp(dx);
             setFlag(flag::CF, over), setFlag(flag::OF, over);
             break;
         }
@@ -768,6 +800,8 @@ template <class W> void Cpu::execute0F() {
         regOperand<W>() = W(i);
         return;
     }
+    case 0x01:
+        return systemGroup<W>();
     case 0xB0:
         decodeModrm(), compareExchange<uint8_t>();
         return;
@@ -788,6 +822,49 @@ template <class W> void Cpu::execute0F() {
             return;
         }
         return unsupported(uint16_t(0x0F00 | op));
+    }
+}
+
+// 0F 01: SGDT, SIDT, LGDT, LIDT take 6 bytes in memory (with a word operand size
+// only 24 bits of the base count); SMSW and LMSW the low word of CR0, where LMSW can
+// set PE but not clear it, and protected mode is not run here; INVLPG has no pages
+// to drop in real mode.
+template <class W> void Cpu::systemGroup() {
+    decodeModrm();
+    const int form = regField_;
+    if (form == 5 || (mod_ == 3 && form != 4 && form != 6)) return unsupported(0x0F01);
+    const uint32_t baseMask = sizeof(W) == 4 ? 0xFFFFFFFF : 0x00FFFFFF;
+    switch (form) {
+    case 0:
+    case 1: {
+        const TableRegister& t = form == 0 ? gdtr_ : idtr_;
+        wr16(eaBase_, eaOff_, t.limit);
+        // The 386 stores the base's top byte as it is with a 32-bit operand and as 0
+        // with a 16-bit one.
+        wr32(eaBase_, uint16_t(eaOff_ + 2), t.base & baseMask);
+        return;
+    }
+    case 2:
+    case 3: {
+        TableRegister& t = form == 2 ? gdtr_ : idtr_;
+        t.limit = rd16(eaBase_, eaOff_);
+        t.base = rd32(eaBase_, uint16_t(eaOff_ + 2)) & baseMask;
+        return;
+    }
+    case 4:
+        writeRm<uint16_t>(msw_);
+        return;
+    case 6: {
+        const uint16_t v = readRm<uint16_t>();
+        msw_ = uint16_t((msw_ & ~0x000E) | (v & 0x000F) | (msw_ & 1));
+        if (msw_ & 1) {
+            faultText = "protected mode (LMSW with PE set) is not run here";
+            stop(Stop::Fault);
+        }
+        return;
+    }
+    default:
+        return; // INVLPG
     }
 }
 
@@ -852,6 +929,7 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     const bool is8086 = model_ == CpuModel::I8086;
     const bool has186 = !is8086;
     const bool has386 = model_ == CpuModel::I386;
+dispatch:
     switch (op) {
         ALU_GROUP(0)
         ALU_GROUP(1)
@@ -902,20 +980,28 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         const uint8_t old = al;
         const bool oldCf = flags_ & flag::CF;
         const bool sub = op == 0x2F;
+        const bool oldAf = flags_ & flag::AF;
         bool cf = false;
         bool af = false;
-        if ((old & 0x0F) > 9 || (flags_ & flag::AF)) {
+        uint8_t adjust = 0;
+        if ((old & 0x0F) > 9 || oldAf) {
             // From the 80286 on, the borrow out of AL - 6 sets CF even when the high
             // digit needs no adjustment (DAS of 00-05 with AF set); the 8086 leaves it.
             if (sub && al < 6 && !is8086) cf = true;
-            al = uint8_t(sub ? al - 6 : al + 6);
+            adjust = 6;
             af = true;
         }
-        if (old > 0x99 || oldCf) {
-            al = uint8_t(sub ? al - 0x60 : al + 0x60);
+        // With AF set, the 8086 takes the high digit as in need of adjustment above 9Fh,
+        // as the low digit's adjustment has already carried into it.
+        if (old > (is8086 && oldAf ? 0x9F : 0x99) || oldCf) {
+            adjust = uint8_t(adjust + 0x60);
             cf = true;
         }
+        al = uint8_t(sub ? old - adjust : old + adjust);
         setSzp(al);
+        // OF as the one addition (subtraction) of the whole adjustment leaves it.
+        const uint8_t overflow = sub ? (old ^ adjust) & (old ^ al) : ~(old ^ adjust) & (old ^ al);
+        setFlag(flag::OF, overflow & 0x80);
         setFlag(flag::AF, af);
         setFlag(flag::CF, cf);
         return;
@@ -924,6 +1010,7 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0x3F: { // AAA, AAS
         uint8_t& al = reg8(AL);
         uint8_t& ah = reg8(AH);
+        const uint8_t old = al;
         bool adjust = (al & 0x0F) > 9 || (flags_ & flag::AF);
         if (adjust) {
             if (op == 0x37) {
@@ -939,6 +1026,10 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
             }
         }
         setSzp(al);
+        // OF (with SF, ZF, PF) as AL +/- 6 leaves it.
+        const uint8_t six = adjust ? 6 : 0;
+        const uint8_t overflow = op == 0x3F ? (old ^ six) & (old ^ al) : ~(old ^ six) & (old ^ al);
+        setFlag(flag::OF, overflow & 0x80);
         al &= 0x0F;
         setFlag(flag::AF, adjust);
         setFlag(flag::CF, adjust);
@@ -1338,13 +1429,13 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     case 0xD1: {
         const uint8_t b = fetch8();
         const unsigned shiftOp = (b >> 3) & 7;
-        if (b >= 0xC0 && (shiftOp == 4 || shiftOp == 6)) {
+        if (b >= 0xC0 && (shiftOp == 4 || (shiftOp == 6 && has186))) {
             W& d = reg<W>(b & 7);
             d = shiftLeftOnce<W>(d);
             return;
         }
         decodeModrm<Plain>(b);
-        if (regField_ == 4 || regField_ == 6) {
+        if (regField_ == 4 || (regField_ == 6 && has186)) {
             writeRm<W>(shiftLeftOnce<W>(readRm<W>()));
             return;
         }
@@ -1458,7 +1549,11 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         portOutW<W>(reg16(DX), reg<W>(AX));
         return;
     case 0xF1: {
-        if (!host_ || seg_[CS] != hostSegment_) return unsupported(op);
+        if (!host_ || seg_[CS] != hostSegment_) {
+            // Outside the service stubs the 8086 takes F1 as a second LOCK.
+            if (is8086 && popCs_) return prefixed(0xF0);
+            return unsupported(op);
+        }
         uint8_t service = fetch8();
         host_->hostCall(*this, service);
         return;
@@ -1491,6 +1586,8 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
         flags_ &= ~flag::IF;
         return;
     case 0xFB:
+        // An interrupt waits one more instruction after STI turns them on.
+        if (!(flags_ & flag::IF)) inhibitIrq_ = true;
         flags_ |= flag::IF;
         return;
     case 0xFC:
@@ -1549,6 +1646,20 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
     default:
         break;
     }
+    if (is8086 && popCs_) {
+        // The 8086 decodes fewer opcode bits than its successors: 60-6F run as the
+        // jumps 70-7F, and C0, C1, C8, C9 as the returns C2, C3, CA, CB.
+        if ((op & 0xF0) == 0x60 || op == 0xC0 || op == 0xC1 || op == 0xC8 || op == 0xC9) {
+            op = uint8_t(op + ((op & 0xF0) == 0x60 ? 0x10 : 2));
+            goto dispatch;
+        }
+        // ESC without a coprocessor: the 8086 reads the operand and goes on.
+        if (op >= 0xD8 && op <= 0xDF) {
+            decodeModrm<Plain>();
+            if (mod_ != 3) (void)rd16(eaBase_, eaOff_);
+            return;
+        }
+    }
     unsupported(op);
 }
 
@@ -1557,7 +1668,8 @@ template <class W, bool Plain> void Cpu::execute(uint8_t op) {
 
 uint8_t Cpu::prefixes(uint8_t op) {
     const bool has386 = model_ == CpuModel::I386;
-    for (;; op = fetch8()) {
+    prefixPending_ = false;
+    for (unsigned count = 1;; op = fetch8(), ++count) {
         switch (op) {
         case 0x26:
             segOverride_ = ES;
@@ -1593,6 +1705,23 @@ uint8_t Cpu::prefixes(uint8_t op) {
         default:
             return op;
         }
+        if (count < kMaxInstructionBytes) continue;
+        // Fifteen prefix bytes and no opcode yet: the instruction is longer than any.
+        prefixCut_ = true;
+        // The bytes beyond the first count as instructions (the budget keeps its last
+        // one for the run loop's own count).
+        const uint64_t extra = std::min<uint64_t>(count - 1, countdown_ > 0 ? countdown_ - 1 : 0);
+        countdown_ -= extra;
+        if (has386) {
+            // The 386 refuses it: #GP, which restarts the instruction from its first byte.
+            ip_ = startIp_;
+            interrupt(13);
+            return 0;
+        }
+        // The 8086 and 186 go on reading prefixes; the next piece continues the state.
+        prefixPending_ = true;
+        needAttention();
+        return 0;
     }
 }
 
@@ -1600,10 +1729,14 @@ uint8_t Cpu::prefixes(uint8_t op) {
 // for no test; the instruction after them runs here.
 void Cpu::prefixed(uint8_t op) {
     op = prefixes(op);
-    if (op32_)
+    if (prefixCut_) [[unlikely]] {
+        prefixCut_ = false;
+        if (prefixPending_) return; // the state waits for the next piece
+    } else if (op32_) {
         execute<uint32_t, false>(op);
-    else
+    } else {
         execute<uint16_t, false>(op);
+    }
     // The prefix state is at rest between instructions, so only an instruction that
     // had prefixes needs to put it back.
     segOverride_ = -1;

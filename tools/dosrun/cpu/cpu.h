@@ -70,9 +70,11 @@ public:
         host_ = host;
         hostSegment_ = stubSegment;
     }
-    // The 8086 runs opcode 0Fh as POP CS. Assemblers refuse to emit that instruction,
-    // so in a program 0Fh is the first byte of a later processor's two-byte opcode;
-    // with POP CS off, the 8086 stops there as at any other unsupported opcode.
+    // The 8086 runs opcode 0Fh as POP CS, 60-6F as the jumps 70-7F, C0, C1, C8, C9 as
+    // the returns C2, C3, CA, CB, F1 as LOCK and D8-DF (with no coprocessor) as reads
+    // of their operand. Assemblers write these bytes only for later processors, so in
+    // a program they are such an instruction; with this off, the 8086 stops there as
+    // at any other unsupported opcode, and says which processor the program needs.
     void setPopCs(bool on) { popCs_ = on; }
     // IN and OUT reach the devices on `ports`; without a bus every port reads FFh.
     void setPorts(PortDevice* ports) { ports_ = ports; }
@@ -343,15 +345,21 @@ private:
     // Decoded blocks (cpu_blocks.inc): the block at CS:IP, decoded now if need be.
     friend struct BlockOps;
     DOSRUN_INLINE CodeBlock* blockHere();
+    static CodeBlock* interpretOnlyBlock();
     [[gnu::noinline]] CodeBlock* buildBlock(uint32_t linear);
     [[gnu::noinline, gnu::cold]] void codeWritten2(uint32_t linear) {
         mem_.codeCache().written(linear);
         mem_.codeCache().written(linear + 1);
     }
     template <class W, bool Plain = false> DOSRUN_INLINE void execute(uint8_t op);
+    // The longest instruction the 386 takes (more is #GP), and the piece of a longer run
+    // of prefixes the other models take at once.
+    static constexpr unsigned kMaxInstructionBytes = 15;
     uint8_t prefixes(uint8_t op);
     [[gnu::noinline]] void prefixed(uint8_t op);
     template <class W> void execute0F();
+    template <class W> void systemGroup();
+    template <class T> void imulFlags8086(T high, T low);
     template <class T> DOSRUN_INLINE T alu(int op, T a, T b);
     template <class T> DOSRUN_INLINE T incdec(T a, bool dec);
     template <class T, int Op, bool Plain> DOSRUN_INLINE void aluRmReg();
@@ -401,6 +409,11 @@ private:
     uint16_t startIp_ = 0;
     int segOverride_ = -1;
     int repPrefix_ = 0; // 0, 0xF2 or 0xF3
+    // A run of prefixes longer than any instruction (code filled with them) is taken in
+    // pieces: each piece counts against the budget as its bytes, and between pieces the
+    // run loop looks at stops (the prefix state waits, interrupts wait with it).
+    bool prefixPending_ = false;
+    bool prefixCut_ = false; // prefixes() ended without an opcode: a piece or a fault
     bool op32_ = false;
     bool addr32_ = false;
     uint8_t mod_ = 0, regField_ = 0, rm_ = 0;
@@ -415,6 +428,15 @@ private:
     bool irqPending_ = false;
     uint8_t pendingIrq_ = 0;
     bool inhibitIrq_ = false; // one instruction after MOV SS / POP SS
+    // The 0F 01 group's registers as real mode sees them: the descriptor tables'
+    // limit and base (the interrupt table stays at 0 for the interpreter), and the
+    // machine status word (ET: a coprocessor of the 387 kind).
+    struct TableRegister {
+        uint16_t limit;
+        uint32_t base;
+    };
+    TableRegister gdtr_{0xFFFF, 0}, idtr_{0x03FF, 0};
+    uint16_t msw_ = 0x0010;
     bool popCs_ = true;
 
     uint16_t faultOpcode_ = 0;

@@ -89,6 +89,15 @@ uint8_t Dos::readChar(bool echo) {
     return ch;
 }
 
+bool Dos::breakInWait(Cpu& cpu) {
+    if (cpu.stopReason() != Stop::Interrupted) return false;
+    // Back to the host call of the service stub: after the program's handler returns
+    // with IRET, the same function waits again with the registers it had.
+    cpu.setIp(uint16_t(cpu.ip() - 2));
+    breakInWait_ = true;
+    return true;
+}
+
 void Dos::bufferedInput(Cpu& cpu) {
     const uint16_t seg = cpu.seg(DS), off = cpu.reg16(DX);
     const unsigned room = env_.memory.readAt(seg, off);
@@ -98,11 +107,18 @@ void Dos::bufferedInput(Cpu& cpu) {
     for (;;) {
         uint16_t key = env_.keyboard.take();
         uint8_t ch = uint8_t(key);
+        if (breakInWait(cpu)) return;
         if (key == 0 || cpu.stopReason() != Stop::Running) break; // wait abandoned
         if (ch == 0x1A && env_.keyboard.atEnd()) break;
         if (ch == '\r') break;
         if (ch == 8) {
             eraseTyped(line);
+            continue;
+        }
+        if (ch == 0x1B) {
+            // Esc drops the line: DOS marks it with a backslash and goes on below.
+            output('\\'), output('\r'), output('\n');
+            line.clear();
             continue;
         }
         if (ch == 0) continue; // extended keys have no place in a line
@@ -148,6 +164,10 @@ uint16_t Dos::deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t c
         for (;;) {
             uint16_t key = env_.keyboard.take();
             uint8_t ch = uint8_t(key);
+            if (breakInWait(cpu)) {
+                // The typed part goes; the read starts again after the handler.
+                return 0;
+            }
             if (key == 0 || cpu.stopReason() != Stop::Running) break;
             if (ch == 0x1A && env_.keyboard.atEnd()) {
                 ended = true;
@@ -183,9 +203,7 @@ uint16_t Dos::deviceWrite(uint16_t handle, uint32_t address, uint16_t count) {
     } else if (handle == kStderr) {
         std::string text;
         for (uint16_t i = 0; i < count; ++i) text += char(env_.memory.read8(address + i));
-        env_.terminal.flush();
-        std::fwrite(text.data(), 1, text.size(), stderr);
-        std::fflush(stderr);
+        env_.terminal.writeError(text);
     }
     return count; // AUX and PRN swallow everything
 }
@@ -265,8 +283,11 @@ void Dos::int21(Cpu& cpu) {
     case 0x00:
         return terminate(cpu, 0);
     case 0x01:
-        cpu.reg8(AL) = readChar(true);
+    case 0x08: {
+        const uint8_t ch = readChar(ah == 0x01);
+        if (!breakInWait(cpu)) cpu.reg8(AL) = ch;
         return;
+    }
     case 0x02:
         output(cpu.reg8(DL));
         cpu.reg8(AL) = cpu.reg8(DL);
@@ -286,10 +307,17 @@ void Dos::int21(Cpu& cpu) {
             cpu.setFlag(flag::ZF, true);
         }
         return;
-    case 0x07:
-    case 0x08:
-        cpu.reg8(AL) = readChar(false);
+    case 0x07: {
+        // This read does not look for Ctrl+C: it is a key like any other.
+        uint8_t ch = readChar(false);
+        if (cpu.stopReason() == Stop::Interrupted) {
+            Terminal::interruptRequested().store(false);
+            cpu.resume();
+            ch = 0x03;
+        }
+        cpu.reg8(AL) = ch;
         return;
+    }
     case 0x09: {
         std::string text;
         for (uint32_t i = 0; i < 0x10000; ++i) {
@@ -416,13 +444,17 @@ void Dos::int21(Cpu& cpu) {
         uint32_t address = Memory::linear(ds, dx);
         if (h < DosFiles::kFirstFileHandle && !files.isOpen(h)) {
             if (closedDevices_.count(h)) return fail(cpu, doserr::InvalidHandle);
-            cpu.reg16(AX) =
+            const uint16_t n =
                 ah == 0x3F ? deviceRead(cpu, h, address, count) : deviceWrite(h, address, count);
+            if (breakInWait_) return; // AX stays for the read to come
+            cpu.reg16(AX) = n;
             return succeed(cpu);
         }
         if (files.deviceOf(h) == Device::Console) { // CON opened by name
-            cpu.reg16(AX) = ah == 0x3F ? deviceRead(cpu, kStdin, address, count)
-                                       : deviceWrite(kStdout, address, count);
+            const uint16_t n = ah == 0x3F ? deviceRead(cpu, kStdin, address, count)
+                                          : deviceWrite(kStdout, address, count);
+            if (breakInWait_) return;
+            cpu.reg16(AX) = n;
             return succeed(cpu);
         }
         // The buffer is copied through a staging area: it may wrap at 1 MB.

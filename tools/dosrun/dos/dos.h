@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quill::dosrun {
@@ -46,6 +47,8 @@ public:
 
     bool exited() const { return exited_; }
     int exitCode() const { return exitCode_; }
+    // True once after a DOS read gave way to Ctrl+C: DOS shows ^C before INT 23h.
+    bool takeBreakInWait() { return std::exchange(breakInWait_, false); }
 
     // Ends the program with `code` as if through INT 21h AH=4Ch.
     // `type` is how AH=4Dh reports the end to a parent: 0 normal, 1 Ctrl+C.
@@ -64,6 +67,9 @@ private:
     void outputText(std::string_view text);
     uint8_t readChar(bool echo);
     void bufferedInput(Cpu& cpu);
+    // Ctrl+C ended a wait for a key: true, and the function runs again once the
+    // program's INT 23h handler returns (the runner takes that interrupt).
+    bool breakInWait(Cpu& cpu);
     // Removes the last character of a typed `line` and from the screen.
     void eraseTyped(std::string& line);
     uint16_t deviceRead(Cpu& cpu, uint16_t handle, uint32_t address, uint16_t count);
@@ -93,6 +99,7 @@ private:
     uint16_t dtaSeg_ = 0, dtaOff_ = 0; // and the address the program gave for it
     bool exited_ = false;
     int exitCode_ = 0;
+    bool breakInWait_ = false;  // a read gave way to Ctrl+C; the runner shows ^C
     int pendingScan_ = -1;      // the scan code of an extended key read by 01h/07h/08h
     std::string lineBuffer_;    // the rest of a line read from handle 0
     std::vector<Block> blocks_; // allocated memory, sorted by segment

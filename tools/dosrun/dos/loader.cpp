@@ -31,6 +31,17 @@ void writePsp(Memory& mem, uint16_t psp, uint16_t environment, uint16_t endSegme
     mem.write8(base + 0x00, 0xCD); // INT 20h: a RET to offset 0 ends a .com program
     mem.write8(base + 0x01, 0x20);
     mem.write16(base + 0x02, endSegment);
+    // The CP/M call entry: a far call whose offset word doubles as the bytes free in the
+    // segment; F01D:FEF0 wraps at 1 MB to 0:00C0, as DOS writes it.
+    mem.write8(base + 0x05, 0x9A);
+    mem.write16(base + 0x06, 0xFEF0);
+    mem.write16(base + 0x08, 0xF01D);
+    // The terminate, Ctrl+C and critical error addresses as the vectors held them when
+    // the program was loaded (22h, 23h, 24h at 0Ah, 0Eh, 12h).
+    for (uint32_t i = 0; i < 3; ++i) {
+        mem.write16(base + 0x0A + 4 * i, mem.read16((0x22 + i) * 4));
+        mem.write16(base + 0x0C + 4 * i, mem.read16((0x22 + i) * 4 + 2));
+    }
     mem.write16(base + 0x16, psp); // parent: itself, as for a shell
     for (int i = 0; i < 20; ++i) mem.write8(base + 0x18 + i, i < 5 ? uint8_t(i) : 0xFF);
     mem.write16(base + 0x2C, environment);
@@ -71,8 +82,11 @@ bool loadProgram(Memory& mem, const LoadRequest& rq, LoadedProgram& out, std::st
     }
     if (!rq.isExe) {
         // A .com program gets one 64K segment: PSP, code and data, and its stack.
-        if (f.size() > 0xFFFF - 0x100 - 1) {
-            error = "the .com program is larger than 64K (" + std::to_string(f.size()) + " bytes)";
+        constexpr size_t kComMax = 0x10000 - 0x100 - 2;
+        if (f.size() > kComMax) {
+            error = "the .com program is " + std::to_string(f.size()) + " bytes, more than the " +
+                    std::to_string(kComMax) +
+                    " that fit in its segment with the PSP and a stack word";
             return false;
         }
         writeEnvironment(mem, rq.environment, rq.dosPath);

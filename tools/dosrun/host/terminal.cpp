@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
@@ -79,10 +80,15 @@ void Terminal::drainWake() {
         }
 }
 
-Terminal::Terminal(int inputFd, int outputFd) : in_(inputFd), out_(outputFd) {
+void Terminal::requestInterrupt() {
+    interruptRequested().store(true);
+    wake();
+}
+
+Terminal::Terminal(int inputFd, int outputFd, bool typedInput) : in_(inputFd), out_(outputFd) {
     if (g_wakePipe[0] < 0 && ::pipe2(g_wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         g_wakePipe[0] = g_wakePipe[1] = -1;
-    inputTty_ = isatty(in_);
+    inputTty_ = typedInput || isatty(in_);
     outputTty_ = isatty(out_);
     struct sigaction sa {};
     sa.sa_handler = onInterrupt;
@@ -153,7 +159,20 @@ void Terminal::write(std::string_view text) {
     if (buffer_.size() > 8192) flush();
 }
 
+void Terminal::writeError(std::string_view text) {
+    flush();
+    if (errorSink_) return errorSink_(text);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 void Terminal::flush() {
+    if (sink_) {
+        std::string text;
+        text.swap(buffer_);
+        if (!text.empty()) sink_(text);
+        return;
+    }
     size_t done = 0;
     while (done < buffer_.size()) {
         ssize_t n = ::write(out_, buffer_.data() + done, buffer_.size() - done);

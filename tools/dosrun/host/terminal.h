@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,9 @@ namespace quill::dosrun {
 
 class Terminal {
 public:
-    Terminal(int inputFd, int outputFd);
+    // `typedInput`: the input is a console's keys even when it is no terminal (a
+    // debugger that types them itself), so the programs see keys, not a file.
+    Terminal(int inputFd, int outputFd, bool typedInput = false);
     ~Terminal();
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
@@ -32,6 +35,11 @@ public:
 
     void write(std::string_view text);
     void flush();
+    // With a sink, what would go to the output descriptor goes to it instead.
+    void setOutputSink(std::function<void(std::string_view)> sink) { sink_ = std::move(sink); }
+    // The program's standard error: the host's, or the error sink when one is set.
+    void writeError(std::string_view text);
+    void setErrorSink(std::function<void(std::string_view)> sink) { errorSink_ = std::move(sink); }
 
     // Reads one byte of input: the byte, -1 when `timeoutMs` passed (a negative
     // timeout waits), -2 at the end of input.
@@ -41,6 +49,8 @@ public:
     std::chrono::microseconds sleepFor(std::chrono::microseconds span);
 
     static std::atomic<bool>& interruptRequested();
+    // Sets interruptRequested() as Ctrl+C does and wakes a wait in sleepFor().
+    static void requestInterrupt();
     static std::atomic<int>& terminationSignal(); // 0 while none came
     // Readable once one of those signals came, so a caller's own poll() wakes even when
     // the signal arrived just before it started waiting; drainWake() empties it.
@@ -62,6 +72,7 @@ private:
     bool atEnd_ = false;
     bool keepTypedAhead_ = false;
     std::string buffer_;
+    std::function<void(std::string_view)> sink_, errorSink_;
 };
 
 } // namespace quill::dosrun

@@ -1,0 +1,2 @@
+// A number in place of its name.
+const unsigned kButtons[] = {32773};
