@@ -218,6 +218,7 @@ private:
     void dirEndif();
     bool evalCondition(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
+    void dirForcedError(const DirCall& c);
     bool condActive() const { return conds_.active(); }
 
     // high-level control (high_level.cpp)

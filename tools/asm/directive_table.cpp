@@ -28,6 +28,7 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
     };
     auto simplified = [](A& a, const C& c) { a.dirSimplifiedSegment(c); };
     auto hll = [](A& a, const C& c) { a.dirHighLevel(c); };
+    auto forcedError = [](A& a, const C& c) { a.dirForcedError(c); };
     auto textMacro = [](A& a, const C& c) {
         a.dirTextMacro(std::string(c.spec.name), *c.name, c.line, c.t, c.operands());
     };
@@ -114,6 +115,18 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".586P", kLine, cpu, int(Cpu::I486)},
         {".RADIX", kLine, [](A& a, const C& c) { a.dirRadix(c.t, c.operands()); }},
         {".ERR", kLine, [](A& a, const C&) { a.error("Forced error"); }},
+        {".ERR1", kLine, ignore}, // every pass reads the whole source: pass 1 is no pass apart
+        {".ERR2", kLine, [](A& a, const C&) { a.error("Forced error (.ERR2)"); }},
+        {".ERRE", kLine, forcedError},
+        {".ERRNZ", kLine, forcedError},
+        {".ERRDEF", kLine, forcedError},
+        {".ERRNDEF", kLine, forcedError},
+        {".ERRB", kLine, forcedError},
+        {".ERRNB", kLine, forcedError},
+        {".ERRIDN", kLine, forcedError},
+        {".ERRIDNI", kLine, forcedError},
+        {".ERRDIF", kLine, forcedError},
+        {".ERRDIFI", kLine, forcedError},
         // high-level control
         {".IF", kLine, hll},
         {".ELSEIF", kLine, hll},
