@@ -476,6 +476,49 @@ void Assembler::emitModrm32(int regField, const Value& rm, int sreg) {
         disp32();
 }
 
+// "byte", "word" ... for the messages that name an operand's size.
+static std::string sizeWord(int size) {
+    switch (size) {
+    case 1:
+        return "byte";
+    case 2:
+        return "word";
+    case 4:
+        return "dword";
+    case 6:
+        return "fword";
+    case 8:
+        return "qword";
+    case 10:
+        return "tbyte";
+    }
+    return std::to_string(size) + " bytes";
+}
+
+// What to write on a memory operand of no size: the sizes the instruction's forms
+// take on the CPU chosen.
+static std::string overrideHint(const Mnemonic& mn, Cpu cpu) {
+    bool sizes[3] = {false, false, false};
+    for (const Form& f : mn.forms) {
+        if (f.cpu > cpu) continue;
+        for (int i = 0; i < f.opCount; ++i) {
+            Opd o = f.ops[i];
+            sizes[0] |= o == Opd::RM8 || o == Opd::MOFFS8;
+            sizes[1] |= o == Opd::RM16 || o == Opd::M16 || o == Opd::MOFFS16;
+            sizes[2] |= o == Opd::RM32 || o == Opd::M32 || o == Opd::MOFFS32;
+        }
+    }
+    static const char* const kNames[] = {"byte ptr", "word ptr", "dword ptr"};
+    std::vector<const char*> names;
+    for (int i = 0; i < 3; ++i)
+        if (sizes[i]) names.push_back(kNames[i]);
+    if (names.empty()) return {};
+    std::string s = ": write ";
+    for (size_t i = 0; i < names.size(); ++i)
+        s += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return s;
+}
+
 void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     const Form* chosen = nullptr;
     const Form* needCpu = nullptr;
@@ -516,7 +559,8 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         for (size_t i = 0; i < ops.size(); ++i)
             for (size_t j = i + 1; j < ops.size(); ++j)
                 if (sizes[i] && sizes[j] && sizes[i] != sizes[j]) {
-                    error("Operand types do not match: " + mn.name);
+                    error("Operand types do not match: " + mn.name + ": " + sizeWord(sizes[i]) +
+                          " and " + sizeWord(sizes[j]));
                     return;
                 }
         int memOps = 0;
@@ -527,7 +571,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
             return;
         }
         if (unsizedMem) {
-            error("Argument needs type override: " + mn.name);
+            error("Argument needs type override: " + mn.name + overrideHint(mn, cpu_));
             return;
         }
         error("Illegal operands for " + mn.name);
@@ -540,7 +584,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         const Value& v = ops[size_t(i)];
         if (v.mem && v.size == 0 && !hasRegOperand && mn.hasByteForm &&
             (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
-            error("Argument needs type override: " + mn.name);
+            error("Argument needs type override: " + mn.name + overrideHint(mn, cpu_));
             return;
         }
     }
@@ -660,7 +704,8 @@ void Assembler::encodeJump(const std::string& mnemonic, int code, std::vector<Va
         bool far = v.size == 4 || v.size == kTypeFar;
         if (v.size != 0 && v.size != 2 && v.size != 4 && v.size != kTypeNear &&
             v.size != kTypeFar) {
-            error("Operand types do not match: " + mnemonic);
+            error("Operand types do not match: " + mnemonic + ": " + sizeWord(v.size) +
+                  ", where a word (near) or dword (far) address is expected");
             return;
         }
         bool ok = true;
@@ -827,7 +872,8 @@ void Assembler::encodeString(const std::string& mnemonic, int shape, std::vector
         }
         if (v.size == 1 || v.size == 2 || v.size == 4) {
             if (size && size != v.size) {
-                error("Operand types do not match: " + mnemonic);
+                error("Operand types do not match: " + mnemonic + ": " + sizeWord(size) + " and " +
+                      sizeWord(v.size));
                 return;
             }
             size = v.size;
@@ -835,7 +881,8 @@ void Assembler::encodeString(const std::string& mnemonic, int shape, std::vector
     }
     if (mnemonic == "XLAT") size = 1;
     if (!size) {
-        error("Argument needs type override: " + mnemonic);
+        error("Argument needs type override: " + mnemonic + ": write " +
+              (cpu_ >= Cpu::I386 ? "byte ptr, word ptr or dword ptr" : "byte ptr or word ptr"));
         return;
     }
     if (size == 4 && !requireCpu(Cpu::I386, mnemonic)) return;
