@@ -42,7 +42,8 @@ TEST_P(HighLevelBytes, MatchTheRecordedCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HighLevelBytes,
-                         testing::Values("if_else", "conditions", "signed", "loops"));
+                         testing::Values("if_else", "conditions", "signed", "loops", "long_jumps",
+                                         "long_jumps_386"));
 
 AsmResult assemble(const std::string& body) {
     return assembleInCode(body);

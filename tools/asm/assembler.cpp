@@ -226,7 +226,7 @@ const std::string* Assembler::nextLine() {
                 curLine_ = int(++f.next);
                 ++lineSerial_;
                 fileLine_.assign(f.file->lines[f.next - 1]);
-                shortImmediates_ = false;
+                highLevelLine_ = false;
                 return &fileLine_;
             }
         } else {
@@ -247,7 +247,7 @@ const std::string* Assembler::nextLine() {
                     fatal("Macro expansion too large");
                     return nullptr;
                 }
-                shortImmediates_ = f.highLevel;
+                highLevelLine_ = f.highLevel;
                 return &f.lines[f.next++];
             }
         }

@@ -336,7 +336,7 @@ private:
     const std::vector<Token>* operandTokens_ = nullptr;
     const std::string* valueText_ = nullptr; // the data value being emitted, as written
     std::vector<HllBlock> hll_;              // open .IF / .WHILE / .REPEAT blocks
-    bool shortImmediates_ = false;           // the line at hand is high-level control code
+    bool highLevelLine_ = false;             // the line at hand is high-level control code
     int hllLabels_ = 0;                      // @Cnnnn labels made so far in this pass
     std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long
 };

@@ -530,7 +530,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         if (!ok) continue;
         // generated compares against a small constant take the sign-extended form
         // (83 /7 ib), not the accumulator's 3D iw
-        if (shortImmediates_ && mn.name == "CMP" && f.opCount == 2 &&
+        if (highLevelLine_ && mn.name == "CMP" && f.opCount == 2 &&
             (f.ops[0] == Opd::AX || f.ops[0] == Opd::EAX) && ops[1].isConst() && !ops[1].unknown &&
             ops[1].num >= -128 && ops[1].num <= 127)
             continue;
@@ -801,18 +801,25 @@ void Assembler::encodeJump(const std::string& mnemonic, int code, std::vector<Va
         return;
     }
     // conditional
-    if (cpu_ >= Cpu::I386 && !v.shortJump && !(backward && fitsShort(2))) {
+    if (cpu_ >= Cpu::I386 && !highLevelLine_ && !v.shortJump && !(backward && fitsShort(2))) {
         emitByte(0x0F);
         emitByte(uint8_t(0x80 + cc));
         rel16(4);
         return;
     }
     // JUMPS: a jump that cannot reach becomes the inverse jump over a near JMP;
-    // once lengthened it stays so, which keeps the passes converging
+    // once lengthened it stays so, which keeps the passes converging. The jumps of
+    // .IF and the loops are lengthened so always, with the 386's near form there.
     size_t ordinal = size_t(jumpOrdinal_++);
-    if (jumps_ && !v.shortJump && !ext && !otherSeg) {
+    if ((jumps_ || highLevelLine_) && !v.shortJump && !ext && !otherSeg) {
         if (lengthenedJumps_.size() <= ordinal) lengthenedJumps_.resize(ordinal + 1, false);
         if (known && !fitsShort(2)) lengthenedJumps_[ordinal] = true;
+        if (lengthenedJumps_[ordinal] && cpu_ >= Cpu::I386) {
+            emitByte(0x0F);
+            emitByte(uint8_t(0x80 + cc));
+            rel16(4);
+            return;
+        }
         if (lengthenedJumps_[ordinal]) {
             uint8_t over[3] = {uint8_t(0x70 + (cc ^ 1)), 3, 0xE9};
             emitBytes(over, 3);
