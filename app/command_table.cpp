@@ -52,6 +52,7 @@ constexpr CommandInfo kCommands[] = {
     {ID_VIEW_STATUS_BAR, "显示或隐藏状态栏", "显隐状态栏", nullptr},
     {ID_VIEW_OUTPUT, "显示或隐藏输出窗口", "输出栏", "Ctrl+I"},
     {ID_VIEW_LINENUMBERS, "在编辑区左边显示或隐藏行号", "行号", nullptr},
+    {ID_VIEW_LIVECHECK, "输入停顿时在后台汇编，标出错误和警告", "实时检查", nullptr},
     {ID_HELP_TOPIC, "显示插入点处的指令、伪指令或中断功能的帮助", "帮助", "F1"},
     {ID_APP_ABOUT, "显示程序信息，版本号和版权", "关于", nullptr},
 };
@@ -82,10 +83,7 @@ constexpr MenuItemInfo kEditMenu[] = {
     {ID_EDIT_AUTOWRAP, "自动换行(&W)\tCtrl+W"},
 };
 constexpr MenuItemInfo kBuildMenu[] = {
-    {ID_BUILD_COMPILE, "编译"},
-    {ID_BUILD_LINK, "连接"},
-    {ID_BUILD_RUN, "运行"},
-    {0, nullptr},
+    {ID_BUILD_COMPILE, "编译"},  {ID_BUILD_LINK, "连接"}, {ID_BUILD_RUN, "运行"}, {0, nullptr},
     {ID_BUILD_ALL, "全部(&F7)"},
 };
 constexpr MenuItemInfo kDebugMenu[] = {
@@ -111,6 +109,7 @@ constexpr MenuItemInfo kViewMenu[] = {
     {ID_VIEW_STATUS_BAR, "状态栏(&S)"},
     {ID_VIEW_OUTPUT, "输出栏(&I)"},
     {ID_VIEW_LINENUMBERS, "行号(&L)"},
+    {ID_VIEW_LIVECHECK, "实时检查(&K)"},
 };
 constexpr MenuItemInfo kHelpMenu[] = {
     {ID_HELP_TOPIC, "指令帮助(&H)\tF1"},

@@ -8,8 +8,10 @@
 #include "app/frame_placement.h"
 #include "app/quill_app.h"
 #include "build/build_commands.h"
+#include "build/build_ids.h"
 #include "build/core/build_sequence.h"
 #include "build/error_navigation.h"
+#include "build/live_check.h"
 #include "build/output_bar.h"
 #include "debugger/debug_commands.h"
 #include "editor/quill_doc.h"
@@ -25,7 +27,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QToolTip>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -36,6 +37,7 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <cstring>
 
@@ -46,6 +48,7 @@ namespace {
 const CommandEntry<CMainFrame> kFrameCommands[] = {
     {ID_VIEW_OUTPUT, &CMainFrame::OnViewOutputBar, &CMainFrame::OnUpdateViewOutputBar},
     {ID_HELP_TOPIC, &CMainFrame::OnHelpTopic, nullptr},
+    {ID_VIEW_LIVECHECK, &CMainFrame::OnViewLiveCheck, &CMainFrame::OnUpdateViewLiveCheck},
 };
 
 constexpr unsigned kIndicators[] = {ID_SEPARATOR,     ID_SEPARATOR,     ID_INDICATOR_CAPS,
@@ -86,10 +89,12 @@ CMainFrame::CMainFrame()
     SetIdlePrompt(QStringLiteral("就绪"));
     setWindowIcon(MainIcon());
     CreateCommands();
+    ConnectCompletionHelp();
 }
 
 CMainFrame::~CMainFrame() {
     if (!m_bLayoutSaved && !IsDestroyed()) SaveLayout();
+    m_pLiveCheck.reset();
     m_pDebug.reset();
     m_pBuild.reset();
     m_pReceiver.reset(); // it unwatches its descriptors through the notifiers
@@ -176,6 +181,7 @@ int CMainFrame::OnCreate() {
     // The debugger's panes are bars of the frame too: their layout is kept with the rest.
     if (!m_pDebug->CreatePanes(*this)) return -1;
     ConnectDebugger();
+    StartLiveCheck();
 
     const QString profile = QString::fromLatin1(kBarStateProfile);
     if (CanRestoreBarState(profile)) {
@@ -258,19 +264,76 @@ void CMainFrame::OnIdleUpdateCmdUI() {
 
 void CMainFrame::ConnectDebugger() {
     CDebugCommands* debug = m_pDebug.get();
-    debug->SetBuildHooks([this] { if (m_pBuild) m_pBuild->StartForDebugger(); },
-                         [this] { return m_pBuild && m_pBuild->Busy(); });
-    m_pBuild->SetDebugLauncher([debug](const QString& program, const QString& source) {
-        debug->Launch(program, source);
+    debug->SetBuildHooks(
+        [this] {
+            if (m_pBuild) m_pBuild->StartForDebugger();
+        },
+        [this] { return m_pBuild && m_pBuild->Busy(); });
+    m_pBuild->SetDebugLauncher(
+        [debug](const QString& program, const QString& source) { debug->Launch(program, source); });
+    m_pBuild->SetCommandGate([debug] {
+        return debug->AskToEndSession(QString::fromUtf8(CDebugCommands::kEndQuestion));
     });
-    m_pBuild->SetCommandGate(
-        [debug] { return debug->AskToEndSession(QString::fromUtf8(CDebugCommands::kEndQuestion)); });
     auto* view = dynamic_cast<CQuillView*>(GetActiveView());
     if (!view) return;
     CRichEditCtrl* edit = &view->GetRichEditCtrl();
-    connect(edit, &CRichEditCtrl::BreakpointToggled, debug, [debug] { debug->OnBreakpointsEdited(); });
+    connect(edit, &CRichEditCtrl::BreakpointToggled, debug,
+            [debug] { debug->OnBreakpointsEdited(); });
     connect(edit, &CRichEditCtrl::WordHovered, debug, &CDebugCommands::OnHover);
     connect(edit, &CRichEditCtrl::HoverEnded, debug, [] { QToolTip::hideText(); });
+}
+
+void CMainFrame::StartLiveCheck() {
+    auto* view = dynamic_cast<CQuillView*>(GetActiveView());
+    if (!view) return;
+    CRichEditCtrl* edit = &view->GetRichEditCtrl();
+    m_pLiveCheck = std::make_unique<CLiveCheck>(*edit, [view] {
+        return view->GetDocument() ? view->GetDocument()->GetPathName() : QString();
+    });
+    IProfileStore* store = ProfileStore();
+    m_pLiveCheck->SetEnabled(!store || store->GetProfileInt(QStringLiteral("Settings"),
+                                                            QStringLiteral("LiveCheck"), 1) != 0);
+    connect(edit, &CRichEditCtrl::TextEdited, m_pLiveCheck.get(), &CLiveCheck::OnTextChanged);
+}
+
+// F4 and Shift+F4 go to the next (or previous) line the live check marked, from the
+// caret's line and round the end; while it has marked nothing they step through the last
+// compile's messages.
+bool CMainFrame::StepToLiveMark(int direction, CCmdUI* ui) {
+    auto* view = dynamic_cast<CQuillView*>(GetActiveView());
+    if (!view || !m_pLiveCheck || !m_pLiveCheck->IsEnabled()) return false;
+    CRichEditCtrl& edit = view->GetRichEditCtrl();
+    const std::vector<std::int32_t> lines = edit.LiveMarks().Lines();
+    if (lines.empty()) return false;
+    if (ui) {
+        ui->Enable(true);
+        return true;
+    }
+    const std::int32_t caret = edit.LineFromChar(-1);
+    std::int32_t target = direction > 0 ? lines.front() : lines.back();
+    if (direction > 0) {
+        const auto next = std::upper_bound(lines.begin(), lines.end(), caret);
+        if (next != lines.end()) target = *next;
+    } else {
+        const auto at = std::lower_bound(lines.begin(), lines.end(), caret);
+        if (at != lines.begin()) target = *(at - 1);
+    }
+    view->GoToLine(target);
+    SetMessageText(edit.LiveMarks().MessageAt(target));
+    return true;
+}
+
+void CMainFrame::OnViewLiveCheck() {
+    if (!m_pLiveCheck) return;
+    m_pLiveCheck->SetEnabled(!m_pLiveCheck->IsEnabled());
+    if (IProfileStore* store = ProfileStore())
+        store->WriteProfileInt(QStringLiteral("Settings"), QStringLiteral("LiveCheck"),
+                               m_pLiveCheck->IsEnabled() ? 1 : 0);
+}
+
+void CMainFrame::OnUpdateViewLiveCheck(CCmdUI* ui) {
+    ui->Enable(m_pLiveCheck != nullptr);
+    ui->SetCheck(m_pLiveCheck && m_pLiveCheck->IsEnabled() ? 1 : 0);
 }
 
 bool CMainFrame::CanReplaceDocument() {
@@ -295,6 +358,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id, CCmdUI* ui) {
+    if ((id == build_ids::ID_NEXT_MESSAGE || id == build_ids::ID_PREV_MESSAGE) &&
+        StepToLiveMark(id == build_ids::ID_NEXT_MESSAGE ? 1 : -1, ui))
+        return true;
     if (m_pBuild && m_pBuild->OnCmdMsg(id, ui)) return true;
     if (m_pDebug && m_pDebug->OnCmdMsg(id, ui)) return true;
     if (DispatchCommand(this, kFrameCommands, id, ui)) return true;
@@ -340,6 +406,8 @@ void CMainFrame::RegisterRelayEndpoint() {
         });
     // Without an endpoint the IDE still edits; the first build tells why no output comes.
     build::g_noRelayEndpoint = !m_pReceiver->Register();
+    if (m_pBuild && !build::g_noRelayEndpoint)
+        m_pBuild->SetRelayEndpoint(m_pReceiver->EndpointPath());
 }
 
 void CMainFrame::OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,

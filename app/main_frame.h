@@ -15,6 +15,7 @@ class CDebugCommands;
 class CFrameDebugContext;
 class CFrameBuildContext;
 class CHelpWnd;
+class CLiveCheck;
 class CLogBar;
 class CStatusBar;
 class CToolBar;
@@ -40,7 +41,13 @@ public:
     // F1: the help page of what the caret stands on, or the index.
     void OnHelpTopic();
     CHelpWnd* HelpWindow() const;
+    // Completion in the editor offers the help's words and shows their pages' first lines.
+    static void ConnectCompletionHelp();
     void OnUpdateViewOutputBar(CCmdUI* ui);
+    // Checking as the user types ("Settings", "LiveCheck"), stored as soon as it is switched.
+    void OnViewLiveCheck();
+    void OnUpdateViewLiveCheck(CCmdUI* ui);
+    CLiveCheck* LiveCheck() const { return m_pLiveCheck.get(); }
     // RelayOutput: the text up to its first NUL, at most 4095 bytes and never past cbData.
     void OnCopyData(unsigned long wParam, unsigned long dwData, const unsigned char* block,
                     std::size_t cbData);
@@ -92,6 +99,9 @@ private:
     std::unique_ptr<CFrameDebugContext> m_pDebugContext;
     std::unique_ptr<CDebugCommands> m_pDebug;
     void ConnectDebugger();
+    std::unique_ptr<CLiveCheck> m_pLiveCheck;
+    void StartLiveCheck();
+    bool StepToLiveMark(int direction, CCmdUI* ui);
     std::unique_ptr<quill::relay::Receiver> m_pReceiver;
     std::map<int, QSocketNotifier*> m_notifiers;
     QPointer<CHelpWnd> m_pHelpWnd;

@@ -6,6 +6,7 @@
 #include "platform/app_directory.h"
 #include "platform/document.h"
 #include "platform/shell_execute.h"
+#include "relay/relay_protocol.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -264,6 +265,11 @@ QByteArray CBuildCommands::StoredOutput() const {
     return m_strOutput;
 }
 
+void CBuildCommands::SetRelayEndpoint(const std::string& path) {
+    std::lock_guard lock(m_runSourceMutex);
+    m_relayEndpoint = path;
+}
+
 bool CBuildCommands::StartRelay(const std::string& argument, const std::string& directory,
                                 bool shown) {
     // A shown start is the sequence's run step; after a debug command it is the debugger's.
@@ -274,6 +280,13 @@ bool CBuildCommands::StartRelay(const std::string& argument, const std::string& 
         return true;
     }
     const QString relay = g_appDirectory + QStringLiteral("/toolrelay");
+    QStringList environment;
+    {
+        std::lock_guard lock(m_runSourceMutex);
+        if (!m_relayEndpoint.empty())
+            environment << QString::fromLatin1(quill::relay::kEndpointVariable) + QLatin1Char('=') +
+                               QString::fromStdString(m_relayEndpoint);
+    }
     bool started = false;
     if (shown) {
         // No terminal opens for a relay that is not there.
@@ -290,10 +303,10 @@ bool CBuildCommands::StartRelay(const std::string& argument, const std::string& 
         started = ShellExecute(QStringLiteral("/usr/bin/env"),
                                QStringList{QStringLiteral("DOSRUN_CODEPAGE=") + codepage, relay,
                                            QString::fromStdString(argument)},
-                               QString::fromStdString(directory), ShowCommand::Show);
+                               QString::fromStdString(directory), ShowCommand::Show, environment);
     } else {
-        started = ShellExecute(relay, QString::fromStdString(argument),
-                               QString::fromStdString(directory), ShowCommand::Hide);
+        started = ShellExecute(relay, QStringList{QString::fromStdString(argument)},
+                               QString::fromStdString(directory), ShowCommand::Hide, environment);
     }
     // A hidden start is a tool whose output is waited for: the object file is linked,
     // anything else compiled. A shown start runs the program, which is no build step.

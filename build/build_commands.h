@@ -68,6 +68,9 @@ public:
     // RelayOutput arrived (on the UI thread): `text` is the tool's output up to its first
     // NUL, at most 4095 bytes. Stores it and wakes the thread waiting for it.
     void ReceiveOutput(const QByteArray& text);
+    // The frame's own relay endpoint, handed to every relay it starts so that their output
+    // comes back to this window and no other.
+    void SetRelayEndpoint(const std::string& path);
     // The latest tool output as stored (line feeds expanded once it has been shown).
     QByteArray StoredOutput() const;
 
@@ -150,6 +153,7 @@ private:
     // page. Set on the UI thread, read by the build sequence's run step.
     std::mutex m_runSourceMutex;
     std::string m_runSource;
+    std::string m_relayEndpoint; // guarded by m_runSourceMutex as well
     QString m_compiledPath;
     QDateTime m_compiledStamp; // the compiled file's time as the compile started
     // What the build sequence's run step starts (set on the UI thread before the sequence

@@ -137,6 +137,48 @@ bool CQuillDoc::OnSaveDocument(const QString& path) {
     return true;
 }
 
+namespace {
+constexpr int kUtf8Choice = 0;
+constexpr int kGbkChoice = 1;
+
+int ChoiceOf(SourceEncoding encoding) {
+    return encoding == SourceEncoding::Gb18030 || encoding == SourceEncoding::Latin1Gbk
+               ? kGbkChoice
+               : kUtf8Choice;
+}
+} // namespace
+
+SaveEncodingChoice CQuillDoc::SaveEncodings() const {
+    const CQuillView* view = GetQuillView();
+    return {{QStringLiteral("UTF-8"), QStringLiteral("GBK")},
+            view ? ChoiceOf(view->m_encoding) : kUtf8Choice};
+}
+
+bool CQuillDoc::ChooseSaveEncoding(int index) {
+    CQuillView* view = GetQuillView();
+    if (!view || index == ChoiceOf(view->m_encoding)) return true; // the file's own stays
+    if (index != kGbkChoice) {
+        view->m_encoding = SourceEncoding::Utf8;
+        return true;
+    }
+    CRichEditCtrl& edit = view->GetRichEditCtrl();
+    const QByteArray text = edit.StreamOut();
+    const qsizetype beyond = FirstBeyondGbk(text);
+    if (beyond >= 0) {
+        const qsizetype length = (static_cast<unsigned char>(text[beyond]) >= 0xF0)   ? 4
+                                 : (static_cast<unsigned char>(text[beyond]) >= 0xE0) ? 3
+                                                                                      : 2;
+        const std::int32_t line = edit.LineFromChar(static_cast<std::int32_t>(beyond));
+        DocMessageBox(QStringLiteral("无法按 GBK 保存：第 %1 行的字符“%2”GBK 编码中没有。\n"
+                                     "请删去或换掉这样的字符，或者选择 UTF-8 编码保存。")
+                          .arg(line + 1)
+                          .arg(QString::fromUtf8(text.mid(beyond, length))));
+        return false;
+    }
+    view->m_encoding = SourceEncoding::Gb18030;
+    return true;
+}
+
 bool CQuillDoc::CheckDiskBeforeSave(const QString& path) {
     // Only the file that was read: a Save As to another name has nothing to compare with.
     if (m_strPathName.isEmpty() || path != m_strPathName || !m_diskStamp.exists) return true;

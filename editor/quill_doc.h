@@ -22,6 +22,10 @@ public:
 
     // Saves the title once a save (including a Save As rename) is complete.
     void OnSaveComplete() override;
+    // Save As offers UTF-8 and GBK (what DOS programs print); GBK is refused for a text
+    // with characters it has no form for. The choice holds for the file from then on.
+    SaveEncodingChoice SaveEncodings() const override;
+    bool ChooseSaveEncoding(int index) override;
 
     CQuillView* GetQuillView() const;
 

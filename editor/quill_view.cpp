@@ -192,6 +192,21 @@ void CQuillView::RecolorCaretLine() {
     RecolorCaretLinePass(m_colorizer, GetRichEditCtrl());
 }
 
+// An edit that reached beyond the caret's line (Replace All, the Undo of one) leaves text
+// in the default format there: its whole lines are coloured again.
+void CQuillView::RecolorChangedLines() {
+    CRichEditCtrl& edit = GetRichEditCtrl();
+    std::int32_t start = 0, end = 0;
+    if (!edit.TakeChangedRange(start, end)) return;
+    const std::int32_t caretLine = edit.LineFromChar(-1);
+    const std::int32_t first = edit.LineFromChar(start);
+    const std::int32_t last = edit.LineFromChar(end);
+    if (first == caretLine && last == caretLine) return; // the caret-line pass has done it
+    const std::int32_t from = edit.LineIndex(first);
+    const std::int32_t to = edit.LineIndex(last) + edit.LineLength(last) + 1; // and its CR
+    RecolorRangePass(m_colorizer, edit, from, to);
+}
+
 // ---- Change tracking ------------------------------------------------------------------
 
 void CQuillView::OnChange() {
@@ -203,6 +218,7 @@ void CQuillView::OnChange() {
     std::int32_t anchor = 0, caret = 0;
     edit.GetAnchorAndCaret(anchor, caret);
     RecolorCaretLine();
+    RecolorChangedLines();
     std::int32_t anchorAfter = 0, caretAfter = 0;
     edit.GetAnchorAndCaret(anchorAfter, caretAfter);
     if (anchorAfter != anchor || caretAfter != caret) edit.SetAnchorAndCaret(anchor, caret);
@@ -222,7 +238,7 @@ void CQuillView::OnChange() {
 // ---- Keys and mouse -------------------------------------------------------------------
 
 void CQuillView::PreKeyDown(QKeyEvent* event) {
-    (void)event;
+    m_keyText = event->text();
     GetRichEditCtrl().GetSel(m_selBeforeKey[0], m_selBeforeKey[1]);
     SetPaneText(kInsertPane, CRichEditCtrl::InsertToggleState() ? QStringLiteral("插入")
                                                                 : QStringLiteral("改写"));
@@ -248,6 +264,7 @@ void CQuillView::OnKeyDone() {
     std::int32_t start = 0, end = 0;
     GetRichEditCtrl().GetSel(start, end);
     if (start != m_selBeforeKey[0] || end != m_selBeforeKey[1]) ShowCaretPane();
+    OfferCompletion();
 }
 
 void CQuillView::OnLButtonDown() {

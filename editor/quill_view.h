@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -47,6 +48,7 @@ public:
     // Colouring: the whole text (caret to 0 afterwards) and the caret's line.
     void RecolorAll();
     void RecolorCaretLine();
+    void RecolorChangedLines();
 
     // Widget notifications.
     void OnChange() override;
@@ -102,6 +104,14 @@ public:
 
     CFindReplaceDlg* FindReplaceDialog() const;
 
+    // Completion while typing (view_completion.cpp): after two characters of a word, the
+    // keywords, registers, `extraWords` and the text's own labels that start so. `help`
+    // gives the help line of a word (empty: none). Set once for every view.
+    static void SetCompletionSources(std::function<QString(const QString& word)> help,
+                                     const QStringList& extraWords);
+    // The labels the text defines: "name:" and "name PROC/DB/DW/DD/EQU/LABEL ...".
+    QStringList LabelsOfText() const;
+
     CAsmColorizer m_colorizer;
     // Lines removed (positive) or added (negative) since the last compile; the jump from
     // an error message corrects the message's line by it.
@@ -117,6 +127,9 @@ private:
     // "行:%d 列:%d" of the selection's start in the caret pane.
     void ShowCaretPane();
     void ShowFindReplace(bool replace);
+    void OfferCompletion(); // after a key that typed a character
+    QString CompletionHelpFor(const QString& word) const;
+    QString m_keyText; // what the key being processed types
 
     QPointer<CRichEditCtrl> m_pEdit;
     QPointer<CFindReplaceDlg> m_pFindDlg;

@@ -62,6 +62,20 @@ bool FitsLatin1WithGbk(const QByteArray& text) {
     return true;
 }
 
+qsizetype FirstBeyondGbk(const QByteArray& text) {
+    for (qsizetype pos = 0; pos < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead < 0x80) {
+            ++pos;
+            continue;
+        }
+        const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (GbkOf(QString::fromUtf8(text.mid(pos, length))).isEmpty()) return pos;
+        pos += length;
+    }
+    return -1;
+}
+
 QByteArray ToWidgetLineBreaks(const QByteArray& text) {
     QByteArray out;
     out.reserve(text.size());

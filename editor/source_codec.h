@@ -31,5 +31,9 @@ bool FitsSourceEncoding(const QByteArray& text, SourceEncoding encoding);
 // Whether every character of `text` beyond Latin-1 has a GBK form.
 bool FitsLatin1WithGbk(const QByteArray& text);
 
+// The position (a byte of the UTF-8 widget text) of the first character that GBK has no
+// form for, or -1 when GBK holds the whole text.
+qsizetype FirstBeyondGbk(const QByteArray& text);
+
 // CR LF, lone CR and lone LF each become one CR.
 QByteArray ToWidgetLineBreaks(const QByteArray& text);

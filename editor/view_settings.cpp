@@ -43,6 +43,7 @@ void CQuillView::CreateEdit() {
     auto* edit = new CRichEditCtrl;
     m_pEdit = edit;
     edit->SetSink(this);
+    edit->SetCompletionHelp([this](const QString& word) { return CompletionHelpFor(word); });
     QObject::connect(edit, &QObject::destroyed, [this] { OnDestroy(); });
 
     IProfileStore* store = AfxGetProfileStore();
@@ -211,23 +212,12 @@ void CQuillView::OnReplaceSel(const QString& text, bool searchDown, bool matchCa
 void CQuillView::OnReplaceAll(const QString& text, const QString& replacement, bool matchCase,
                               bool wholeWord) {
     CRichEditCtrl& edit = GetRichEditCtrl();
-    const QByteArray what = text.toUtf8();
-    const QByteArray with = replacement.toUtf8();
-    bool replaced = false;
-    edit.BeginUndoStep(); // one undo step for the whole run
-    for (;;) {
-        std::int32_t start = 0, end = 0;
-        edit.GetSel(start, end);
-        std::int32_t matchEnd = 0;
-        const std::int32_t found = edit.FindText(SearchFlags(matchCase, wholeWord), end,
-                                                 edit.GetTextLength(), what, &matchEnd);
-        if (found < 0) break;
-        edit.SetSel(found, matchEnd);
-        replaced = true;
-        edit.ReplaceSel(with);
-    }
-    edit.EndUndoStep();
-    if (!replaced) DocMessageBox(kNotFound);
+    std::int32_t start = 0, end = 0;
+    edit.GetSel(start, end);
+    // One undo step, one change notification and one colouring of the changed lines.
+    if (edit.ReplaceAll(SearchFlags(matchCase, wholeWord), end, text.toUtf8(),
+                        replacement.toUtf8()) == 0)
+        DocMessageBox(kNotFound);
 }
 
 // ---- Command prompt -------------------------------------------------------------------

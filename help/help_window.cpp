@@ -21,7 +21,7 @@ const help::Library& HelpLibrary() {
         help::Library pages;
         // The index first, then the pages in a fixed order.
         for (const char* name : {"index.md", "instructions.md", "directives.md", "registers.md",
-                                 "interrupts.md", "dos.md", "bios.md"}) {
+                                 "interrupts.md", "dos.md", "bios.md", "messages.md"}) {
             QFile file(QStringLiteral(":/help/") + QString::fromLatin1(name));
             if (!file.open(QIODevice::ReadOnly)) continue;
             const QByteArray text = file.readAll();

@@ -7,6 +7,7 @@
 #include "platform/win_app.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -46,8 +47,14 @@ PromptAnswer DocMessageBox(const QString& text, PromptButtons buttons) {
     }
 }
 
-QString DocPromptFileName(bool open, const QString& suggestedName) {
-    if (TheDocumentPrompts().fileName) return TheDocumentPrompts().fileName(open, suggestedName);
+QString DocPromptFileName(bool open, const QString& suggestedName, SaveEncodingChoice* encoding) {
+    if (open) encoding = nullptr;
+    if (TheDocumentPrompts().fileName) {
+        QString path = TheDocumentPrompts().fileName(open, suggestedName);
+        if (encoding && !path.isEmpty() && TheDocumentPrompts().saveEncoding)
+            encoding->index = TheDocumentPrompts().saveEncoding(*encoding);
+        return path;
+    }
     QFileDialog dialog(QApplication::activeWindow());
     PrepareFileDialog(dialog);
     dialog.setNameFilter(QString::fromLatin1(kSourceFilter));
@@ -61,7 +68,11 @@ QString DocPromptFileName(bool open, const QString& suggestedName) {
         dialog.setWindowTitle(QStringLiteral("另存为"));
         dialog.selectFile(suggestedName);
     }
+    QComboBox* encodings = encoding ? AddFileDialogChoice(dialog, QStringLiteral("编码(&E):"),
+                                                          encoding->names, encoding->index)
+                                    : nullptr;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    if (encodings) encoding->index = encodings->currentIndex();
     return dialog.selectedFiles().constFirst();
 }
 
@@ -128,9 +139,11 @@ bool CDocument::DoSave(const QString& pathIn, bool replace) {
         QString suggested = m_strPathName.isEmpty() ? m_strTitle : m_strPathName;
         if (m_strPathName.isEmpty() && QFileInfo(suggested).suffix().isEmpty())
             suggested += QStringLiteral(".asm");
-        path = DocPromptFileName(false, suggested);
+        SaveEncodingChoice encoding = SaveEncodings();
+        path = DocPromptFileName(false, suggested, encoding.names.isEmpty() ? nullptr : &encoding);
         if (path.isEmpty()) return false;
         if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".asm");
+        if (!encoding.names.isEmpty() && !ChooseSaveEncoding(encoding.index)) return false;
     }
     if (!OnSaveDocument(path)) return false;
     if (replace) SetPathName(path, true);

@@ -6,6 +6,7 @@
 #include "platform/cmd_target.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class CView;
@@ -14,16 +15,26 @@ class CView;
 enum class PromptButtons { Ok, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
 
+// The encodings a Save As offers beside the file name, and the one chosen (an index).
+struct SaveEncodingChoice {
+    QStringList names;
+    int index = 0;
+};
+
 // The questions the document flows ask the user. Tests replace them.
 struct DocumentPrompts {
     // A message box with the application's title; returns the button pressed.
     std::function<PromptAnswer(const QString& text, PromptButtons buttons)> messageBox;
     // A file dialog for source files ("ASM(*.asm)"); returns the path, empty on cancel.
     std::function<QString(bool open, const QString& suggestedName)> fileName;
+    // With fileName replaced: the encoding chosen in the Save As dialog, given the current.
+    std::function<int(const SaveEncodingChoice& choice)> saveEncoding;
 };
 DocumentPrompts& TheDocumentPrompts(); // empty members mean the real dialogs
 PromptAnswer DocMessageBox(const QString& text, PromptButtons buttons = PromptButtons::Ok);
-QString DocPromptFileName(bool open, const QString& suggestedName = QString());
+// With `encoding`, a Save As dialog also offers its names ("编码") and sets its index.
+QString DocPromptFileName(bool open, const QString& suggestedName = QString(),
+                          SaveEncodingChoice* encoding = nullptr);
 
 class CDocument : public CCmdTarget {
 public:
@@ -45,6 +56,13 @@ public:
     virtual bool SaveModified();
     bool DoFileSave();
     bool DoSave(const QString& path, bool replace = true);
+    // The encodings Save As offers for the document (none: no choice), and taking the
+    // user's choice, which the document may refuse (false: nothing is saved).
+    virtual SaveEncodingChoice SaveEncodings() const { return {}; }
+    virtual bool ChooseSaveEncoding(int index) {
+        (void)index;
+        return true;
+    }
 
     // Save and Save As.
     bool OnCmdMsg(unsigned id, CCmdUI* ui) override;

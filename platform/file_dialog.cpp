@@ -1,8 +1,11 @@
 #include "platform/file_dialog.h"
 
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
@@ -27,4 +30,21 @@ void PrepareFileDialog(QFileDialog& dialog) {
         size = size.boundedTo(room);
     }
     dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
+}
+
+QComboBox* AddFileDialogChoice(QFileDialog& dialog, const QString& label, const QStringList& items,
+                               int current) {
+    auto* box = new QComboBox(&dialog);
+    box->setObjectName(QStringLiteral("encodingBox"));
+    box->addItems(items);
+    box->setCurrentIndex(current);
+    auto* caption = new QLabel(label, &dialog);
+    caption->setBuddy(box);
+    // The toolkit's dialog lays its name and type rows out in a grid; the list goes below.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+        const int row = grid->rowCount();
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(box, row, 1);
+    }
+    return box;
 }

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QToolTip>
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
 #include <algorithm>
@@ -45,6 +46,7 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
             });
     connect(this, &QsciScintillaBase::SCN_DWELLSTART, this, &CRichEditCtrl::OnDwellStart);
     connect(this, &QsciScintillaBase::SCN_DWELLEND, this, [this] { emit HoverEnded(); });
+    ConnectCompletion();
 }
 
 CRichEditCtrl::~CRichEditCtrl() {
@@ -184,6 +186,7 @@ void CRichEditCtrl::ReplaceSel(const QByteArray& text) {
 
 void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     m_errorMarks.Clear(); // they name lines of the text that goes
+    m_liveMarks.Clear();
     m_debugMarks.SetBreakpoints({});
     m_debugMarks.SetCurrentLine(-1);
     m_lineTracker.Forget();
@@ -196,6 +199,7 @@ void CRichEditCtrl::SetWindowText(const QByteArray& text) {
     SendScintilla(SCI_SETTEXT, text.constData());
     if (wrap != SC_WRAP_NONE) SendScintilla(SCI_SETWRAPMODE, wrap);
     FollowTextSizeForWrapping();
+    m_changedStart = m_changedEnd = -1; // a new text is coloured whole by its owner
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETSAVEPOINT);
     SendScintilla(SCI_GOTOPOS, 0L);
@@ -213,16 +217,87 @@ bool CRichEditCtrl::CanRedo() const {
     return SendScintilla(SCI_CANREDO) != 0;
 }
 
+template <typename Edit> void CRichEditCtrl::WithWrapPaused(Edit edit) {
+    const long wrap = SendScintilla(SCI_GETWRAPMODE);
+    if (wrap == SC_WRAP_NONE) {
+        edit();
+        return;
+    }
+    // Rows mean other things without wrapping: the top is kept as a source line.
+    const std::int32_t top = GetFirstVisibleLine();
+    SendScintilla(SCI_SETWRAPMODE, static_cast<long>(SC_WRAP_NONE));
+    edit();
+    SendScintilla(SCI_SETWRAPMODE, wrap);
+    FollowTextSizeForWrapping();
+    SetFirstVisibleLine(top);
+}
+
+int CRichEditCtrl::ReplaceAll(std::uint32_t flags, std::int32_t start, const QByteArray& what,
+                              const QByteArray& with) {
+    if (what.isEmpty()) return 0;
+    int count = 0;
+    std::int32_t caret = -1;
+    BeginEdit();
+    BeginUndoStep();
+    WithWrapPaused([&] {
+        std::int32_t from = std::clamp(start, 0, GetTextLength());
+        std::int32_t matchEnd = 0;
+        for (;;) {
+            const std::int32_t found = Search(flags, from, GetTextLength(), what, &matchEnd);
+            if (found < 0) break;
+            SendScintilla(SCI_SETTARGETRANGE, found, matchEnd);
+            const long length = SendScintilla(
+                SCI_REPLACETARGET, static_cast<unsigned long>(with.size()), with.constData());
+            from = found + static_cast<std::int32_t>(length);
+            caret = from;
+            ++count;
+        }
+    });
+    EndUndoStep();
+    if (caret >= 0) SendScintilla(SCI_SETSEL, caret, caret);
+    EndEdit();
+    return count;
+}
+
 void CRichEditCtrl::Undo() {
     BeginEdit();
-    SendScintilla(SCI_UNDO);
+    WithWrapPaused([this] { SendScintilla(SCI_UNDO); });
     EndEdit();
 }
 
 void CRichEditCtrl::Redo() {
     BeginEdit();
-    SendScintilla(SCI_REDO);
+    WithWrapPaused([this] { SendScintilla(SCI_REDO); });
     EndEdit();
+}
+
+bool CRichEditCtrl::TakeChangedRange(std::int32_t& start, std::int32_t& end) {
+    if (m_changedStart < 0) return false;
+    start = m_changedStart;
+    end = std::min(m_changedEnd, GetTextLength());
+    m_changedStart = m_changedEnd = -1;
+    return true;
+}
+
+// Keeps the span of edited text up to date: an insertion widens it and moves its end, a
+// deletion pulls the end back.
+void CRichEditCtrl::NoteChange(int type, std::int32_t position, std::int32_t length) {
+    const bool insert = (type & SC_MOD_BEFOREINSERT) != 0;
+    const std::int32_t after = insert ? position + length : position;
+    if (m_changedStart < 0) {
+        m_changedStart = position;
+        m_changedEnd = after;
+        return;
+    }
+    if (insert) {
+        if (position <= m_changedEnd) m_changedEnd += length;
+    } else if (position + length <= m_changedEnd) {
+        m_changedEnd -= length;
+    } else if (position < m_changedEnd) {
+        m_changedEnd = position;
+    }
+    m_changedStart = std::min(m_changedStart, position);
+    m_changedEnd = std::max(m_changedEnd, after);
 }
 
 void CRichEditCtrl::Paste() {
@@ -318,8 +393,10 @@ void CRichEditCtrl::EndEdit() {
 
 // A change is taken from the notice that comes before each insertion or deletion; the view
 // hears of it once the edit is done (at the end of the bracket, or once the widget is).
-void CRichEditCtrl::OnModified(int, int type, const char*, int, int, int, int, int, int, int) {
+void CRichEditCtrl::OnModified(int position, int type, const char*, int length, int, int, int, int,
+                               int, int) {
     if (!(type & (SC_MOD_BEFOREINSERT | SC_MOD_BEFOREDELETE))) return;
+    NoteChange(type, position, length);
     ++m_changeCount;
     if (m_eventMask & ENM_CHANGE) m_bChangePending = true;
     // An edit from outside a bracket (a drop, say) is reported once the widget is done.
@@ -342,6 +419,7 @@ void CRichEditCtrl::EditDone() {
 void CRichEditCtrl::FireChange() {
     m_bChangePending = false;
     if (m_pSink) m_pSink->OnChange();
+    emit TextEdited();
 }
 
 // Scintilla's own notice that the caret or the selection moved (or the text under them
@@ -360,8 +438,10 @@ void CRichEditCtrl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier)
         g_insertToggle = !g_insertToggle;
     if (m_pSink) m_pSink->PreKeyDown(event);
+    // Enter in the completion list takes the entry and puts no line break in.
     const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                       !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+                       !CompletionActive();
     if (enter) BeginUndoStep(); // the break and the copied indent undo together
     BeginEdit();
     QsciScintilla::keyPressEvent(event);
@@ -383,4 +463,23 @@ void CRichEditCtrl::mousePressEvent(QMouseEvent* event) {
 
 void CRichEditCtrl::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
+}
+
+bool CRichEditCtrl::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip && !m_liveMarks.Empty()) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const long pos =
+            SendScintilla(SCI_POSITIONFROMPOINTCLOSE, static_cast<unsigned long>(help->pos().x()),
+                          static_cast<long>(help->pos().y()));
+        const QString text =
+            pos >= 0 && m_liveMarks.UnderlinedAt(static_cast<std::int32_t>(pos))
+                ? m_liveMarks.MessageAt(LineFromChar(static_cast<std::int32_t>(pos)))
+                : QString();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport());
+        return true;
+    }
+    return QsciScintilla::viewportEvent(event);
 }

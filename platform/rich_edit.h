@@ -10,13 +10,17 @@
 #include "platform/rich_edit_debug_marks.h"
 #include "platform/rich_edit_error_marks.h"
 #include "platform/rich_edit_line_tracker.h"
+#include "platform/rich_edit_live_marks.h"
 
 #include <QAccessible>
 #include <QByteArray>
+#include <QLabel>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QKeyEvent;
@@ -82,6 +86,15 @@ public:
     void SetWindowText(const QByteArray& text);
     void StreamIn(const QByteArray& text) { SetWindowText(text); }
     QByteArray StreamOut() const;
+
+    // Replaces every match of `what` from `start` to the end of the text by `with` (a match
+    // inside an inserted replacement is not searched again): one undo step and one change
+    // notification; the caret ends after the last replacement. Returns how many were made.
+    int ReplaceAll(std::uint32_t flags, std::int32_t start, const QByteArray& what,
+                   const QByteArray& with);
+    // The span of the text that edits touched since the last call, as it stands now; false
+    // when nothing was edited.
+    bool TakeChangedRange(std::int32_t& start, std::int32_t& end);
 
     bool CanUndo() const;
     bool CanRedo() const;
@@ -161,6 +174,10 @@ public:
     CErrorMarks& ErrorMarks() { return m_errorMarks; }
     const CErrorMarks& ErrorMarks() const { return m_errorMarks; }
 
+    // The marks of the check made while typing; their messages show as tooltips.
+    CLiveMarks& LiveMarks() { return m_liveMarks; }
+    const CLiveMarks& LiveMarks() const { return m_liveMarks; }
+
     // The debugger's breakpoints and current line (rich_edit_debug_marks.cpp).
     CDebugMarks& DebugMarks() { return m_debugMarks; }
     const CDebugMarks& DebugMarks() const { return m_debugMarks; }
@@ -168,6 +185,18 @@ public:
     void SetHoverReports(bool on);
     // Changes of the text so far (every insertion or deletion counts one).
     std::uint64_t ChangeCount() const { return m_changeCount; }
+
+    // Completion (rich_edit_completion.cpp): Scintilla's own list under the caret offers
+    // `words` for the `typed` characters before it (matched without regard to case); Enter
+    // or Tab takes the chosen entry, Esc closes the list. Beside the list a line of help
+    // tells about the chosen entry, as `help` gives it (nothing shown for an empty text).
+    void ShowCompletion(int typed, const QStringList& words);
+    bool CompletionActive() const;
+    void CancelCompletion();
+    void SetCompletionHelp(std::function<QString(const QString& word)> help);
+    // The help line beside the list, and whether it shows; for checks.
+    QString CompletionHelpShown() const;
+    QLabel* CompletionHelpLabel() const { return m_pCompletionHelp; }
 
     // Brackets an edit: changes inside it raise one change notification at its end.
     void BeginEdit() { ++m_editDepth; }
@@ -179,17 +208,24 @@ signals:
     // The mouse rests on `word` (at `globalPos`), or has left it (HoverEnded).
     void WordHovered(const QString& word, const QPoint& globalPos);
     void HoverEnded();
+    // The text has changed (raised with the view's change notification).
+    void TextEdited();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override; // the live marks' tooltips
     void changeEvent(QEvent* event) override;
 
 private:
     void OnModified(int position, int type, const char* text, int length, int linesAdded, int line,
                     int foldNow, int foldPrev, int token, int annotationLines);
     void FireChange();
+    void NoteChange(int type, std::int32_t position, std::int32_t length);
+    // Runs a many-edit operation with wrapping off: with it on, each edit costs Scintilla a
+    // walk over its line-layout cache, and a Replace All over a large text makes thousands.
+    template <typename Edit> void WithWrapPaused(Edit edit);
     void OnUpdateUI(int updated);
     void EditDone();
     // Searches the target range [start, end), or backwards when start > end.
@@ -230,6 +266,16 @@ private:
     bool m_bIdleHeldBack = false;  // ... stopped: a large text wraps as it comes into view
     CErrorMarks m_errorMarks{*this, m_lineTracker};
     CDebugMarks m_debugMarks{*this};
+    CLiveMarks m_liveMarks{*this};
     std::uint64_t m_changeCount = 0;
+    std::int32_t m_changedStart = -1; // the span edits touched; -1: none since taken
+    std::int32_t m_changedEnd = -1;
     void OnDwellStart(int position, int x, int y);
+
+    void ConnectCompletion(); // from the constructor
+    void OnCompletionSelectionChange(const char* selection);
+    void ShowCompletionHelpFor(const QString& word);
+    void HideCompletionHelp();
+    std::function<QString(const QString&)> m_completionHelp;
+    QLabel* m_pCompletionHelp = nullptr; // a child: goes with the widget
 };

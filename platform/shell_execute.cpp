@@ -32,7 +32,8 @@ TerminalLauncher& Launcher() {
 // Starts argv in `directory` with its standard streams on /dev/null, in a session of its
 // own, and reaps it when it ends so no finished child lingers. The child stays a child of
 // the IDE, so the relay can tell which IDE started it.
-bool SpawnDetached(const QString& program, const QStringList& arguments, const QString& directory) {
+bool SpawnDetached(const QString& program, const QStringList& arguments, const QString& directory,
+                   const QStringList& environment) {
     std::vector<std::string> words = {program.toStdString()};
     for (const QString& argument : arguments) words.push_back(argument.toStdString());
     std::vector<char*> argv;
@@ -52,11 +53,20 @@ bool SpawnDetached(const QString& program, const QStringList& arguments, const Q
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    // The environment as it is, with the program folder first on PATH.
+    // The environment as it is, with the program folder first on PATH and the given
+    // variables in place of any of the same name.
     std::vector<std::string> variables;
     bool hasPath = false;
+    auto given = [&](const std::string& variable) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        for (const QString& extra : environment)
+            if (extra.toStdString().starts_with(name)) return true;
+        return false;
+    };
+    for (const QString& extra : environment) variables.push_back(extra.toStdString());
     for (char** entry = environ; *entry; ++entry) {
         std::string variable = *entry;
+        if (given(variable)) continue;
         if (variable.starts_with("PATH=")) {
             hasPath = true;
             variable =
@@ -129,9 +139,9 @@ bool ShellExecute(const QString& program, const QString& argument, const QString
 }
 
 bool ShellExecute(const QString& program, const QStringList& arguments, const QString& directory,
-                  ShowCommand show) {
+                  ShowCommand show, const QStringList& environment) {
     if (!IsStartable(program)) return false;
-    if (show == ShowCommand::Hide) return SpawnDetached(program, arguments, directory);
+    if (show == ShowCommand::Hide) return SpawnDetached(program, arguments, directory, environment);
 
     const QString terminal = FindTerminalProgram();
     if (terminal.isEmpty()) return false;
@@ -142,5 +152,5 @@ bool ShellExecute(const QString& program, const QStringList& arguments, const QS
         launcher = Launcher();
     }
     if (launcher) return launcher(terminal, command, directory);
-    return SpawnDetached(terminal, command, directory);
+    return SpawnDetached(terminal, command, directory, environment);
 }

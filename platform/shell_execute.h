@@ -15,9 +15,10 @@ enum class ShowCommand { Hide = 0, Show = 5 };
 // Safe to call from any thread.
 bool ShellExecute(const QString& program, const QString& argument, const QString& directory,
                   ShowCommand show);
-// The same with any number of arguments.
+// The same with any number of arguments, and variables ("NAME=value") set for the program
+// besides the IDE's own environment.
 bool ShellExecute(const QString& program, const QStringList& arguments, const QString& directory,
-                  ShowCommand show);
+                  ShowCommand show, const QStringList& environment = {});
 
 // The argument vector that makes `terminal` run `program` with `arguments` in `directory`.
 QStringList TerminalCommand(const QString& terminal, const QString& program,

@@ -71,8 +71,10 @@ std::vector<std::string> EndpointFolders() {
     return folders;
 }
 
-std::string EndpointPath(const std::string& folder, pid_t pid) {
-    return folder + "/" + std::string(kWindowClassName) + "." + std::to_string(pid) + ".sock";
+std::string EndpointPath(const std::string& folder, pid_t pid, unsigned instance) {
+    const std::string suffix = instance == 0 ? std::string() : "-" + std::to_string(instance);
+    return folder + "/" + std::string(kWindowClassName) + "." + std::to_string(pid) + suffix +
+           ".sock";
 }
 
 std::optional<pid_t> EndpointPid(std::string_view fileName) {
@@ -81,8 +83,18 @@ std::optional<pid_t> EndpointPid(std::string_view fileName) {
     if (fileName.size() <= prefix.size() + suffix.size() || !fileName.starts_with(prefix) ||
         !fileName.ends_with(suffix))
         return std::nullopt;
-    const std::string_view digits =
+    std::string_view digits =
         fileName.substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    // A further endpoint of the same process: "<pid>-<instance>".
+    if (const auto dash = digits.find('-'); dash != std::string_view::npos && dash > 0) {
+        const std::string_view instance = digits.substr(dash + 1);
+        unsigned number = 0;
+        const auto [end, error] =
+            std::from_chars(instance.data(), instance.data() + instance.size(), number);
+        if (instance.empty() || error != std::errc() || end != instance.data() + instance.size())
+            return std::nullopt;
+        digits = digits.substr(0, dash);
+    }
     pid_t pid = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
     if (error != std::errc() || end != digits.data() + digits.size() || pid <= 0)

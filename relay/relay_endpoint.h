@@ -27,8 +27,9 @@ std::vector<std::string> EndpointFolders();
 // True when `path` is a directory (not a link) owned by this user that nobody else can write.
 bool IsPrivateFolder(const std::string& path);
 
-// "<folder>/QUILLWIN.<pid>.sock"
-std::string EndpointPath(const std::string& folder, pid_t pid);
+// "<folder>/QUILLWIN.<pid>.sock" for a process's first endpoint, and
+// "<folder>/QUILLWIN.<pid>-<instance>.sock" for further ones (a second frame in one process).
+std::string EndpointPath(const std::string& folder, pid_t pid, unsigned instance = 0);
 
 // The process id in an endpoint's file name, or nothing for other names.
 std::optional<pid_t> EndpointPid(std::string_view fileName);

@@ -19,6 +19,10 @@ inline constexpr std::uint32_t kOutputDwData = 1;
 inline constexpr std::size_t kBlockSize = 4096;
 inline constexpr std::size_t kMaxTextSize = kBlockSize - 1; // room for the terminating NUL
 inline constexpr std::string_view kWindowClassName = "QUILLWIN";
+// The environment variable by which an IDE names its own endpoint to the relays it starts,
+// so that their output goes back to that window; a relay without it (one started by hand)
+// looks for an IDE among the endpoints of the user's folder.
+inline constexpr const char* kEndpointVariable = "QUILL_RELAY_ENDPOINT";
 
 enum class Mode {
     Refusal,  // no argument at all

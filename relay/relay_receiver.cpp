@@ -2,6 +2,7 @@
 
 #include "relay/relay_endpoint.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <sys/socket.h>
@@ -31,7 +32,9 @@ bool Receiver::Register() {
     if (listenFd_ >= 0) return true;
     const auto folder = EndpointFolder(true);
     if (!folder) return false;
-    const std::string path = quill::relay::EndpointPath(*folder, getpid());
+    // Every receiver of the process has an endpoint of its own.
+    static std::atomic<unsigned> s_instances{0};
+    const std::string path = quill::relay::EndpointPath(*folder, getpid(), s_instances++);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <poll.h>
@@ -127,6 +128,30 @@ std::vector<pid_t> AncestorProcesses() {
 }
 
 SendResult SendBlock(const Block& block, std::chrono::milliseconds ackLimit) {
+    bool timedOut = false;
+    // The window that started us named its endpoint; only one in our own private folders
+    // is taken (the peer's user is checked as for every other).
+    if (const char* named = std::getenv(kEndpointVariable); named && *named) {
+        const std::string path = named;
+        const auto slash = path.rfind('/');
+        const std::vector<std::string> folders = EndpointFolders();
+        const bool ours =
+            slash != std::string::npos && EndpointPid(std::string_view(path).substr(slash + 1)) &&
+            std::find(folders.begin(), folders.end(), path.substr(0, slash)) != folders.end();
+        if (ours) {
+            switch (SendTo(path, block, ackLimit)) {
+            case Attempt::Delivered:
+                return SendResult::Delivered;
+            case Attempt::NotTaken:
+                return SendResult::NotTaken;
+            case Attempt::TimedOut:
+                timedOut = true; // that IDE hangs: another may take it
+                break;
+            case Attempt::Stale:
+                break; // that IDE is gone: look for another as a relay started by hand does
+            }
+        }
+    }
     std::vector<Endpoint> endpoints;
     for (const std::string& folder : EndpointFolders()) {
         std::vector<Endpoint> found = ListEndpoints(folder);
@@ -142,7 +167,6 @@ SendResult SendBlock(const Block& block, std::chrono::milliseconds ackLimit) {
     };
     std::stable_sort(endpoints.begin(), endpoints.end(),
                      [&](const Endpoint& a, const Endpoint& b) { return rank(a) < rank(b); });
-    bool timedOut = false;
     for (const Endpoint& endpoint : endpoints) {
         switch (SendTo(endpoint.path, block, ackLimit)) {
         case Attempt::Delivered:

@@ -24,7 +24,8 @@ inline constexpr std::chrono::milliseconds kAckLimit{5000};
 // The relay's ancestors, nearest first (parent, grandparent, ...), as far as they can be read.
 std::vector<pid_t> AncestorProcesses();
 
-// Sends the block to the IDE among the ancestors when one has an endpoint, otherwise to
+// Sends the block to the endpoint the environment names (kEndpointVariable) when that one
+// is live; otherwise to the IDE among the ancestors when one has an endpoint, otherwise to
 // the first live endpoint. Endpoints whose IDE is gone are removed on the way; one that
 // neither reads nor acknowledges within `ackLimit` is left for the next.
 SendResult SendBlock(const Block& block, std::chrono::milliseconds ackLimit = kAckLimit);

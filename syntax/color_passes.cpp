@@ -52,3 +52,9 @@ void RecolorCaretLinePass(const CAsmColorizer& colorizer, IColorPassControl& con
     const std::int32_t first = control.CaretLineIndex();
     colorizer.ColorRange(first, first + length + 1, control);
 }
+
+void RecolorRangePass(const CAsmColorizer& colorizer, IColorPassControl& control,
+                      std::int32_t start, std::int32_t end) {
+    UndoSuspension undo(control);
+    colorizer.ColorRange(start, end, control);
+}

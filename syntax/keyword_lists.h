@@ -16,5 +16,10 @@ inline constexpr char kInstructionList[] =
     "REPE,STOS,INTO,JNC,JA,JNE,JAE,JNG,JB,JNGE,JBE,JNL,JC,JNLE,JCXZ,JNO,JE,JNP,JG,JNS,JGE,JNZ,JL,"
     "JO,JLE,JP,JNA,JPE,JNAE,JPO,JNB,JS,JNBE,JZ,CALL,JMP,INT,RET,IRET,RETN,RETF,CBW,CDQ,CWD,CWDE";
 
+// The registers: not coloured, but offered for completion with the keywords.
+inline constexpr char kRegisterList[] =
+    "AX,BX,CX,DX,AH,AL,BH,BL,CH,CL,DH,DL,SI,DI,BP,SP,CS,DS,ES,SS,FS,GS,IP,"
+    "EAX,EBX,ECX,EDX,ESI,EDI,EBP,ESP";
+
 inline constexpr COLORREF kDirectiveColor = RGB(155, 45, 202);
 inline constexpr COLORREF kInstructionColor = RGB(0, 0, 255);

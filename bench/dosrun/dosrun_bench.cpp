@@ -1,4 +1,4 @@
-// Runs four workloads with dosrun (as an 8086 and as a 386) and with DOSBox (normal and
+// Runs five workloads with dosrun (as an 8086 and as a 386) and with DOSBox (normal and
 // dynamic core, each with fixed cycles set far above what it can reach, so that it runs
 // flat out, and with cycles=max) and prints the seconds, the million instructions per
 // second and the ratios.
@@ -44,6 +44,8 @@ const Workload kWorkloads[] = {
     {"mixed", 200, "10,000 passes of strings, MUL/DIV, calls and INT 21h", true},
     {"print_lines", 100, "1,000 lines of INT 21h output", true},
     {"screen_writes", 200, "100 screens written at B800h", false},
+    // 8 of every 9 instructions are FADD or FMUL: the coprocessor's rate is 8/9 of it.
+    {"fpu_loop", 200, "8 million FADD/FMUL and a million LOOPs", true},
 };
 
 struct Engine {

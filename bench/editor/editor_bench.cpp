@@ -1,5 +1,6 @@
 // Editor figures: opening and colouring a 10 MB source, the change handler while typing
-// into a 100,000-line source, and Scintilla's own assembly lexer on the same text.
+// into a 100,000-line source with completion's label scan, Replace All and its Undo on that
+// source, and Scintilla's own assembly lexer on the same text.
 // Run offscreen: QT_QPA_PLATFORM=offscreen editor_bench (BENCH_BYTES sets the size of the
 // large file, BENCH_NOWRAP switches word wrap off).
 
@@ -247,11 +248,52 @@ int main(int argc, char** argv) {
         painted.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     edit.SetSink(&view);
+    // Completion scans the whole text for its labels each time it offers a list.
+    std::vector<double> labelScan;
+    qsizetype labels = 0;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        labels = view.LabelsOfText().size();
+        labelScan.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
     std::printf("100,000-line source (%d lines), 1,000 keystrokes at line 50,000\n", sourceLines);
     std::printf("  change handler             median %8.4f ms, max %8.4f ms\n",
                 Median(sink.samples), *std::max_element(sink.samples.begin(), sink.samples.end()));
     std::printf("  whole keystroke            mean   %8.4f ms\n", typingMs / 1000);
     std::printf("  keystroke and its repaint  median %8.4f ms\n", Median(painted));
+    std::printf("  completion's label scan    median %8.1f ms (%lld labels)\n", Median(labelScan),
+                static_cast<long long>(labels));
+
+    // Replace All of a frequent word over the whole 100,000-line source, its Undo, and a
+    // keystroke afterwards (wrap as set above).
+    {
+        edit.SetWindowText(ToWidgetLineBreaks(large));
+        view.RecolorAll();
+        QApplication::processEvents();
+        edit.SetSel(0, 0);
+        QElapsedTimer timer;
+        timer.start();
+        view.OnReplaceAll(QStringLiteral("mov"), QStringLiteral("movw"), false, true);
+        QApplication::processEvents();
+        const double replaceMs = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        view.OnEditUndo();
+        QApplication::processEvents();
+        const double undoMs = double(timer.nsecsElapsed()) / 1e6;
+        edit.SetSel(edit.LineIndex(50000), edit.LineIndex(50000));
+        std::vector<double> after;
+        for (int i = 0; i < 100; ++i) {
+            timer.restart();
+            TypeCharacter(edit, keys[i % 34]);
+            edit.viewport()->repaint();
+            after.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        std::printf("100,000-line source, word wrap %s\n", view.m_nWordWrap ? "on" : "off");
+        std::printf("  Replace All of mov (%d lines)     %8.1f ms\n", sourceLines, replaceMs);
+        std::printf("  its Undo                          %8.1f ms\n", undoMs);
+        std::printf("  keystroke and repaint afterwards  median %8.4f ms\n", Median(after));
+    }
     view.SetDocument(nullptr);
     return 0;
 }

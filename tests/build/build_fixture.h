@@ -5,6 +5,7 @@
 // recorders for message boxes and terminal starts.
 
 #include "app/main_frame.h"
+#include "build/live_check.h"
 #include "app/quill_app.h"
 #include "build/build_commands.h"
 #include "build/core/build_sequence.h"
@@ -71,6 +72,9 @@ public:
         // instead of the IDE's second, keep the tests fast.
         ideWaits = frame->BuildCommands()->Waits();
         frame->BuildCommands()->SetWaits(kTestWaits);
+        // The check made while typing would run the stand-in assembler too, and the tests
+        // count its calls; it has tests of its own.
+        if (CLiveCheck* check = frame->LiveCheck()) check->SetEnabled(false);
         view = dynamic_cast<CQuillView*>(frame->GetActiveView());
         QVERIFY(view);
         doc = view->GetDocument();

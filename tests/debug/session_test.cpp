@@ -506,3 +506,79 @@ TEST(WriteAndLoad, AFailedWriteLeavesTheOldFileWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Coprocessor code: U shows it, T steps it, RN shows the stack after each step.
+const char kFpu[] = R"(org 100h
+        fninit
+        fld1
+        fldpi
+        faddp st1,st0
+        fldz
+        fdivr st0,st1
+        fstp qword [bx+si+12h]
+        mov ax,4c00h
+        int 21h
+)";
+
+TEST(Coprocessor, UnassembleTraceAndRn) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "coprocessor";
+    ASSERT_TRUE(assemble(kFpu, dir, "fpu.com"));
+    Result r = runProgram({debugPath(), "fpu.com"}, "u 100 l e\nt 3\nrn\nt 3\nrn\nq\n", dir);
+    EXPECT_EQ(r.out, R"(-u 100 l e
+0180:0100 DBE3          FNINIT
+0180:0102 D9E8          FLD1
+0180:0104 D9EB          FLDPI
+0180:0106 DEC1          FADDP   ST(1),ST
+0180:0108 D9EE          FLDZ
+0180:010A D8F9          FDIVR   ST,ST(1)
+0180:010C DD5812        FSTP    QWORD PTR [BX+SI+12]
+-t 3
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0102   NV UP EI PL NZ NA PO NC
+0180:0102 D9E8          FLD1
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0104   NV UP EI PL NZ NA PO NC
+0180:0104 D9EB          FLDPI
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0106   NV UP EI PL NZ NA PO NC
+0180:0106 DEC1          FADDP   ST(1),ST
+-rn
+CW=037F  SW=3000  TW=0FFF  TOP=6  C3=0 C2=0 C1=0 C0=0
+ST0 VALID 4000 C90FDAA22168C235  3.141592653589793239
+ST1 VALID 3FFF 8000000000000000  1
+ST2 EMPTY
+ST3 EMPTY
+ST4 EMPTY
+ST5 EMPTY
+ST6 EMPTY
+ST7 EMPTY
+-t 3
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=0108   NV UP EI PL NZ NA PO NC
+0180:0108 D9EE          FLDZ
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=010A   NV UP EI PL NZ NA PO NC
+0180:010A D8F9          FDIVR   ST,ST(1)
+AX=0000  BX=0000  CX=0014  DX=0000  SP=FFFE  BP=0000  SI=0000  DI=0000
+DS=0180  ES=0180  SS=0180  CS=0180  IP=010C   NV UP EI PL NZ NA PO NC
+0180:010C DD5812        FSTP    QWORD PTR [BX+SI+12]              DS:0012=F0000120
+-rn
+CW=037F  SW=3024  TW=2FFF  TOP=6  C3=0 C2=0 C1=0 C0=0 ZE PE
+ST0 SPCL  7FFF 8000000000000000  inf
+ST1 VALID 4001 8487ED5110B4611A  4.141592653589793238
+ST2 EMPTY
+ST3 EMPTY
+ST4 EMPTY
+ST5 EMPTY
+ST6 EMPTY
+ST7 EMPTY
+-q
+)");
+    Result none = runProgram({debugPath(), "--fpu", "none", "fpu.com"}, "t\nrn\nq\n", dir);
+    EXPECT_NE(none.out.find("-rn\nNo coprocessor\n"), std::string::npos) << none.out;
+}
+
+} // namespace

@@ -82,7 +82,8 @@ inline std::vector<Bytes> tableEncodings() {
         for (int r = 0; r < (f.plusReg ? 8 : 1); ++r) {
             const uint8_t last = uint8_t(f.opcode[f.opcodeLen - 1] + r);
             // 90h is NOP, not XCHG AX,AX
-            if (f.plusReg && decodeIndex().candidates(map, last, 0).front() != &f &&
+            if (f.plusReg && f.opcodeLen == map + 1 &&
+                decodeIndex().candidates(map, last, 0).front() != &f &&
                 !decodeIndex().candidates(map, last, 0).front()->plusReg)
                 continue;
             Bytes b = head;

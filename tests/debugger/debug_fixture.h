@@ -68,6 +68,7 @@ public:
     // The stand-in adapter for the frame there is now (after a restart of the IDE too).
     void Adapt() {
         frame = app->GetMainFrame();
+        if (CLiveCheck* check = frame->LiveCheck()) check->SetEnabled(false); // as in builds
         g_appDirectory = bin; // a new frame sets its own
         frame->BuildCommands()->SetWaits(kTestWaits);
         Debug()->SetAdapterCommand(QStringLiteral(FAKE_ADAPTER), {scriptPath, logPath});

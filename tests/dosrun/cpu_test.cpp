@@ -274,7 +274,6 @@ TEST_F(CpuRun, UnsupportedOpcodesStopWithTheirAddress) {
         {CpuModel::I8086, {0x66, 0x90}, 0x66}, // operand size needs an 80386
         {CpuModel::I186, {0x0F, 0xB6, 0xC0}, 0x0F},
         {CpuModel::I386, {0x0F, 0x0B}, 0x0F0B}, // UD2
-        {CpuModel::I8086, {0xD8, 0xC0}, 0xD8},  // no coprocessor
         {CpuModel::I8086, {0xFE, 0xFF}, 0xFE},
     };
     for (const Case& c : cases) {
@@ -287,6 +286,15 @@ TEST_F(CpuRun, UnsupportedOpcodesStopWithTheirAddress) {
         EXPECT_EQ(cpu.faultCs(), 0x1000);
         EXPECT_EQ(cpu.faultIp(), 0x100);
     }
+}
+
+TEST_F(CpuRun, AnEscapeWithoutCoprocessorReadsItsOperandAndRunsOn) {
+    // FSTP QWORD PTR [BX+1234h] with a word displacement, then INC AX
+    load({0xDD, 0x9F, 0x34, 0x12, 0x40});
+    Cpu cpu = make(CpuModel::I8086);
+    EXPECT_EQ(cpu.run(2), 2u);
+    EXPECT_EQ(cpu.ip(), 0x105);
+    EXPECT_EQ(cpu.ax(), 1);
 }
 
 // With the 8086's own readings of the later opcodes on, as for the recorded cases.

@@ -42,6 +42,8 @@ const Case kCases[] = {
     {"ops186", "OPS186.COM", "", {"--cpu", "186"}},
     // Results and defined flags of the 386 instructions, step by step.
     {"ops386", "OPS386.COM", "", {"--cpu", "386"}},
+    // Coprocessor results that are exact, which DOSBox computes in doubles alike.
+    {"fpuexact", "FPUEXACT.COM", "", {}},
 };
 
 std::string programSource(const std::string& name) {

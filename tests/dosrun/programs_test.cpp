@@ -37,10 +37,39 @@ TEST_P(Programs, PrintWhatDosShows) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
 }
 
+// Without a coprocessor the probe finds none, and an escape reads its operand's
+// address (a word displacement here) and writes nothing.
+TEST(Programs, NoCoprocessor) {
+    if (!haveNasm()) GTEST_SKIP() << "nasm is not installed";
+    fs::path dir = scratch() / "nofpu";
+    std::string source =
+        readFile(fs::path(QUILL_SOURCE_DIR) / "tests/dosrun/programs/fpuprobe.asm");
+    ASSERT_TRUE(assemble(source, dir, "FPUPROBE.COM"));
+    Result r = runProgram({dosrunPath(), "--fpu", "none", "FPUPROBE.COM"}, "", dir);
+    EXPECT_EQ(r.out, "no coprocessor\r\nmemory kept\r\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Dos, Programs,
     ::testing::Values(
         ProgramCase{"hello", "HELLO.COM", {}, "", "Hello, world!\r\n", 3},
+        // Coprocessor results, each worked out by hand from the formats: see fpu.asm.
+        ProgramCase{"fpu",
+                    "FPU.COM",
+                    {},
+                    "",
+                    "0000 0007 3EAAAAAB 3EAAAAAA 3EAAAAAB 3EAAAAAA 0002 FFFE 0002 FFFD 0003 "
+                    "FFFE 0002 FFFE 3FD5555560000000 3FD5555555555555 3FD5555555555555 "
+                    "7F800000 0004 FF800000 0004 FFC00000 0001 FFC00000 0001 7A00 80000000 "
+                    "7802 3A41 FFC00000 0041 7200 0002 3400 0400 0500 0300 4100 4400 037F "
+                    "3000 0FFF 4000C90FDAA22168C235 0000 400921FB54442D18 3FF0000000000000 "
+                    // FSTENV's pointers, then the same addresses as the program works them out
+                    "1AC0 0106 1BB9 0000 1BB91AC0 "
+                    "00000000000000012345 CFC7 3FF6A09E667F3BCD ",
+                    0},
+        ProgramCase{
+            "fpuprobe", "FPUPROBE.COM", {}, "", "coprocessor present\r\nmemory written\r\n", 0},
         // Redirected input is not echoed by AH=01h.
         ProgramCase{"readchar", "READCHAR.COM", {}, "xyz", "[x][y][z]\r\n", 0},
         // AH=0Ah echoes the line and its CR; the length is the return code.

@@ -6,8 +6,11 @@
 #include "platform/standard_ids.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringEncoder>
@@ -51,6 +54,8 @@ private slots:
     void saveFailures();
     void saveKeepsPermissions();
     void saveAsAddsDefaultExtension();
+    void saveAsOffersUtf8OrGbk();
+    void gbkIsRefusedForCharactersItLacks();
     void savePromptAnswers();
 
 private:
@@ -285,6 +290,76 @@ void DocumentTest::saveAsAddsDefaultExtension() {
     QCOMPARE(f.doc.GetTitle(), QStringLiteral("prog.asm"));
     QCOMPARE(ReadAll(Path("prog.asm")), QByteArray("ret"));
     QVERIFY(!f.doc.IsModified());
+}
+
+// The real Save As dialog offers the encoding: GBK chosen there writes GBK, and the file
+// keeps it for the saves after.
+void DocumentTest::saveAsOffersUtf8OrGbk() {
+    EditorFixture f;
+    AnswerNewDialog(0);
+    QVERIFY(f.doc.OnNewDocument());
+    f.Edit().ReplaceSel(QStringLiteral("; 中文\rmov ah,9").toUtf8());
+    TheDocumentPrompts().fileName = nullptr; // the toolkit's dialog itself
+    bool looked = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("encodingBox"));
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (box && name) {
+            looked = box->isVisible() && box->count() == 2 && box->itemText(0) == "UTF-8" &&
+                     box->itemText(1) == "GBK" && box->currentIndex() == 0;
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Down);
+            looked = looked && box->currentIndex() == 1;
+            name->setFocus();
+            name->selectAll();
+            QTest::keyClicks(name, Path("dos.asm"));
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+        if (dialog->isVisible()) QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE_AS, nullptr);
+    QVERIFY(looked);
+    QStringEncoder gbk("GB18030");
+    QCOMPARE(ReadAll(Path("dos.asm")),
+             QByteArray(gbk.encode(QStringLiteral("; 中文\r\nmov ah,9"))));
+    QCOMPARE(f.doc.GetPathName(), Path("dos.asm"));
+    f.Edit().ReplaceSel(QStringLiteral("\r; 又").toUtf8());
+    f.doc.OnCmdMsg(afx_ids::ID_FILE_SAVE, nullptr);
+    QCOMPARE(ReadAll(Path("dos.asm")),
+             QByteArray(gbk.encode(QStringLiteral("; 中文\r\nmov ah,9\r\n; 又"))));
+}
+
+// A character GBK has no form for: the choice is refused with the line and the character
+// named, nothing is written, and UTF-8 still saves.
+void DocumentTest::gbkIsRefusedForCharactersItLacks() {
+    EditorFixture f;
+    AnswerNewDialog(0);
+    QVERIFY(f.doc.OnNewDocument());
+    const QString text = QStringLiteral("mov ax,1\r; 笑 \U0001F600");
+    f.Edit().ReplaceSel(text.toUtf8());
+    m_saveAsAnswer = Path("smile.asm");
+    int offered = -1;
+    int answer = 1;
+    TheDocumentPrompts().saveEncoding = [&](const SaveEncodingChoice& choice) {
+        offered = choice.index;
+        return answer;
+    };
+    QVERIFY(!f.doc.DoSave(QString()));
+    QCOMPARE(offered, 0); // a new file starts as UTF-8
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].contains(QStringLiteral("GBK")) &&
+                 m_messages[0].contains(QStringLiteral("第 2 行")) &&
+                 m_messages[0].contains(QStringLiteral("\U0001F600")),
+             qPrintable(m_messages[0]));
+    QVERIFY(!QFile::exists(Path("smile.asm")));
+    QVERIFY(f.doc.IsModified());
+    QVERIFY(f.doc.GetPathName().isEmpty());
+    answer = 0;
+    QVERIFY(f.doc.DoSave(QString()));
+    QCOMPARE(ReadAll(Path("smile.asm")), QStringLiteral("mov ax,1\r\n; 笑 \U0001F600").toUtf8());
 }
 
 void DocumentTest::savePromptAnswers() {

@@ -62,6 +62,7 @@ private slots:
     void replaceAllCases_data();
     void replaceAllCases();
     void replaceFindsThenReplacesAndUndoes();
+    void replaceAllAndItsUndoColourEveryLine();
     void commandPromptOpensInDocumentFolder();
     void longFaceNameIsCutAtACharacter();
 
@@ -414,6 +415,49 @@ void SettingsTest::replaceFindsThenReplacesAndUndoes() {
     f.Edit().SetSel(6, 8);
     f.view.OnReplaceSel("ax", true, false, false, "di");
     QCOMPARE(f.Text(), QByteArray("di bx si"));
+}
+
+// The replaced words and, after Undo and Redo, the restored ones take the colours a fresh
+// colouring of the same text gives, on every line, not only on the caret's; word wrap
+// stays on throughout.
+void SettingsTest::replaceAllAndItsUndoColourEveryLine() {
+    QByteArray text;
+    for (int i = 0; i < 40; ++i) text += "\tfoo ax,1 ; note\r";
+    QByteArray replaced = text;
+    replaced.replace("foo", "mov");
+    auto colours = [](CRichEditCtrl& edit) {
+        std::vector<COLORREF> all;
+        for (int pos = 0; pos < edit.GetTextLength(); ++pos)
+            all.push_back(edit.GetCharFormatAt(pos).crTextColor);
+        return all;
+    };
+    std::vector<COLORREF> expectedBefore, expectedAfter;
+    {
+        EditorFixture fresh;
+        fresh.SetText(text);
+        expectedBefore = colours(fresh.Edit());
+        fresh.SetText(replaced);
+        expectedAfter = colours(fresh.Edit());
+    }
+    QVERIFY(expectedBefore != expectedAfter);
+
+    EditorFixture f;
+    f.SetText(text);
+    CRichEditCtrl& edit = f.Edit();
+    auto wrapMode = [&] { return edit.SendScintilla(QsciScintillaBase::SCI_GETWRAPMODE); };
+    QVERIFY(wrapMode() != QsciScintillaBase::SC_WRAP_NONE);
+    f.Caret(0);
+    f.view.OnReplaceAll("foo", "mov", false, true);
+    QCOMPARE(f.Text(), replaced);
+    QVERIFY(colours(edit) == expectedAfter);
+    QVERIFY(wrapMode() != QsciScintillaBase::SC_WRAP_NONE);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_UNDO, nullptr);
+    QCOMPARE(f.Text(), text);
+    QVERIFY(colours(edit) == expectedBefore);
+    f.view.OnCmdMsg(editor_ids::ID_EDIT_REDO, nullptr);
+    QCOMPARE(f.Text(), replaced);
+    QVERIFY(colours(edit) == expectedAfter);
+    QVERIFY(wrapMode() != QsciScintillaBase::SC_WRAP_NONE);
 }
 
 void SettingsTest::commandPromptOpensInDocumentFolder() {

@@ -6,6 +6,7 @@
 #include "help/core/help_suggest.h"
 #include "syntax/keyword_lists.h"
 
+#include "instruction_set.h"
 #include "machine.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,23 @@ TEST(HelpPages, everyInstructionPageNamesItsProcessorAndFlags) {
             EXPECT_FALSE(page->cpu.empty()) << keyword;
         }
     }
+}
+
+// Every coprocessor mnemonic the assembler knows, and each coprocessor directive, finds
+// a page that names its processor.
+TEST(HelpPages, everyCoprocessorInstructionAndDirectiveHasAPage) {
+    for (const quill::x86::Form& f : quill::x86::instructionSet()) {
+        if (!f.has(quill::x86::Fpu) || f.has(quill::x86::DecodeOnly)) continue;
+        const help::Page* page = Pages().Find(f.mnemonic);
+        ASSERT_NE(page, nullptr) << f.mnemonic;
+        EXPECT_FALSE(page->cpu.empty()) << f.mnemonic;
+        const bool on387 = f.cpu == quill::x86::Cpu::I386;
+        if (on387 && page->cpu != "80387") {
+            EXPECT_NE(page->body.find("80387"), std::string::npos) << f.mnemonic;
+        }
+    }
+    for (const char* d : {".8087", "P8087", ".287", "P287", ".387", "P387", ".NO87", "FWAIT"})
+        EXPECT_NE(Pages().Find(d), nullptr) << d;
 }
 
 TEST(HelpPages, registersAndTheIndexHavePages) {

@@ -191,8 +191,11 @@ TEST(RelayEndpoint, TakenTemporaryFolderFallsBackToTheCache) {
 
 TEST(RelayEndpoint, FileNamesCarryTheProcessId) {
     EXPECT_EQ(quill::relay::EndpointPid("QUILLWIN.42.sock"), 42);
+    EXPECT_EQ(quill::relay::EndpointPid("QUILLWIN.42-3.sock"), 42); // a further window
+    EXPECT_EQ(quill::relay::EndpointPath("/f", 42, 3), "/f/QUILLWIN.42-3.sock");
     for (const char* name : {"QUILLWIN..sock", "QUILLWIN.4x.sock", "QUILLWIN.-1.sock",
-                             "OTHER.42.sock", "QUILLWIN.42.sock.bak", "QUILLWIN.42"})
+                             "OTHER.42.sock", "QUILLWIN.42.sock.bak", "QUILLWIN.42",
+                             "QUILLWIN.42-.sock", "QUILLWIN.42-x.sock", "QUILLWIN.-3-1.sock"})
         EXPECT_FALSE(quill::relay::EndpointPid(name).has_value()) << name;
 }
 
@@ -210,6 +213,39 @@ TEST(RelayChannel, BlockArrivesWholeAndSenderWaitsForTheHandler) {
     EXPECT_EQ(loop.blocks[0].wParam, 1000u);
     EXPECT_EQ(loop.blocks[0].dwData, 1u);
     EXPECT_EQ(loop.watched.size(), 1u); // only the listening socket is left
+}
+
+// Two windows in one process, each with its own endpoint: the block goes to the one the
+// environment names, whichever that is; a name outside the user's folders is not taken.
+TEST(RelayChannel, TheNamedEndpointGetsTheBlock) {
+    ReceiverLoop first, second;
+    ASSERT_TRUE(first.Register());
+    ASSERT_TRUE(second.Register());
+    ASSERT_NE(first.EndpointPath(), second.EndpointPath());
+    const std::pair<ReceiverLoop*, ReceiverLoop*> cases[] = {{&second, &first}, {&first, &second}};
+    for (const auto& [named, other] : cases) {
+        setenv(quill::relay::kEndpointVariable, named->EndpointPath().c_str(), 1);
+        auto sent = std::async(std::launch::async, [] {
+            return quill::relay::SendBlock(quill::relay::MakeBlock("mine", 4));
+        });
+        ASSERT_TRUE(named->RunUntil([&] { return !named->blocks.empty(); }));
+        ASSERT_EQ(sent.wait_for(5s), std::future_status::ready);
+        EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
+        other->RunFor(5ms); // the send is over: anything for it would be waiting already
+        EXPECT_TRUE(other->blocks.empty());
+        named->blocks.clear();
+    }
+    // A path outside the private folders: the relay looks for a window as without a name.
+    const std::string outside = "/nonexistent/QUILLWIN." + std::to_string(getpid()) + ".sock";
+    setenv(quill::relay::kEndpointVariable, outside.c_str(), 1);
+    auto sent = std::async(std::launch::async,
+                           [] { return quill::relay::SendBlock(quill::relay::MakeBlock("x", 1)); });
+    EXPECT_TRUE(first.RunUntil([&] {
+        second.RunFor(1ms);
+        return first.blocks.size() + second.blocks.size() == 1;
+    }));
+    EXPECT_EQ(sent.get(), quill::relay::SendResult::Delivered);
+    unsetenv(quill::relay::kEndpointVariable);
 }
 
 TEST(RelayChannel, SenderIsNotAcknowledgedBeforeTheHandlerHasRun) {

@@ -43,6 +43,10 @@ std::string RelayHarness::ReadFile(const std::string& path) const {
 }
 
 RelayRun RelayHarness::Run(const std::vector<std::string>& arguments, const Options& options) {
+    ReceiverLoop other; // the window that did not start the relay (twoWindows)
+    if (options.twoWindows) {
+        EXPECT_TRUE(other.Register());
+    }
     ReceiverLoop loop;
     if (options.withEndpoint) {
         EXPECT_TRUE(loop.Register());
@@ -59,10 +63,13 @@ RelayRun RelayHarness::Run(const std::vector<std::string>& arguments, const Opti
     pointers.push_back(nullptr);
 
     std::vector<std::string> environment = {"RELAY=" + relay};
+    const std::string variable = std::string(quill::relay::kEndpointVariable) + "=";
+    if (options.twoWindows) environment.push_back(variable + loop.EndpointPath());
+    if (!options.namedEndpoint.empty()) environment.push_back(variable + options.namedEndpoint);
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view text(*entry);
         if (!text.starts_with("DISPLAY=") && !text.starts_with("WAYLAND_DISPLAY=") &&
-            !text.starts_with("RELAY="))
+            !text.starts_with("RELAY=") && !text.starts_with(variable))
             environment.emplace_back(text);
     }
     std::vector<char*> envPointers;
@@ -93,8 +100,12 @@ RelayRun RelayHarness::Run(const std::vector<std::string>& arguments, const Opti
 
     RelayRun run;
     int status = 0;
-    const bool ended = loop.RunUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; },
-                                     std::chrono::seconds(30));
+    const bool ended = loop.RunUntil(
+        [&] {
+            if (options.twoWindows) other.RunFor(std::chrono::milliseconds(1));
+            return waitpid(pid, &status, WNOHANG) == pid;
+        },
+        std::chrono::seconds(30));
     EXPECT_TRUE(ended) << "the relay did not end";
     if (!ended) {
         kill(pid, SIGKILL);
@@ -103,6 +114,8 @@ RelayRun RelayHarness::Run(const std::vector<std::string>& arguments, const Opti
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
+    if (options.twoWindows) other.RunFor(std::chrono::milliseconds(1)); // a late arrival
     run.blocks = loop.blocks;
+    run.otherBlocks = other.blocks;
     return run;
 }

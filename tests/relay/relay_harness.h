@@ -13,6 +13,7 @@ struct RelayRun {
     std::string out; // the relay's standard output
     std::string err; // the relay's standard error
     std::vector<ReceivedBlock> blocks;
+    std::vector<ReceivedBlock> otherBlocks; // those of the other window (twoWindows)
 };
 
 class RelayHarness {
@@ -37,6 +38,11 @@ public:
         std::optional<std::string> argv0; // as the relay sees itself; default: its full path
         std::string shellPrefix;          // shell commands run before the relay starts
         std::string terminal;             // a terminal for all three standard streams
+        // Two windows of this user are open, and the relay is started by the second one,
+        // which names its endpoint in the relay's environment.
+        bool twoWindows = false;
+        // The relay's environment names this endpoint instead (a window that is gone).
+        std::string namedEndpoint;
     };
     RelayRun Run(const std::vector<std::string>& arguments, const Options& options);
     RelayRun Run(const std::vector<std::string>& arguments) { return Run(arguments, Options{}); }

@@ -171,6 +171,27 @@ TEST_F(RelayProgram, WithoutAnEndpointTheRelayStillEndsNormally) {
     EXPECT_EQ(harness.ReadFile(harness.workFolder() + "/ran"), "ok\n");
 }
 
+// Two windows of one user side by side: the output goes to the one that started the relay
+// and named its endpoint; a relay whose window has gone still reaches a live one.
+TEST_F(RelayProgram, OutputGoesToTheWindowThatStartedTheRelay) {
+    harness.WriteTool("tasm.exe", "echo assembled");
+    RelayHarness::Options two;
+    two.twoWindows = true;
+    const RelayRun run = harness.Run({"hello.asm"}, two);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(run.blocks[0]), "assembled\n");
+    EXPECT_TRUE(run.otherBlocks.empty());
+
+    const auto folder = quill::relay::EndpointFolder(true);
+    ASSERT_TRUE(folder.has_value());
+    RelayHarness::Options gone;
+    gone.namedEndpoint = quill::relay::EndpointPath(*folder, 999998);
+    const RelayRun fallback = harness.Run({"hello.asm"}, gone);
+    ASSERT_EQ(fallback.blocks.size(), 1u);
+    EXPECT_EQ(BlockText(fallback.blocks[0]), "assembled\n");
+}
+
 TEST_F(RelayProgram, WithoutAnArgumentItRefuses) {
     harness.WriteTool("tlink.exe", "echo ok > ran");
     const RelayRun run = harness.Run({});

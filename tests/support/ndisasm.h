@@ -30,9 +30,13 @@ inline void replaceAll(std::string& s, const std::string& from, const std::strin
 // One spelling for both disassemblers' texts.
 inline std::string canonical(std::string text, bool ndisasm) {
     text = lower(text);
-    for (const char* w :
-         {"dword ptr ", "word ptr ", "byte ptr ", "dword ", "word ", "byte ", "short ", "near "})
+    for (const char* w : {"tbyte ptr ", "qword ptr ", "dword ptr ", "word ptr ", "byte ptr ",
+                          "tword ", "qword ", "dword ", "word ", "byte ", "short ", "near "})
         replaceAll(text, w, "");
+    // Coprocessor registers: ours ST and ST(3), ndisasm's st0 and st3, with the stack
+    // top left out ("fadd st3") or written as "to" when it is the source.
+    for (char d = '0'; d <= '7'; ++d)
+        replaceAll(text, std::string("st(") + d + ")", std::string("st") + d);
     // ndisasm writes the segment inside the brackets.
     for (const char* s : {"es", "cs", "ss", "ds", "fs", "gs"})
         replaceAll(text, std::string("[") + s + ":", std::string(s) + ":[");
@@ -53,12 +57,23 @@ inline std::string canonical(std::string text, bool ndisasm) {
                    " " + word;
         rest = next == std::string::npos ? "" : rest.substr(next + 1);
     }
+    if (!ndisasm && mnemonic.starts_with("f"))
+        rest.erase(0, rest.find_first_not_of(' ') == std::string::npos
+                          ? rest.size()
+                          : rest.find_first_not_of(' '));
+    if (!ndisasm && mnemonic.starts_with("f") && rest.size() == 6 && rest.starts_with("st,st"))
+        rest = rest.substr(3);
+    else if (!ndisasm && mnemonic.starts_with("f") && rest.size() == 6 && rest.ends_with(",st"))
+        rest = (mnemonic.ends_with("p") ? "" : "to ") + rest.substr(0, 3);
+    else if (!ndisasm && mnemonic.starts_with("f") && rest == "st")
+        rest = "st0";
     static const std::map<std::string, std::string> kAlias = {
-        {"jc", "jb"},       {"jnc", "jnb"},      {"jna", "jbe"},       {"jnl", "jge"},
-        {"jng", "jle"},     {"setc", "setb"},    {"setnc", "setnb"},   {"setna", "setbe"},
-        {"setnl", "setge"}, {"setng", "setle"},  {"loopne", "loopnz"}, {"loope", "loopz"},
-        {"xlatb", "xlat"},  {"int3", "int"},     {"pushfw", "pushf"},  {"popfw", "popf"},
-        {"iretw", "iret"},  {"pushaw", "pusha"}, {"popaw", "popa"},    {"retn", "ret"},
+        {"fsetpm", "fnsetpm"}, {"jc", "jb"},       {"jnc", "jnb"},      {"jna", "jbe"},
+        {"jnl", "jge"},        {"jng", "jle"},     {"setc", "setb"},    {"setnc", "setnb"},
+        {"setna", "setbe"},    {"setnl", "setge"}, {"setng", "setle"},  {"loopne", "loopnz"},
+        {"loope", "loopz"},    {"xlatb", "xlat"},  {"int3", "int"},     {"pushfw", "pushf"},
+        {"popfw", "popf"},     {"iretw", "iret"},  {"pushaw", "pusha"}, {"popaw", "popa"},
+        {"retn", "ret"},
     };
     if (ndisasm) {
         if (auto it = kAlias.find(mnemonic); it != kAlias.end()) mnemonic = it->second;

@@ -29,12 +29,13 @@ using x86_test::kOffset;
 // The bytes carry the form's opcode after any prefixes (and its register, for a form
 // with the register in the opcode).
 bool carriesOpcode(const x86::Form& f, const Bytes& b) {
-    size_t at = 0;
+    size_t at = f.has(x86::Wait) && !b.empty() && b[0] == 0x9B ? 1 : 0;
     while (at < b.size() && (b[at] == 0x66 || b[at] == 0x67)) ++at;
     if (b.size() < at + size_t(f.opcodeLen)) return false;
     for (int k = 0; k < f.opcodeLen; ++k) {
         uint8_t want = f.opcode[k];
-        if (f.plusReg && k == f.opcodeLen - 1) want = uint8_t(want + 2); // DL, DX, EDX
+        if (f.plusReg && k == f.opcodeLen - 1)
+            want = uint8_t(want + (f.has(x86::Fpu) ? 3 : 2)); // DL, DX, EDX; ST(3)
         if (b[at + size_t(k)] != want) return false;
     }
     return (b[0] == 0x66) == f.opsize32;

@@ -40,6 +40,14 @@ inline std::string operandText(const quill::x86::Form& f, Opd o, bool memory) {
     case Opd::M16COLON16:
     case Opd::M16AND16:
         return std::string("DWORD PTR ") + kMem;
+    case Opd::M64:
+        return std::string("QWORD PTR ") + kMem;
+    case Opd::M80:
+        return std::string("TBYTE PTR ") + kMem;
+    case Opd::ST:
+        return "ST";
+    case Opd::STI:
+        return "ST(3)";
     case Opd::MOFFS8:
         return "BYTE PTR [1234]";
     case Opd::MOFFS16:

@@ -74,10 +74,11 @@ bool hasSreg(const x86::Form& f) {
     return false;
 }
 
-// Whether a model runs a form: from its first processor on, unless the 80386 dropped it;
-// coprocessor instructions need an 8087, which the runner does not have.
+// Whether a model runs a form: from its first processor on, unless the 80386 dropped it.
+// Every model runs the coprocessor escapes: with no coprocessor (as here) they read
+// their operand and do nothing.
 bool modelRuns(const Model& m, const x86::Form& f) {
-    if (f.has(x86::Fpu)) return false;
+    if (f.has(x86::Fpu)) return true;
     if (f.has(x86::Pre386) && m.model == CpuModel::I386) return false;
     return f.cpu <= m.has;
 }

@@ -146,6 +146,8 @@ void Assembler::resetPass() {
     hll_.clear();
     hllLabels_ = 0;
     cpu_ = Cpu::I8086;
+    fpu_ = Cpu::I8086;
+    fpuOff_ = false;
     radix_ = 10;
     commentDelim_ = 0;
     structActive_ = -1;

@@ -316,6 +316,9 @@ private:
     };
     std::vector<ProcEntry> procs_;
     Cpu cpu_ = Cpu::I8086;
+    // The coprocessor: I8086 an 8087, I286 an 80287, I386 an 80387; off after .NO87.
+    Cpu fpu_ = Cpu::I8086;
+    bool fpuOff_ = false;
     int radix_ = 10;
     char commentDelim_ = 0;
     int structActive_ = -1;

@@ -16,7 +16,15 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         if ((c.spec.arg & kSignedData) && c.name)
             if (Symbol* s = a.symbols_.table.find(a.nameOf(*c.name))) s->isSigned = true;
     };
-    auto cpu = [](A& a, const C& c) { a.cpu_ = Cpu(c.spec.arg); };
+    // A 286 or later comes with the coprocessor of its generation.
+    auto cpu = [](A& a, const C& c) {
+        a.cpu_ = Cpu(c.spec.arg);
+        if (a.cpu_ >= Cpu::I286) a.fpu_ = a.cpu_ >= Cpu::I386 ? Cpu::I386 : Cpu::I286;
+    };
+    auto fpu = [](A& a, const C& c) {
+        a.fpu_ = Cpu(c.spec.arg);
+        a.fpuOff_ = false;
+    };
     auto repeat = [](A& a, const C& c) {
         a.dirRepeat(BlockKind(c.spec.arg), c.line, c.t, c.operands());
     };
@@ -73,10 +81,14 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".NOLISTMACRO", kLine, ignore},
         {".LISTIF", kLine, ignore},
         {".NOLISTIF", kLine, ignore},
-        {".8087", kLine, ignore},
-        {".287", kLine, ignore},
-        {".387", kLine, ignore},
-        {".NO87", kLine, ignore},
+        {".8087", kLine, fpu, int(Cpu::I8086)},
+        {".287", kLine, fpu, int(Cpu::I286)},
+        {".387", kLine, fpu, int(Cpu::I386)},
+        {"P8087", kLine, fpu, int(Cpu::I8086)},
+        {"P287", kLine, fpu, int(Cpu::I286)},
+        {"P387", kLine, fpu, int(Cpu::I386)},
+        {".NO87", kLine, [](A& a, const C&) { a.fpuOff_ = true; }},
+        {"PNO87", kLine, [](A& a, const C&) { a.fpuOff_ = true; }},
         {"MASM", kLine, ignore},
         {"OPTION", kLine, ignore},
         {"SMART", kLine, ignore},

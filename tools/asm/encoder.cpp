@@ -58,6 +58,14 @@ bool matches(Opd o, const Value& v, int opsize) {
         return memSized(v, 2);
     case Opd::M32:
         return memSized(v, 4);
+    case Opd::M64:
+        return memSized(v, 8);
+    case Opd::M80:
+        return memSized(v, 10);
+    case Opd::ST:
+        return v.regKind == RegKind::St && v.reg == 0;
+    case Opd::STI:
+        return v.regKind == RegKind::St;
     case Opd::MOFFS8:
         return memSized(v, 1) && !v.hasAddressRegs();
     case Opd::MOFFS16:
@@ -126,10 +134,24 @@ bool isRmClass(Opd o) {
     case Opd::M:
     case Opd::M16:
     case Opd::M32:
+    case Opd::M64:
+    case Opd::M80:
         return true;
     default:
         return false;
     }
+}
+
+// A coprocessor mnemonic with memory forms of more than one size (FLD: 4, 8, 10
+// bytes) cannot take a memory operand of no stated size.
+bool severalMemorySizes(const Mnemonic& mn) {
+    int seen = 0;
+    for (const Form& f : mn.forms)
+        for (int i = 0; i < f.opCount; ++i)
+            if (f.ops[i] == Opd::M16 || f.ops[i] == Opd::M32 || f.ops[i] == Opd::M64 ||
+                f.ops[i] == Opd::M80)
+                seen |= 1 << int(f.ops[i]);
+    return (seen & (seen - 1)) != 0;
 }
 
 bool isImmClass(Opd o) {
@@ -522,26 +544,39 @@ static std::string overrideHint(const Mnemonic& mn, Cpu cpu) {
 void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     const Form* chosen = nullptr;
     const Form* needCpu = nullptr;
-    for (const Form& f : mn.forms) {
-        if (f.opCount != int(ops.size())) continue;
-        int opsize = formOpsize(f);
-        bool ok = true;
-        for (int i = 0; i < f.opCount && ok; ++i) ok = matches(f.ops[i], ops[size_t(i)], opsize);
-        if (!ok) continue;
-        // generated compares against a small constant take the sign-extended form
-        // (83 /7 ib), not the accumulator's 3D iw
-        if (highLevelLine_ && mn.name == "CMP" && f.opCount == 2 &&
-            (f.ops[0] == Opd::AX || f.ops[0] == Opd::EAX) && ops[1].isConst() && !ops[1].unknown &&
-            ops[1].num >= -128 && ops[1].num <= 127)
-            continue;
-        if (f.cpu > cpu_) {
-            if (!needCpu) needCpu = &f;
-            continue;
+    // ST(0) written out is first taken as the register of a form's ST(i), so that
+    // FADD ST(0),ST is the DC form a listing shows for it.
+    for (int strict = 1; strict >= 0 && !chosen; --strict)
+        for (const Form& f : mn.forms) {
+            if (f.opCount != int(ops.size())) continue;
+            int opsize = formOpsize(f);
+            bool ok = true;
+            for (int i = 0; i < f.opCount && ok; ++i) {
+                const Value& v = ops[size_t(i)];
+                ok = matches(f.ops[i], v, opsize) &&
+                     !(strict && f.ops[i] == Opd::ST && v.regKind == RegKind::St && v.num);
+            }
+            if (!ok) continue;
+            // generated compares against a small constant take the sign-extended form
+            // (83 /7 ib), not the accumulator's 3D iw
+            if (highLevelLine_ && mn.name == "CMP" && f.opCount == 2 &&
+                (f.ops[0] == Opd::AX || f.ops[0] == Opd::EAX) && ops[1].isConst() &&
+                !ops[1].unknown && ops[1].num >= -128 && ops[1].num <= 127)
+                continue;
+            if (f.cpu > (f.has(x86::Fpu) ? fpu_ : cpu_)) {
+                if (!needCpu) needCpu = &f;
+                continue;
+            }
+            chosen = &f;
+            break;
         }
-        chosen = &f;
-        break;
-    }
     if (!chosen) {
+        if (needCpu && needCpu->has(x86::Fpu)) {
+            static const char* const kFpu[] = {".8087", ".8087", ".287", ".387", ".387"};
+            error("Instruction needs " + std::string(kFpu[int(needCpu->cpu)]) +
+                  " or higher: " + mn.name);
+            return;
+        }
         if (needCpu) {
             requireCpu(needCpu->cpu, mn.name);
             return;
@@ -587,6 +622,22 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
             error("Argument needs type override: " + mn.name + overrideHint(mn, cpu_));
             return;
         }
+        if (v.mem && v.size == 0 && f.has(x86::Fpu) && f.ops[i] != Opd::M &&
+            severalMemorySizes(mn)) {
+            error("Argument needs type override: " + mn.name);
+            return;
+        }
+    }
+    if (f.has(x86::Fpu)) {
+        if (fpuOff_) {
+            error("Coprocessor instructions are off after .NO87: " + mn.name);
+            return;
+        }
+        // The 8086 and 8088 go on without waiting for the coprocessor: a WAIT keeps
+        // the two in step. Later processors wait by themselves, save for the
+        // instructions whose own form is the one with the WAIT.
+        if (f.has(x86::Wait) || (!f.has(x86::NoWait) && (cpu_ < Cpu::I286 || fpu_ == Cpu::I8086)))
+            emitByte(0x9B);
     }
     // the memory operand decides the segment override
     int sreg = -1, prefix = -1;
@@ -616,7 +667,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     int immN = 0;
     for (int i = 0; i < f.opCount; ++i) {
         Opd o = f.ops[i];
-        if (o == Opd::R8 || o == Opd::R16 || o == Opd::R32 || o == Opd::SREG) {
+        if (o == Opd::R8 || o == Opd::R16 || o == Opd::R32 || o == Opd::SREG || o == Opd::STI) {
             if (regOp < 0)
                 regOp = i;
             else if (rmOp < 0 && ops[size_t(i)].isReg())

@@ -104,6 +104,24 @@ private:
     bool atEnd() const { return t_[pos_].kind == Tok::End; }
     bool isWord(const char* w) { return peek().kind == Tok::Ident && equalsNoCase(peek().text, w); }
 
+    // ST is ST(0); ST(i) names stack register i, 0 to 7.
+    Value stackRegister() {
+        Value v;
+        v.regKind = RegKind::St;
+        v.reg = 0;
+        if (!peek().is('(')) return v;
+        ++pos_;
+        Value n = orExpr();
+        if (n.bad) return n;
+        if (!peek().is(')')) return fail("')' expected after ST(");
+        ++pos_;
+        if (!n.isConst() || n.unknown || n.num < 0 || n.num > 7)
+            return fail("Coprocessor register number must be 0 to 7");
+        v.reg = int(n.num);
+        v.num = 1; // written with its number
+        return v;
+    }
+
     Value fail(const std::string& msg) {
         ctx_.error(msg);
         Value v;
@@ -793,6 +811,7 @@ private:
             v.size = kTypeNear;
             return v;
         }
+        if (uv == "ST") return stackRegister();
         RegInfo ri = uv.empty() ? RegInfo{} : lookupRegister(uv);
         if (ri.kind != RegKind::None) {
             Value v;

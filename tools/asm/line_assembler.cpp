@@ -10,6 +10,17 @@
 #include <set>
 
 namespace quill::asm86 {
+namespace {
+
+// WAIT itself, and the coprocessor instructions whose own form starts with one.
+bool waitsByName(const std::string& mnemonic) {
+    if (mnemonic == "WAIT" || mnemonic == "FWAIT") return true;
+    for (const x86::Form& f : x86::instructionSet())
+        if (f.has(x86::Wait) && mnemonic == f.mnemonic) return true;
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -216,7 +227,11 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
             mnemonic + " " +
             hexToAssembler(space == std::string::npos ? std::string() : trim(text.substr(space)));
 
-    const char* directive = cpu == LineCpu::I386 ? ".486\n" : cpu == LineCpu::I186 ? ".186\n" : "";
+    // The debugger writes what it is given: no WAIT before a coprocessor instruction
+    // unless its name says so (FINIT, FSTSW).
+    const char* directive = cpu == LineCpu::I386   ? ".486\n"
+                            : cpu == LineCpu::I186 ? ".186\n.387\n"
+                                                   : ".387\n";
     std::string source = directive + farSegment +
                          "QDBG_CODE SEGMENT USE16 BYTE PUBLIC 'CODE'\n"
                          "ASSUME CS:QDBG_CODE,DS:QDBG_CODE,ES:QDBG_CODE,SS:QDBG_CODE\n" +
@@ -271,7 +286,10 @@ LineResult assembleLine(const std::string& line, uint16_t segment, uint16_t offs
         // except relative targets, which cannot take memory operands.
         r.bytes.push_back(uint8_t(prefix));
     }
-    std::vector<uint8_t> instruction(bytes.begin() + offset, bytes.end());
+    auto from = bytes.begin() + offset;
+    if (cpu != LineCpu::I386 && from != bytes.end() && *from == 0x9B && !waitsByName(mnemonic))
+        ++from; // the 8086's automatic WAIT
+    std::vector<uint8_t> instruction(from, bytes.end());
     if (mnemonic != "DB" && mnemonic != "DW" && mnemonic != "DD")
         classicForms(instruction, operands);
     r.bytes.insert(r.bytes.end(), instruction.begin(), instruction.end());

@@ -55,6 +55,8 @@ const char* registerName(RegKind kind, int number) {
         return number < 8 ? kGp32[number] : "?";
     case RegKind::Seg:
         return number < 6 ? kSeg[number] : "?";
+    case RegKind::St:
+        return "ST";
     default:
         return "?";
     }

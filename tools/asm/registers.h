@@ -6,7 +6,8 @@
 
 namespace quill::asm86 {
 
-enum class RegKind : uint8_t { None, Gp8, Gp16, Gp32, Seg };
+// St: a coprocessor stack register, ST (0) or ST(i).
+enum class RegKind : uint8_t { None, Gp8, Gp16, Gp32, Seg, St };
 
 struct RegInfo {
     RegKind kind = RegKind::None;

@@ -47,6 +47,10 @@ void Session::registers(Cursor& c) {
     std::string name = c.word();
     c.expectEnd();
     std::string line;
+    if (name == "N") {
+        print(coprocessorBlock(cpu.fpu()));
+        return;
+    }
     if (name == "F") {
         std::string prompt = flagNames(cpu.flags()) + "  -";
         if (!input_.read(prompt, line)) return;

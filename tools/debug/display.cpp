@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace quill::debug {
 
@@ -118,6 +119,41 @@ std::string dumpLines(const quill::dosrun::Memory& memory, uint16_t segment, uin
         while (!out.empty() && out.back() == ' ') out.pop_back();
         out += "\n";
     }
+    return out;
+}
+
+std::string coprocessorBlock(const quill::dosrun::Fpu* fpu) {
+    using namespace quill::dosrun;
+    if (!fpu) return "No coprocessor\n";
+    const uint16_t sw = fpu->status();
+    char b[160];
+    std::snprintf(b, sizeof b, "CW=%04X  SW=%04X  TW=%04X  TOP=%d  C3=%d C2=%d C1=%d C0=%d",
+                  fpu->control(), sw, fpu->tagWord(), fpu->top(), (sw >> 14) & 1, (sw >> 10) & 1,
+                  (sw >> 9) & 1, (sw >> 8) & 1);
+    std::string out = b;
+    static const char* const kExceptions[] = {"IE", "DE", "ZE", "OE", "UE", "PE", "SF", "ES"};
+    for (int i = 0; i < 8; ++i)
+        if (sw & (1 << i)) out += std::string(" ") + kExceptions[i];
+    out += "\n";
+    static const char* const kTags[] = {"VALID", "ZERO ", "SPCL ", "EMPTY"};
+    for (int i = 0; i < 8; ++i) {
+        const long double v = fpu->st(i);
+        unsigned char raw[16] = {};
+        std::memcpy(raw, &v, 10);
+        uint64_t significand;
+        uint16_t exponent;
+        std::memcpy(&significand, raw, 8);
+        std::memcpy(&exponent, raw + 8, 2);
+        const int tag = fpu->tag(i);
+        if (tag == 3) {
+            std::snprintf(b, sizeof b, "ST%d %s\n", i, kTags[3]);
+        } else {
+            std::snprintf(b, sizeof b, "ST%d %s %04X %016llX  %.19Lg\n", i, kTags[tag], exponent,
+                          static_cast<unsigned long long>(significand), v);
+        }
+        out += b;
+    }
+    Fpu::settleHost();
     return out;
 }
 

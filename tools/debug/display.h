@@ -25,6 +25,10 @@ disasm::Instruction decodeAt(const quill::dosrun::Memory& memory, uint16_t segme
 // contents for an instruction that reads or writes memory.
 std::string registerBlock(quill::dosrun::Cpu& cpu, const quill::dosrun::Memory& memory);
 
+// What RN shows: the control, status and tag words with TOP, the condition codes and
+// the exceptions raised, then ST0..ST7, each with its tag, its bits and its value.
+std::string coprocessorBlock(const quill::dosrun::Fpu* fpu);
+
 // Dump lines for `length` bytes from segment:offset, 16 to a line.
 std::string dumpLines(const quill::dosrun::Memory& memory, uint16_t segment, uint16_t offset,
                       uint32_t length);

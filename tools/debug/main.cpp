@@ -13,7 +13,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: debug [--cpu 8086|186|386] [--codepage 437|936] [program[.exe|.com] [arguments]]\n"
+    "usage: debug [--cpu 8086|186|386] [--fpu none|8087|287|387] [--codepage 437|936] "
+    "[program[.exe|.com] [arguments]]\n"
     "       debug --dap\n"
     "       debug --help | --version\n"
     "Commands are read from standard input; ? lists them.\n"
@@ -51,6 +52,16 @@ int main(int argc, char** argv) {
         if (opt == "--version") {
             std::cout << "debug (Quill) " QUILL_VERSION "\n";
             return 0;
+        }
+        if (opt == "--fpu") {
+            quill::dosrun::FpuModel m;
+            if (!quill::dosrun::parseFpuModel(value, m)) {
+                std::cerr << "debug: --fpu takes none, 8087, 287 or 387\n";
+                return 2;
+            }
+            options.run.fpu = m;
+            ++i;
+            continue;
         }
         if (opt == "--cpu") {
             if (value == "8086" || value == "8088")

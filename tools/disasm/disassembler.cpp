@@ -83,6 +83,7 @@ private:
     bool op32_ = false, addr32_ = false;
     bool wide_ = false; // the 66h prefix widens the form's word operands
     bool haveModrm_ = false;
+    uint8_t lastOpcode_ = 0; // a coprocessor register form's second byte
     int mod_ = 0, reg_ = 0, rm_ = 0;
     bool sizeNeeded_ = false; // no register operand tells the memory operand's size
     std::string memBody_;     // "[BX+SI+02]" without segment or size
@@ -166,7 +167,12 @@ void Decoder::memoryOperand() {
 std::string Decoder::memText(int size, bool sizeWord) {
     std::string s;
     if (sizeWord)
-        s = size == 1 ? "BYTE PTR " : size == 2 ? "WORD PTR " : size == 4 ? "DWORD PTR " : "";
+        s = size == 1    ? "BYTE PTR "
+            : size == 2  ? "WORD PTR "
+            : size == 4  ? "DWORD PTR "
+            : size == 8  ? "QWORD PTR "
+            : size == 10 ? "TBYTE PTR "
+                         : "";
     if (segOverride_ >= 0) s += std::string(kSeg[segOverride_]) + ":";
     return s + memBody_;
 }
@@ -187,8 +193,10 @@ const x86::Form* Decoder::choose(int map, uint8_t op) const {
     const x86::Form *plain = nullptr, *wide = nullptr;
     for (const x86::Form* f : index.candidates(map, op, reg)) {
         bool follows = true;
-        for (int k = map + 1; k < f->opcodeLen; ++k)
-            follows &= peek(size_t(k - map - 1)) == f->opcode[k];
+        for (int k = map + 1; k < f->opcodeLen; ++k) {
+            uint8_t mask = f->plusReg && k == f->opcodeLen - 1 ? 0xF8 : 0xFF;
+            follows &= (peek(size_t(k - map - 1)) & mask) == f->opcode[k];
+        }
         // A form with a memory operand only is no reading of a register ModRM.
         if (!follows || (f->takesModrm() && (peek() >> 6) == 3 && f->memoryOnly())) continue;
         if (f->addrsize32) {
@@ -222,9 +230,15 @@ std::string Decoder::operand(const x86::Form& f, x86::Opd o, uint8_t op) {
         return rmText(4);
     case Opd::M16:
     case Opd::M32:
+    case Opd::M64:
+    case Opd::M80:
         modrm();
         if (mod_ == 3) invalid();
-        return rmText(o == Opd::M16 ? 2 : 4);
+        return rmText(o == Opd::M16 ? 2 : o == Opd::M32 ? 4 : o == Opd::M64 ? 8 : 10);
+    case Opd::ST:
+        return "ST";
+    case Opd::STI:
+        return "ST(" + std::to_string(lastOpcode_ & 7) + ")";
     case Opd::M:
     case Opd::M16AND16:
     case Opd::M16COLON16:
@@ -309,7 +323,7 @@ std::string Decoder::operand(const x86::Form& f, x86::Opd o, uint8_t op) {
 bool Decoder::decodeForm(int map, uint8_t op) {
     const x86::Form* f = choose(map, op);
     if (!f) return false;
-    for (int k = map + 1; k < f->opcodeLen; ++k) byte();
+    for (int k = map + 1; k < f->opcodeLen; ++k) lastOpcode_ = byte();
     wide_ = op32_ && !f->opsize32 && !f->has(x86::Fixed16);
     // The size is spelt out when no register operand tells it; a near jump through
     // memory goes without it.

@@ -24,6 +24,12 @@ Machine::Machine(const RunOptions& options)
     cpu_.setHost(this, kBiosSegment);
     cpu_.setPopCs(false);
     cpu_.setPorts(&ports_);
+    const FpuModel fpu =
+        options.fpu.value_or(options.cpu == CpuModel::I386 ? FpuModel::I387 : FpuModel::I8087);
+    if (fpu != FpuModel::None) {
+        fpu_ = std::make_unique<Fpu>(fpu);
+        cpu_.setFpu(fpu_.get());
+    }
     attachDevices();
     video_.attachColours(vgaPorts_);
     video_.setNote([this](const std::string& t) { note(t); });

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ namespace quill::dosrun {
 
 struct RunOptions {
     CpuModel cpu = CpuModel::I8086;
+    // The coprocessor; unset: the processor's own (an 8087 beside the 8086 and 80186,
+    // an 80387 beside the 80386).
+    std::optional<FpuModel> fpu;
     int codepage = 437;
     // 0: no limit. The count is of instructions run plus one per microsecond the program
     // spends waiting in a service (INT 15h AH=86h, waiting for a key), so that a program
@@ -122,6 +126,7 @@ private:
     RunOptions options_;
     Memory memory_;
     Cpu cpu_;
+    std::unique_ptr<Fpu> fpu_;
     Terminal terminal_;
     Codepage codepage_;
     Video video_;

@@ -23,6 +23,7 @@ const char kUsage[] =
     "usage: dosrun [options] program[.exe|.com] [arguments]\n"
     "options:\n"
     "  --cpu 8086|186|386      processor to emulate (default 8086)\n"
+    "  --fpu none|8087|287|387 coprocessor beside it (default 8087, with --cpu 386 387)\n"
     "  --codepage 437|936|utf8 character set of the program's text, typed and shown\n"
     "                          (default 437, or the DOSRUN_CODEPAGE environment variable)\n"
     "  --max-instructions N    stop the program after N instructions; a wait in a\n"
@@ -113,6 +114,16 @@ int main(int argc, char** argv) {
         if (opt == "--version") {
             std::cout << "dosrun (Quill) " QUILL_VERSION "\n";
             return 0;
+        }
+        if (opt == "--fpu") {
+            quill::dosrun::FpuModel m;
+            if (!value || !quill::dosrun::parseFpuModel(value, m)) {
+                std::cerr << "dosrun: --fpu takes none, 8087, 287 or 387\n";
+                return 255;
+            }
+            options.fpu = m;
+            ++i;
+            continue;
         }
         if (opt == "--cpu") {
             std::string v = value ? value : "";

@@ -39,6 +39,8 @@ const Row kRows[] = {
         {"m", Opd::M},
         {"m16", Opd::M16},
         {"m32", Opd::M32},
+        {"m64", Opd::M64},
+        {"m80", Opd::M80},
         {"m16:16", Opd::M16COLON16},
         {"m16&16", Opd::M16AND16},
         {"moffs8", Opd::MOFFS8},
@@ -67,6 +69,8 @@ const Row kRows[] = {
         {"ptr16:16", Opd::PTR16COLON16},
         {"esc", Opd::ESC},
         {"rm", Opd::RM},
+        {"ST", Opd::ST},
+        {"ST(i)", Opd::STI},
     };
     for (const auto& [name, opd] : kNames)
         if (s == name) return opd;
@@ -149,9 +153,17 @@ DecodeIndex::DecodeIndex() {
     // Forms with their own byte first, so that a register-in-opcode form can give way.
     for (int pass = 0; pass < 2; ++pass)
         for (const Form& f : forms) {
-            if (f.plusReg != (pass == 1) || f.has(Prefix) || f.has(Undocumented)) continue;
             int map = f.opcode[0] == 0x0F && f.opcodeLen > 1 ? 1 : 0;
+            // A coprocessor register form's register is in its second byte: no other
+            // form's byte to give way to.
+            bool late = f.plusReg && f.opcodeLen == map + 1;
+            if (late != (pass == 1) || f.has(Prefix) || f.has(Undocumented)) continue;
             uint8_t op = f.opcode[map];
+            if (f.plusReg && f.opcodeLen > map + 1) {
+                // A coprocessor register form: the register is in the ModRM byte's r/m.
+                slots_[map][op][(f.opcode[map + 1] >> 3) & 7].push_back(&f);
+                continue;
+            }
             for (int r = 0; r < (f.plusReg ? 8 : 1); ++r) {
                 uint8_t b = uint8_t(op + r);
                 if (f.plusReg) {

@@ -21,6 +21,8 @@ enum class Opd : uint8_t {
     M,
     M16,
     M32,
+    M64,
+    M80,
     M16COLON16, // m16:16, a far pointer
     M16AND16,   // m16&16, two words
     MOFFS8,
@@ -49,6 +51,8 @@ enum class Opd : uint8_t {
     PTR16COLON16,
     ESC, // the coprocessor escape's number
     RM,  // register or memory of no stated size
+    ST,  // the coprocessor's stack top
+    STI, // a coprocessor stack register, ST(i), numbered in the last opcode byte
 };
 
 // Flags of a form; instructions.def explains them.
@@ -63,6 +67,8 @@ enum FormFlag : uint16_t {
     Undocumented = 128,
     Pre386 = 256,
     Fpu = 512,
+    NoWait = 1024,
+    Wait = 2048,
 };
 
 struct Form {
@@ -88,6 +94,7 @@ struct Form {
     bool memoryOnly() const {
         for (int i = 0; i < opCount; ++i)
             if (ops[i] == Opd::M || ops[i] == Opd::M16 || ops[i] == Opd::M32 ||
+                ops[i] == Opd::M64 || ops[i] == Opd::M80 ||
                 ops[i] == Opd::M16COLON16 || ops[i] == Opd::M16AND16)
                 return true;
         return false;

@@ -1478,6 +1478,16 @@ dispatch:
     case 0xD7:
         reg8(AL) = rd8(dataSegBase<Plain>(), uint16_t(reg16(BX) + reg8(AL)));
         return;
+    case 0xD8:
+    case 0xD9:
+    case 0xDA:
+    case 0xDB:
+    case 0xDC:
+    case 0xDD:
+    case 0xDE:
+    case 0xDF:
+        escape<Plain>(op);
+        return;
     case 0xE2: { // LOOP, the common one, apart from the tests of ZF
         int8_t d = int8_t(fetch8());
         uint16_t& cx = reg16(CX);
@@ -1653,18 +1663,35 @@ dispatch:
             op = uint8_t(op + ((op & 0xF0) == 0x60 ? 0x10 : 2));
             goto dispatch;
         }
-        // ESC without a coprocessor: the 8086 reads the operand and goes on.
-        if (op >= 0xD8 && op <= 0xDF) {
-            decodeModrm<Plain>();
-            if (mod_ != 3) (void)rd16(eaBase_, eaOff_);
-            return;
-        }
     }
     unsupported(op);
 }
 
 #undef ALU_GROUP
 #undef EIGHT
+
+// A coprocessor instruction: its ModRM and displacement are read whether or not a
+// coprocessor is there to run it.
+template <bool Plain> [[gnu::noinline]] void Cpu::escape(uint8_t op) {
+    const uint32_t code = (base_[CS] + uint16_t(ip_ - 1)) & Memory::kMask;
+    const uint8_t modrm = fetch8();
+    decodeModrm<Plain>(modrm);
+    coprocessor(uint16_t((op << 8) | modrm), code);
+}
+
+void Cpu::coprocessor(uint16_t opModrm, uint32_t code) {
+    if (!fpu_) return;
+    struct Operand final : FpuMemory {
+        Cpu& cpu;
+        uint32_t base;
+        uint16_t off;
+        Operand(Cpu& c, uint32_t b, uint16_t o) : cpu(c), base(b), off(o) {}
+        uint8_t read(unsigned at) override { return cpu.rd8(base, uint16_t(off + at)); }
+        void write(unsigned at, uint8_t v) override { cpu.wr8(base, uint16_t(off + at), v); }
+    } operand(*this, eaBase_, eaOff_);
+    fpu_->execute(uint8_t(opModrm >> 8), uint8_t(opModrm), operand, reg16(AX), code,
+                  (eaBase_ + eaOff_) & Memory::kMask);
+}
 
 uint8_t Cpu::prefixes(uint8_t op) {
     const bool has386 = model_ == CpuModel::I386;

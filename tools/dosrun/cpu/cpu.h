@@ -4,6 +4,7 @@
 // instruction runs except SF, ZF and PF, which wait until something reads them;
 // nothing is allocated while instructions execute.
 
+#include "fpu.h"
 #include "memory.h"
 #include "port_device.h"
 
@@ -78,6 +79,10 @@ public:
     void setPopCs(bool on) { popCs_ = on; }
     // IN and OUT reach the devices on `ports`; without a bus every port reads FFh.
     void setPorts(PortDevice* ports) { ports_ = ports; }
+    // The coprocessor beside the processor; none: an escape reads its operand and
+    // does nothing, as on a PC with an empty socket.
+    void setFpu(Fpu* fpu) { fpu_ = fpu; }
+    Fpu* fpu() const { return fpu_; }
 
     // Registers: 16-bit by the Reg numbering, 8-bit by the Reg8 numbering.
     uint16_t& reg16(int r) { return regs_.w[r << 1]; }
@@ -373,6 +378,10 @@ private:
     DOSRUN_INLINE bool condition(uint8_t cc) const;
     void divideError();
     void unsupported(uint16_t opcode);
+    template <bool Plain> void escape(uint8_t op);
+    // Runs an escape (its byte and ModRM; a memory operand decoded into eaBase_ and
+    // eaOff_) on the coprocessor, if there is one.
+    void coprocessor(uint16_t opModrm, uint32_t code);
     template <class W> DOSRUN_INLINE void pushW(W v);
     template <class W> DOSRUN_INLINE W popW();
     template <class W> void bitTest(int op, unsigned bitOffset, bool memory);
@@ -392,6 +401,7 @@ private:
     CpuModel model_;
     HostServices* host_ = nullptr;
     PortDevice* ports_ = nullptr;
+    Fpu* fpu_ = nullptr;
     uint16_t hostSegment_ = 0;
     Registers regs_{};
     uint16_t seg_[6] = {};

@@ -1,0 +1,109 @@
+// The numeric coprocessor (8087, 80287, 80387): eight 80-bit registers used as a
+// stack, with tags, the control and status words and the six exceptions. The host's
+// long double is the same 80-bit format, so values are kept and computed in it, with
+// the host's own coprocessor set to the program's rounding and precision.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quill::dosrun {
+
+enum class FpuModel : uint8_t { None, I8087, I287, I387 };
+
+// "none", "8087", "287" or "387" (also "80287", "80387"); false for anything else.
+bool parseFpuModel(std::string_view text, FpuModel& out);
+
+// The bytes of a memory operand, counted from its address.
+class FpuMemory {
+public:
+    virtual uint8_t read(unsigned at) = 0;
+    virtual void write(unsigned at, uint8_t value) = 0;
+
+protected:
+    virtual ~FpuMemory() = default;
+};
+
+namespace fpu {
+// Status word bits.
+inline constexpr uint16_t IE = 0x0001, DE = 0x0002, ZE = 0x0004, OE = 0x0008, UE = 0x0010,
+                          PE = 0x0020, SF = 0x0040, ES = 0x0080, C0 = 0x0100, C1 = 0x0200,
+                          C2 = 0x0400, C3 = 0x4000, Busy = 0x8000;
+} // namespace fpu
+
+class Fpu {
+public:
+    explicit Fpu(FpuModel model);
+
+    FpuModel model() const { return model_; }
+    // The coprocessor takes the host's x87 exception flags to be clear between its
+    // operations; code that computes in long double elsewhere calls this after.
+    static void settleHost();
+    // FNINIT: control word 037Fh (all exceptions masked, 64 bits, to nearest), every
+    // register empty.
+    void reset();
+
+    // One escape instruction: `op` is D8h..DFh, `modrm` its ModRM byte; a memory form's
+    // operand is `memory`. FSTSW AX writes `ax`. `code` and `operand` are the 20-bit
+    // addresses FSTENV reports.
+    void execute(uint8_t op, uint8_t modrm, FpuMemory& memory, uint16_t& ax, uint32_t code,
+                 uint32_t operand);
+
+    uint16_t control() const { return control_; }
+    uint16_t status() const { return uint16_t((status_ & ~0x3800) | (top_ << 11)); }
+    uint16_t tagWord() const;
+    int top() const { return top_; }
+    // ST(i): its value, and whether it is empty.
+    long double st(int i) const { return regs_[(top_ + i) & 7]; }
+    bool empty(int i) const { return empty_[(top_ + i) & 7]; }
+    // The tag of ST(i): 0 valid, 1 zero, 2 special (NaN, infinity, denormal), 3 empty.
+    int tag(int i) const { return tagOf((top_ + i) & 7); }
+
+private:
+    long double& reg(int i) { return regs_[(top_ + i) & 7]; }
+    int tagOf(int physical) const;
+    bool has387() const { return model_ == FpuModel::I387; }
+
+    // The stack: push fails (overflow) on a full register, reads fail on empty ones.
+    bool push(long double v);
+    void pop();
+    bool need(int a, int b = -1); // both registers hold values, else a stack underflow
+    void stackFault(bool overflow);
+    bool raise(uint16_t exceptions); // records them; true when all of them are masked
+    long double indefinite() const;
+
+    // Arithmetic with the host set to the program's rounding and precision, and the
+    // exceptions the host raised carried into the status word.
+    void begin();
+    uint16_t end();
+    bool finish(uint16_t extra = 0);
+    long double arith(int digit, long double a, long double b);
+    void compare(long double a, long double b, bool quiet);
+    void storeResult(int to, long double v, int popAfter);
+
+    long double loadReal(FpuMemory& m, int size, uint16_t* raised = nullptr);
+    bool storeReal(FpuMemory& m, int size, long double v);
+    bool loadInt(FpuMemory& m, int size, long double& out);
+    bool storeInt(FpuMemory& m, int size, long double v);
+    long double loadBcd(FpuMemory& m);
+    bool storeBcd(FpuMemory& m, long double v);
+    void storeEnvironment(FpuMemory& m);
+    void loadEnvironment(FpuMemory& m);
+
+    void group(uint8_t op, int digit, FpuMemory& memory, uint16_t& ax);
+    void registerForm(uint8_t op, int digit, int i, uint16_t& ax);
+    void special(int low);
+
+    FpuModel model_;
+    long double regs_[8] = {};
+    bool empty_[8] = {};
+    int top_ = 0;
+    uint16_t control_ = 0x037F;
+    uint16_t status_ = 0;
+    uint16_t opcode_ = 0;
+    uint32_t code_ = 0, operand_ = 0;
+    uint16_t hostControl_ = 0;
+    bool switched_ = false;
+};
+
+} // namespace quill::dosrun
