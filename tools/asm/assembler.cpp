@@ -322,7 +322,36 @@ const std::string* Assembler::structName(int index) const {
     return &symbols_.structs[size_t(index)].symbol->name;
 }
 
+// @Cpu, @Line, @Version and @FileName take their values where they are read, so
+// a source that never names them keeps its symbol table as it was.
+void Assembler::notePredefined(std::string_view name) {
+    auto number = [&](int64_t value) {
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Number;
+        s.value = value;
+        s.segment = -1;
+        s.definedPass = pass_;
+    };
+    if (equalsNoCase(name, "@Cpu")) {
+        static const int kCpuBits[] = {0x01, 0x03, 0x07, 0x0F, 0x1F};
+        int bits = kCpuBits[int(cpu_)];
+        if (!fpuOff_) bits |= fpu_ >= Cpu::I386 ? 0xD00 : fpu_ >= Cpu::I286 ? 0x500 : 0x100;
+        number(bits);
+    } else if (equalsNoCase(name, "@Line")) {
+        number(curLine_);
+    } else if (equalsNoCase(name, "@Version")) {
+        number(611); // the MASM release whose directives this assembler takes
+    } else if (equalsNoCase(name, "@FileName")) {
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Text;
+        s.text = moduleName_.substr(0, moduleName_.find('.'));
+        for (char& c : s.text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        s.definedPass = pass_;
+    }
+}
+
 Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown) {
+    if (name.size() >= 4 && name[0] == '@') notePredefined(name);
     Symbol* s =
         name[0] == '@' ? symbols_.table.find(scopedName(name, false)) : symbols_.table.find(name);
     if (!s || s->kind == SymKind::None || s->definedPass == 0) {

@@ -124,6 +124,7 @@ private:
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
                                std::string* problem = nullptr, const std::string& written = {});
     std::string here() const;
+    void notePredefined(std::string_view name);
     Value evaluate(const std::vector<Token>& t, size_t& p);
     Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);
     bool expectEnd(const std::vector<Token>& t, size_t p);
