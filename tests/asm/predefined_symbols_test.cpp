@@ -1,4 +1,4 @@
-// @Cpu, @Line, @Version and @FileName: their values where they are read. The
+// @Cpu, @Line, @Version, @FileName and @fardata: their values where they are read. The
 // @Cpu values are those a MASM-compatible assembler gave for the same lines.
 #include "asm_test_support.h"
 
@@ -42,6 +42,28 @@ TEST(PredefinedSymbols, StayOutOfTheListingUnlessUsed) {
         quill::asm86::assembleText("t.asm", "code segment\nnop\ncode ends\nend\n", o);
     EXPECT_EQ(r.listing.find("@Cpu"), std::string::npos);
     EXPECT_EQ(r.listing.find("@Version"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// @fardata and @fardata? name the segments .FARDATA and .FARDATA? opened.
+TEST(PredefinedSymbols, FardataNamesTheFarDataSegments) {
+    quill::asm86::AsmResult r = quill::asm86::assembleText(
+        "t.asm", ".model large\n.fardata\nfv dw 1\n.fardata?\nfb dw ?\n.code\n"
+                 "start: mov ax, @fardata\nmov bx, @fardata?\nend start\n");
+    ASSERT_EQ(r.errors, 0) << asmtest::firstMessage(r);
+    const auto& segs = r.module.segments;
+    const quill::asm86::SegmentData* code = nullptr;
+    for (const auto& s : segs)
+        if (s.name.ends_with("_TEXT")) code = &s;
+    ASSERT_NE(code, nullptr);
+    std::vector<std::string> targets;
+    for (const auto& f : code->fixups)
+        if (f.loc == quill::asm86::FixLoc::Base16 && f.target == quill::asm86::RefKind::Segment)
+            targets.push_back(segs.at(size_t(f.targetIndex)).name);
+    EXPECT_EQ(targets, (std::vector<std::string>{"FAR_DATA", "FAR_BSS"}));
 }
 
 } // namespace

@@ -145,6 +145,7 @@ void Assembler::resetPass() {
     procs_.clear();
     hll_.clear();
     hllLabels_ = 0;
+    fardata_[0] = fardata_[1] = -1;
     cpu_ = Cpu::I8086;
     fpu_ = Cpu::I8086;
     fpuOff_ = false;
@@ -322,7 +323,7 @@ const std::string* Assembler::structName(int index) const {
     return &symbols_.structs[size_t(index)].symbol->name;
 }
 
-// @Cpu, @Line, @Version and @FileName take their values where they are read, so
+// @Cpu, @Line, @Version, @FileName and @fardata take their values where they are read, so
 // a source that never names them keeps its symbol table as it was.
 void Assembler::notePredefined(std::string_view name) {
     auto number = [&](int64_t value) {
@@ -341,6 +342,13 @@ void Assembler::notePredefined(std::string_view name) {
         number(curLine_);
     } else if (equalsNoCase(name, "@Version")) {
         number(611); // the MASM release whose directives this assembler takes
+    } else if (equalsNoCase(name, "@fardata") || equalsNoCase(name, "@fardata?")) {
+        int seg = fardata_[name.back() == '?' ? 1 : 0];
+        if (seg < 0) return;
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Segment;
+        s.index = seg;
+        s.definedPass = pass_;
     } else if (equalsNoCase(name, "@FileName")) {
         Symbol& s = symbols_.table.get(name);
         s.kind = SymKind::Text;

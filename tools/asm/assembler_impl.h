@@ -340,9 +340,10 @@ private:
     const std::vector<Token>* operandTokens_ = nullptr;
     const std::string* valueText_ = nullptr; // the data value being emitted, as written
     std::vector<HllBlock> hll_;              // open .IF / .WHILE / .REPEAT blocks
-    bool highLevelLine_ = false;             // the line at hand is high-level control code
-    int hllLabels_ = 0;                      // @Cnnnn labels made so far in this pass
-    std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long
+    int fardata_[2] = {-1, -1};  // @fardata, @fardata?: the last .FARDATA and .FARDATA? segments
+    bool highLevelLine_ = false; // the line at hand is high-level control code
+    int hllLabels_ = 0;          // @Cnnnn labels made so far in this pass
+    std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
 };
 
 } // namespace quill::asm86
