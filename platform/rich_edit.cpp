@@ -52,6 +52,9 @@ CRichEditCtrl::CRichEditCtrl(QWidget* parent) : QsciScintilla(parent) {
 CRichEditCtrl::~CRichEditCtrl() {
     QAccessible::removeActivationObserver(this);
     m_pSink = nullptr;
+    // The Scintilla base still signals while it is torn down (the completion list is
+    // cancelled, the focus goes): none of that may reach this part, which is gone by then.
+    disconnect(this, nullptr, this, nullptr);
 }
 
 // Keys the frame binds to its own commands must reach the frame, not Scintilla (whose

@@ -59,8 +59,14 @@ TEST_P(LinkInputs, OnlyRegularFilesOfBoundedSizeAreRead) {
     const fs::path dir = freshDir(std::string("link_input_") + c.name);
     writeBytes(dir / "p.obj", programObject(16, kExit));
     ASSERT_EQ(runIn(dir, c.setup).exitCode, 0);
-    ToolRun r = runIn(dir, "ulimit -v 1000000; timeout 20 '" QUILL_BIN_DIR "/tlink.exe' " +
-                               std::string(c.args));
+    // A memory bound as well, where the sanitizers' own reserved memory allows one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const std::string bound;
+#else
+    const std::string bound = "ulimit -v 1000000; ";
+#endif
+    ToolRun r =
+        runIn(dir, bound + "timeout 20 '" QUILL_BIN_DIR "/tlink.exe' " + std::string(c.args));
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
 }

@@ -239,7 +239,13 @@ bool Machine::limitReached() const {
 
 bool Machine::work(uint64_t units) {
     executed_ += units;
-    if (!Terminal::terminationSignal().load() && !breakRequested() && !limitReached()) return true;
+    // Reading the clock costs more than a short DOS call: it is read after a service's long
+    // work, or once every 64 calls; the signals and the count are looked at every time.
+    const bool readClock = units >= kClockWork || (++workCalls_ % 64) == 0;
+    const bool spent =
+        readClock ? limitReached()
+                  : options_.maxInstructions && executed_ + waited_ >= options_.maxInstructions;
+    if (!Terminal::terminationSignal().load() && !breakRequested() && !spent) return true;
     cpu_.stop(Stop::Limit); // the run loop looks at them between slices: end this one
     return false;
 }

@@ -144,6 +144,8 @@ private:
     std::unique_ptr<Dos> dos_;
     uint64_t executed_ = 0;
     uint64_t waited_ = 0;
+    static constexpr uint64_t kClockWork = 256; // units of work after which the clock is read
+    uint64_t workCalls_ = 0;                    // calls of work(), for reading the clock
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     int breaks_ = 0;
     LoadedProgram loaded_;
