@@ -183,6 +183,8 @@ std::string Assembler::hllJmp(int label) {
 }
 
 bool Assembler::hllSigned(const std::string& operand) {
+    std::string u = upper(operand.substr(0, operand.find(' ')));
+    if (u == "SBYTE" || u == "SWORD" || u == "SDWORD") return true; // SWORD PTR [BX]
     Symbol* s = symbols_.table.find(operand);
     return s && s->isSigned;
 }

@@ -19,6 +19,12 @@ start:
 .if v > 1
  nop
 .endif
+.if sword ptr [bx] < 0
+ nop
+.endif
+.if sbyte ptr [bx+1] > al
+ nop
+.endif
  mov ax, 4C00h
  int 21h
 code ends
