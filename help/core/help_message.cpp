@@ -43,6 +43,7 @@ const std::vector<MessageTopicEntry>& ExplainedMessages() {
         {"Conditionals nested too deeply", "MSG-CONDITIONAL"},
         {"Constant expected in IF", "MSG-CONDITIONAL"},
         {"Symbol name expected after ", "MSG-CONDITIONAL"},
+        {" needs an operand", "MSG-CONDITIONAL"},
         {"'(' expected after DUP", "MSG-DUP"},
         {"')' expected after DUP list", "MSG-DUP"},
         {"DUP count must be a constant", "MSG-DUP"},
@@ -210,6 +211,15 @@ const std::vector<MessageTopicEntry>& ExplainedMessages() {
         {"Cannot make a .com program: ", "MSG-COM"},
         {"Too many segment relocations (", "MSG-RELOCATIONS"},
         {"Out of memory", "MSG-OUT-OF-MEMORY"},
+        {" condition: ", "MSG-HIGH-LEVEL"},
+        {" without ", "MSG-HIGH-LEVEL"},
+        {" needs a condition", "MSG-HIGH-LEVEL"},
+        {".WHILE needs a condition", "MSG-HIGH-LEVEL"},
+        {".ELSE takes no condition", "MSG-HIGH-LEVEL"},
+        {" after .ELSE: the .IF already has its .ELSE", "MSG-HIGH-LEVEL"},
+        {" outside .WHILE or .REPEAT", "MSG-HIGH-LEVEL"},
+        {" takes nothing or .IF condition", "MSG-HIGH-LEVEL"},
+        {".UNTILCXZ condition: ", "MSG-HIGH-LEVEL"},
         {"Unknown option", "MSG-UNKNOWN-OPTION"},
     };
     return entries;

@@ -97,6 +97,8 @@ TEST(HelpMessages, AnOutputLineFindsItsPage) {
         {"**Error** p.asm(5) Segment CODE exceeds 64K", "MSG-SEGMENT-SIZE"},
         {"**Error** p.asm(5) Segment exceeds", ""},
         {"Error: Undefined symbol PRINT in module main.asm", "MSG-LINK-UNDEFINED"},
+        {"**Error** p.asm(9) .ENDW without .WHILE", "MSG-HIGH-LEVEL"},
+        {"**Error** p.asm(9) ENDIF without IF", "MSG-CONDITIONAL"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(help::MessageTopic(c.line), c.key) << c.line;

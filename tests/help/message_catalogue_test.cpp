@@ -215,6 +215,8 @@ TEST(MessageCatalogue, everyMessageTheToolsPrintHasAPage) {
         {"ELSE", {Program("if 1\r\nnop\r\nelse\r\nnop\r\nelse\r\nnop\r\nendif")}},
         {"Missing required macro argument",
          {"m1 macro a:req\r\nmov ax, a\r\nendm\r\n" + Program("m1")}},
+        {".ELSE takes no condition",
+         {Program(".if ax == 1\r\ninc bx\r\n.else ax == 2\r\ndec bx\r\n.endif\r\n.endw")}},
         {"Cannot make a .com program", {Program("mov ax, code")}, true, {"/t"}},
         {"No stack", {Program("nop")}, true},
         {"No program entry point",
