@@ -9,14 +9,21 @@
 namespace help {
 
 struct MessageTopicEntry {
-    const char* phrase; // as the tool writes it, without what follows (a name, a number)
-    const char* key;    // the page's key
+    // As the tool writes it, without what follows (a name, a number); a '*' stands for such
+    // a variable part inside the message.
+    const char* phrase;
+    const char* key; // the page's key
 };
 
-// The messages explained, the commonest first.
+// The messages explained, the commonest first; several messages may share a page.
 const std::vector<MessageTopicEntry>& ExplainedMessages();
 
-// The key of the page for the message on `line`, or empty when it has none.
+// Whether `line` holds the message `phrase`: its fixed parts, in order.
+bool MatchesPhrase(std::string_view line, std::string_view phrase);
+
+// The key of the page for the message on `line`, or empty when it has none. When several
+// phrases match, the one with the most fixed text wins ("Constant expected in IF" over
+// "Constant expected").
 std::string MessageTopic(std::string_view line);
 
 } // namespace help

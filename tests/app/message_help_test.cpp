@@ -47,6 +47,46 @@ private slots:
         QTest::keyClick(frame->windowHandle(), Qt::Key_F1);
         QCOMPARE(help->CurrentKey(), QString::fromLatin1(CHelpWnd::kIndexKey));
     }
+
+    // Messages with a name inside them and messages sharing a page: the page F1 opens
+    // shows its text, angle brackets of the examples included.
+    void f1OnOtherMessagesOpensTheirPages_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("linker, a name inside") << "Error: Undefined symbol PRINT in module main.asm"
+                                               << "MSG-LINK-UNDEFINED"
+                                               << "连接时符号没有定义";
+        QTest::newRow("a shared page")
+            << "**Error** prog.asm(7) Structure initialiser '<...>' expected"
+            << "MSG-STRUC"
+            << "p point <1,2>";
+        QTest::newRow("the longer phrase wins") << "**Error** prog.asm(2) Constant expected in IF"
+                                                << "MSG-CONDITIONAL"
+                                                << "条件汇编不配对";
+    }
+
+    void f1OnOtherMessagesOpensTheirPages() {
+        QFETCH(QString, line);
+        QFETCH(QString, key);
+        QFETCH(QString, shown);
+        ShellFixture shell;
+        CMainFrame* frame = shell.Start({shell.WriteSource("prog.asm", "nop\r\n")});
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        CLogEdit* log = frame->m_wndLogBar->m_wndEdit;
+        QVERIFY(log);
+        log->setPlainText(line);
+        log->setFocus();
+        TRY_VERIFY(log->hasFocus());
+        const QRect first = log->cursorRect(QTextCursor(log->document()->findBlockByNumber(0)));
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, first.center());
+        QTest::keyClick(frame->windowHandle(), Qt::Key_F1);
+        CHelpWnd* help = frame->HelpWindow();
+        QVERIFY(help);
+        QCOMPARE(help->CurrentKey(), key);
+        QVERIFY2(help->Browser()->toPlainText().contains(shown), qPrintable(shown));
+    }
 };
 
 QTEST_MAIN(MessageHelpTest)

@@ -95,9 +95,17 @@ struct ErrorCase {
 };
 
 const ErrorCase kErrors[] = {
-    {"", "mov ax,bl", "Operand types do not match: MOV"},
-    {"", "mov [bx],5", "Argument needs type override: MOV"},
-    {"", "inc [si]", "Argument needs type override: INC"},
+    {"", "mov ax,bl", "Operand types do not match: MOV: word and byte"},
+    {"", "mov bl,ax", "Operand types do not match: MOV: byte and word"},
+    {".386", "mov eax,bx", "Operand types do not match: MOV: dword and word"},
+    {"", "mov [bx],5", "Argument needs type override: MOV: write byte ptr or word ptr"},
+    {"", "inc [si]", "Argument needs type override: INC: write byte ptr or word ptr"},
+    {".386", "inc [si]",
+     "Argument needs type override: INC: write byte ptr, word ptr or dword ptr"},
+    {"", "movs [si],[di]", "Argument needs type override: MOVS: write byte ptr or word ptr"},
+    {"", "jmp byte ptr [bx]",
+     "Operand types do not match: JMP: byte, where a word (near) or dword (far) address is "
+     "expected"},
     {"", "foo ax", "Illegal instruction: foo"},
     {"", "mov ax,nowhere", "Undefined symbol: nowhere"},
     {"", "shl ax,4", "Instruction needs .186 or higher: SHL"},

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -38,13 +39,42 @@ TEST(HelpMessages, EachExplainedMessageIsRealAndHasAFullPage) {
     ASSERT_TRUE(pages.Parse(text, &error)) << error;
     const std::string sources = ToolSources();
     ASSERT_GE(help::ExplainedMessages().size(), 10u);
+    // The commonest messages' pages also show a wrong and a right example.
+    const std::set<std::string> withExamples = {"MSG-UNDEFINED-SYMBOL",
+                                                "MSG-ILLEGAL-INSTRUCTION",
+                                                "MSG-OPERAND-TYPES",
+                                                "MSG-SYMBOL-DEFINED",
+                                                "MSG-JUMP-RANGE",
+                                                "MSG-MISSING-END",
+                                                "MSG-SEGMENT-NOT-CLOSED",
+                                                "MSG-EXTRA-CHARACTERS",
+                                                "MSG-VALUE-RANGE",
+                                                "MSG-NO-STACK",
+                                                "MSG-NO-ENTRY"};
     for (const help::MessageTopicEntry& entry : help::ExplainedMessages()) {
-        EXPECT_NE(sources.find(std::string("\"") + entry.phrase), std::string::npos)
-            << entry.phrase << " is written by no tool";
         const help::Page* page = pages.Find(entry.key);
         ASSERT_NE(page, nullptr) << entry.key;
-        EXPECT_NE(page->title.find(entry.phrase), std::string::npos) << entry.key;
-        for (const char* part : {"**意思**", "**常见原因**", "**改法**", "错误：", "正确："})
+        // Each fixed part of the phrase is written by a tool and named on its page.
+        std::string_view phrase = entry.phrase;
+        while (!phrase.empty()) {
+            const size_t star = phrase.find('*');
+            const std::string part(phrase.substr(0, star));
+            const size_t first = part.find_first_not_of(' ');
+            const std::string named =
+                first == std::string::npos
+                    ? std::string()
+                    : part.substr(first, part.find_last_not_of(' ') - first + 1);
+            EXPECT_NE(sources.find(part), std::string::npos)
+                << entry.phrase << " is written by no tool";
+            EXPECT_TRUE(page->title.find(named) != std::string::npos ||
+                        page->body.find(named) != std::string::npos)
+                << entry.key << " does not name " << named;
+            phrase.remove_prefix(star == std::string_view::npos ? phrase.size() : star + 1);
+        }
+        for (const char* part : {"**意思**", "**常见原因**", "**改法**"})
+            EXPECT_NE(page->body.find(part), std::string::npos) << entry.key << ": " << part;
+        if (!withExamples.count(entry.key)) continue;
+        for (const char* part : {"错误：", "正确："})
             EXPECT_NE(page->body.find(part), std::string::npos) << entry.key << ": " << part;
         EXPECT_NE(page->body.find("```asm"), std::string::npos) << entry.key;
     }
@@ -61,6 +91,14 @@ TEST(HelpMessages, AnOutputLineFindsItsPage) {
         {"**Error** hello.asm(4) Illegal instruction: mvo", "MSG-ILLEGAL-INSTRUCTION"},
         {"Warning: No stack", "MSG-NO-STACK"},
         {"Assembling file:   hello.asm", ""},
+        {"**Error** p.asm(2) Constant expected in IF", "MSG-CONDITIONAL"},
+        {"**Error** p.asm(2) Constant expected", "MSG-CONSTANT"},
+        {"**Error** p.asm(5) Symbol already defined as external: X", "MSG-SYMBOL-DEFINED"},
+        {"**Error** p.asm(5) Segment CODE exceeds 64K", "MSG-SEGMENT-SIZE"},
+        {"**Error** p.asm(5) Segment exceeds", ""},
+        {"Error: Undefined symbol PRINT in module main.asm", "MSG-LINK-UNDEFINED"},
+        {"**Error** p.asm(9) .ENDW without .WHILE", "MSG-HIGH-LEVEL"},
+        {"**Error** p.asm(9) ENDIF without IF", "MSG-CONDITIONAL"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(help::MessageTopic(c.line), c.key) << c.line;

@@ -143,6 +143,9 @@ void Assembler::resetPass() {
     sourceBytes_ = mainFile_ ? mainFile_->text.size() : 0;
     droppedErrors_ = droppedWarnings_ = 0;
     procs_.clear();
+    hll_.clear();
+    hllLabels_ = 0;
+    fardata_[0] = fardata_[1] = -1;
     cpu_ = Cpu::I8086;
     fpu_ = Cpu::I8086;
     fpuOff_ = false;
@@ -183,6 +186,16 @@ void Assembler::runPass() {
             fatal("Unexpected end of file: missing ENDIF");
         return;
     }
+    if (!hll_.empty()) {
+        static const char* const kOpen[] = {".IF without .ENDIF", ".WHILE without .ENDW",
+                                            ".REPEAT without .UNTIL"};
+        // the labels the missing end would have placed are not the fault to show
+        std::erase_if(messages_,
+                      [](const Message& m) { return m.text.starts_with("Undefined symbol: @C"); });
+        curFile_ = mainFile_;
+        curLine_ = std::max(1, int(mainFile_->lines.size()));
+        error(kOpen[hll_.back().kind]);
+    }
     if (!endSeen_) {
         curFile_ = mainFile_;
         curLine_ = std::max(1, int(mainFile_->lines.size()));
@@ -216,6 +229,7 @@ const std::string* Assembler::nextLine() {
                 curLine_ = int(++f.next);
                 ++lineSerial_;
                 fileLine_.assign(f.file->lines[f.next - 1]);
+                highLevelLine_ = false;
                 return &fileLine_;
             }
         } else {
@@ -236,6 +250,7 @@ const std::string* Assembler::nextLine() {
                     fatal("Macro expansion too large");
                     return nullptr;
                 }
+                highLevelLine_ = f.highLevel;
                 return &f.lines[f.next++];
             }
         }
@@ -308,7 +323,43 @@ const std::string* Assembler::structName(int index) const {
     return &symbols_.structs[size_t(index)].symbol->name;
 }
 
+// @Cpu, @Line, @Version, @FileName and @fardata take their values where they are read, so
+// a source that never names them keeps its symbol table as it was.
+void Assembler::notePredefined(std::string_view name) {
+    auto number = [&](int64_t value) {
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Number;
+        s.value = value;
+        s.segment = -1;
+        s.definedPass = pass_;
+    };
+    if (equalsNoCase(name, "@Cpu")) {
+        static const int kCpuBits[] = {0x01, 0x03, 0x07, 0x0F, 0x1F};
+        int bits = kCpuBits[int(cpu_)];
+        if (!fpuOff_) bits |= fpu_ >= Cpu::I386 ? 0xD00 : fpu_ >= Cpu::I286 ? 0x500 : 0x100;
+        number(bits);
+    } else if (equalsNoCase(name, "@Line")) {
+        number(curLine_);
+    } else if (equalsNoCase(name, "@Version")) {
+        number(611); // the MASM release whose directives this assembler takes
+    } else if (equalsNoCase(name, "@fardata") || equalsNoCase(name, "@fardata?")) {
+        int seg = fardata_[name.back() == '?' ? 1 : 0];
+        if (seg < 0) return;
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Segment;
+        s.index = seg;
+        s.definedPass = pass_;
+    } else if (equalsNoCase(name, "@FileName")) {
+        Symbol& s = symbols_.table.get(name);
+        s.kind = SymKind::Text;
+        s.text = moduleName_.substr(0, moduleName_.find('.'));
+        for (char& c : s.text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        s.definedPass = pass_;
+    }
+}
+
 Symbol* Assembler::reference(std::string_view name, bool& forward, bool& unknown) {
+    if (name.size() >= 4 && name[0] == '@') notePredefined(name);
     Symbol* s =
         name[0] == '@' ? symbols_.table.find(scopedName(name, false)) : symbols_.table.find(name);
     if (!s || s->kind == SymKind::None || s->definedPass == 0) {

@@ -46,9 +46,23 @@ struct Frame {
     size_t bytes = 0;           // text an expansion frame holds
     bool isMacro = false;       // EXITM leaves it
     size_t condDepth = 0;       // open conditionals when the expansion began: EXITM closes the rest
+    bool highLevel = false;     // code of .IF, .WHILE and the like
     std::string whileCondition; // WHILE: tested again after each round of its lines
     int rounds = 0;
 };
+
+// An open .IF, .WHILE or .REPEAT and the generated labels it jumps to; 0 is a
+// label not yet needed.
+struct HllBlock {
+    enum Kind { If, While, Repeat } kind = If;
+    int next = 0;  // .IF: where the false condition goes
+    int exit = 0;  // past the end: .ELSE branches, .BREAK
+    int start = 0; // loops: the first line of the body
+    int test = 0;  // loops: where the condition is tested, .CONTINUE
+    bool elseSeen = false;
+    std::string condition; // .WHILE: tested at .ENDW
+};
+struct CondNode;
 
 // Case-blind, like every keyword lookup.
 bool isDirectiveWord(std::string_view name);
@@ -110,6 +124,7 @@ private:
     const SourceFile* loadFile(const std::string& path, const std::string& shownName,
                                std::string* problem = nullptr, const std::string& written = {});
     std::string here() const;
+    void notePredefined(std::string_view name);
     Value evaluate(const std::vector<Token>& t, size_t& p);
     Value evaluateQuiet(const std::vector<Token>& t, size_t& p, bool& ok);
     bool expectEnd(const std::vector<Token>& t, size_t p);
@@ -204,7 +219,18 @@ private:
     void dirEndif();
     bool evalCondition(const std::string& directive, const std::string& line, std::vector<Token>& t,
                        size_t p);
+    void dirForcedError(const DirCall& c);
     bool condActive() const { return conds_.active(); }
+
+    // high-level control (high_level.cpp)
+    void dirHighLevel(const DirCall& c);
+    bool hllCondition(const std::string& directive, const std::string& text, bool sense, int target,
+                      std::vector<std::string>& out);
+    void hllJump(const CondNode& n, bool sense, int target, std::vector<std::string>& out);
+    bool hllSigned(const std::string& operand);
+    static std::string hllLabel(int n);
+    std::string hllJmp(int label);
+    HllBlock* hllLoop();
 
     // ----- macros (macro_expansion.cpp)
     bool startsBlock(const std::vector<Token>& t) const;
@@ -313,7 +339,11 @@ private:
     size_t operandStart_ = 0;        // token index of an instruction's first operand
     const std::vector<Token>* operandTokens_ = nullptr;
     const std::string* valueText_ = nullptr; // the data value being emitted, as written
-    std::vector<bool> lengthenedJumps_;      // by ordinal; once lengthened, a jump stays long
+    std::vector<HllBlock> hll_;              // open .IF / .WHILE / .REPEAT blocks
+    int fardata_[2] = {-1, -1};  // @fardata, @fardata?: the last .FARDATA and .FARDATA? segments
+    bool highLevelLine_ = false; // the line at hand is high-level control code
+    int hllLabels_ = 0;          // @Cnnnn labels made so far in this pass
+    std::vector<bool> lengthenedJumps_; // by ordinal; once lengthened, a jump stays long
 };
 
 } // namespace quill::asm86

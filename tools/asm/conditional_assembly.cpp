@@ -123,4 +123,33 @@ bool Assembler::evalCondition(const std::string& directive, const std::string& l
     return directive.rfind("IFIDN", 0) == 0 ? same : !same;
 }
 
+// .ERRE, .ERRNZ, .ERRDEF, .ERRB, .ERRIDN and the rest: the test of the IF of the
+// same name, an error when it holds.
+void Assembler::dirForcedError(const DirCall& c) {
+    static const struct {
+        const char* directive;
+        const char* test; // the IF that holds when the error is due
+        const char* why;
+    } kForms[] = {{".ERRE", "IFE", "the value is zero"},
+                  {".ERRNZ", "IF", "the value is not zero"},
+                  {".ERRDEF", "IFDEF", "the symbol is defined"},
+                  {".ERRNDEF", "IFNDEF", "the symbol is not defined"},
+                  {".ERRB", "IFB", "the argument is blank"},
+                  {".ERRNB", "IFNB", "the argument is not blank"},
+                  {".ERRIDN", "IFIDN", "the arguments are the same"},
+                  {".ERRIDNI", "IFIDNI", "the arguments are the same"},
+                  {".ERRDIF", "IFDIF", "the arguments differ"},
+                  {".ERRDIFI", "IFDIFI", "the arguments differ"}};
+    for (const auto& f : kForms) {
+        if (c.spec.name != f.directive) continue;
+        if (c.t[c.operands()].kind == Tok::End) {
+            error(std::string(f.directive) + " needs an operand");
+            return;
+        }
+        if (evalCondition(f.test, c.line, c.t, c.operands()))
+            error("Forced error (" + std::string(f.directive) + "): " + f.why);
+        return;
+    }
+}
+
 } // namespace quill::asm86

@@ -10,7 +10,12 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
     using C = DirCall;
     constexpr uint16_t kLine = kLineForm, kNamed = kNamedForm, kBoth = kLineForm | kNamedForm;
     auto ignore = [](A&, const C&) {};
-    auto data = [](A& a, const C& c) { a.dirData(c.spec.arg, c.name, c.t, c.operands()); };
+    constexpr int kSignedData = 0x100; // SBYTE, SWORD, SDWORD: .IF compares them signed
+    auto data = [](A& a, const C& c) {
+        a.dirData(c.spec.arg & 0xff, c.name, c.t, c.operands());
+        if ((c.spec.arg & kSignedData) && c.name)
+            if (Symbol* s = a.symbols_.table.find(a.nameOf(*c.name))) s->isSigned = true;
+    };
     // A 286 or later comes with the coprocessor of its generation.
     auto cpu = [](A& a, const C& c) {
         a.cpu_ = Cpu(c.spec.arg);
@@ -30,6 +35,8 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         a.dirElse(std::string(c.spec.name), c.line, c.t, c.word);
     };
     auto simplified = [](A& a, const C& c) { a.dirSimplifiedSegment(c); };
+    auto hll = [](A& a, const C& c) { a.dirHighLevel(c); };
+    auto forcedError = [](A& a, const C& c) { a.dirForcedError(c); };
     auto textMacro = [](A& a, const C& c) {
         a.dirTextMacro(std::string(c.spec.name), *c.name, c.line, c.t, c.operands());
     };
@@ -45,9 +52,9 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {"BYTE", kBoth | kNeedsSegment, data, 1},
         {"WORD", kBoth | kNeedsSegment, data, 2},
         {"DWORD", kBoth | kNeedsSegment, data, 4},
-        {"SBYTE", kBoth | kNeedsSegment, data, 1},
-        {"SWORD", kBoth | kNeedsSegment, data, 2},
-        {"SDWORD", kBoth | kNeedsSegment, data, 4},
+        {"SBYTE", kBoth | kNeedsSegment, data, 1 | kSignedData},
+        {"SWORD", kBoth | kNeedsSegment, data, 2 | kSignedData},
+        {"SDWORD", kBoth | kNeedsSegment, data, 4 | kSignedData},
         {"FWORD", kBoth | kNeedsSegment, data, 6},
         {"QWORD", kBoth | kNeedsSegment, data, 8},
         {"TBYTE", kBoth | kNeedsSegment, data, 10},
@@ -120,6 +127,30 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
         {".586P", kLine, cpu, int(Cpu::I486)},
         {".RADIX", kLine, [](A& a, const C& c) { a.dirRadix(c.t, c.operands()); }},
         {".ERR", kLine, [](A& a, const C&) { a.error("Forced error"); }},
+        {".ERR1", kLine, ignore}, // every pass reads the whole source: pass 1 is no pass apart
+        {".ERR2", kLine, [](A& a, const C&) { a.error("Forced error (.ERR2)"); }},
+        {".ERRE", kLine, forcedError},
+        {".ERRNZ", kLine, forcedError},
+        {".ERRDEF", kLine, forcedError},
+        {".ERRNDEF", kLine, forcedError},
+        {".ERRB", kLine, forcedError},
+        {".ERRNB", kLine, forcedError},
+        {".ERRIDN", kLine, forcedError},
+        {".ERRIDNI", kLine, forcedError},
+        {".ERRDIF", kLine, forcedError},
+        {".ERRDIFI", kLine, forcedError},
+        // high-level control
+        {".IF", kLine, hll},
+        {".ELSEIF", kLine, hll},
+        {".ELSE", kLine, hll},
+        {".ENDIF", kLine, hll},
+        {".WHILE", kLine, hll},
+        {".ENDW", kLine, hll},
+        {".REPEAT", kLine, hll},
+        {".UNTIL", kLine, hll},
+        {".UNTILCXZ", kLine, hll},
+        {".BREAK", kLine, hll},
+        {".CONTINUE", kLine, hll},
         // simplified segments
         {"DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},
         {".DOSSEG", kLine, [](A& a, const C&) { a.segments_.dosseg = true; }},

@@ -498,6 +498,49 @@ void Assembler::emitModrm32(int regField, const Value& rm, int sreg) {
         disp32();
 }
 
+// "byte", "word" ... for the messages that name an operand's size.
+static std::string sizeWord(int size) {
+    switch (size) {
+    case 1:
+        return "byte";
+    case 2:
+        return "word";
+    case 4:
+        return "dword";
+    case 6:
+        return "fword";
+    case 8:
+        return "qword";
+    case 10:
+        return "tbyte";
+    }
+    return std::to_string(size) + " bytes";
+}
+
+// What to write on a memory operand of no size: the sizes the instruction's forms
+// take on the CPU chosen.
+static std::string overrideHint(const Mnemonic& mn, Cpu cpu) {
+    bool sizes[3] = {false, false, false};
+    for (const Form& f : mn.forms) {
+        if (f.cpu > cpu) continue;
+        for (int i = 0; i < f.opCount; ++i) {
+            Opd o = f.ops[i];
+            sizes[0] |= o == Opd::RM8 || o == Opd::MOFFS8;
+            sizes[1] |= o == Opd::RM16 || o == Opd::M16 || o == Opd::MOFFS16;
+            sizes[2] |= o == Opd::RM32 || o == Opd::M32 || o == Opd::MOFFS32;
+        }
+    }
+    static const char* const kNames[] = {"byte ptr", "word ptr", "dword ptr"};
+    std::vector<const char*> names;
+    for (int i = 0; i < 3; ++i)
+        if (sizes[i]) names.push_back(kNames[i]);
+    if (names.empty()) return {};
+    std::string s = ": write ";
+    for (size_t i = 0; i < names.size(); ++i)
+        s += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return s;
+}
+
 void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
     const Form* chosen = nullptr;
     const Form* needCpu = nullptr;
@@ -514,6 +557,12 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
                      !(strict && f.ops[i] == Opd::ST && v.regKind == RegKind::St && v.num);
             }
             if (!ok) continue;
+            // generated compares against a small constant take the sign-extended form
+            // (83 /7 ib), not the accumulator's 3D iw
+            if (highLevelLine_ && mn.name == "CMP" && f.opCount == 2 &&
+                (f.ops[0] == Opd::AX || f.ops[0] == Opd::EAX) && ops[1].isConst() &&
+                !ops[1].unknown && ops[1].num >= -128 && ops[1].num <= 127)
+                continue;
             if (f.cpu > (f.has(x86::Fpu) ? fpu_ : cpu_)) {
                 if (!needCpu) needCpu = &f;
                 continue;
@@ -545,7 +594,8 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         for (size_t i = 0; i < ops.size(); ++i)
             for (size_t j = i + 1; j < ops.size(); ++j)
                 if (sizes[i] && sizes[j] && sizes[i] != sizes[j]) {
-                    error("Operand types do not match: " + mn.name);
+                    error("Operand types do not match: " + mn.name + ": " + sizeWord(sizes[i]) +
+                          " and " + sizeWord(sizes[j]));
                     return;
                 }
         int memOps = 0;
@@ -556,7 +606,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
             return;
         }
         if (unsizedMem) {
-            error("Argument needs type override: " + mn.name);
+            error("Argument needs type override: " + mn.name + overrideHint(mn, cpu_));
             return;
         }
         error("Illegal operands for " + mn.name);
@@ -569,7 +619,7 @@ void Assembler::encodeTable(const Mnemonic& mn, std::vector<Value>& ops) {
         const Value& v = ops[size_t(i)];
         if (v.mem && v.size == 0 && !hasRegOperand && mn.hasByteForm &&
             (isRmClass(f.ops[i]) || isMoffs(f.ops[i]))) {
-            error("Argument needs type override: " + mn.name);
+            error("Argument needs type override: " + mn.name + overrideHint(mn, cpu_));
             return;
         }
         if (v.mem && v.size == 0 && f.has(x86::Fpu) && f.ops[i] != Opd::M &&
@@ -705,7 +755,8 @@ void Assembler::encodeJump(const std::string& mnemonic, int code, std::vector<Va
         bool far = v.size == 4 || v.size == kTypeFar;
         if (v.size != 0 && v.size != 2 && v.size != 4 && v.size != kTypeNear &&
             v.size != kTypeFar) {
-            error("Operand types do not match: " + mnemonic);
+            error("Operand types do not match: " + mnemonic + ": " + sizeWord(v.size) +
+                  ", where a word (near) or dword (far) address is expected");
             return;
         }
         bool ok = true;
@@ -801,18 +852,25 @@ void Assembler::encodeJump(const std::string& mnemonic, int code, std::vector<Va
         return;
     }
     // conditional
-    if (cpu_ >= Cpu::I386 && !v.shortJump && !(backward && fitsShort(2))) {
+    if (cpu_ >= Cpu::I386 && !highLevelLine_ && !v.shortJump && !(backward && fitsShort(2))) {
         emitByte(0x0F);
         emitByte(uint8_t(0x80 + cc));
         rel16(4);
         return;
     }
     // JUMPS: a jump that cannot reach becomes the inverse jump over a near JMP;
-    // once lengthened it stays so, which keeps the passes converging
+    // once lengthened it stays so, which keeps the passes converging. The jumps of
+    // .IF and the loops are lengthened so always, with the 386's near form there.
     size_t ordinal = size_t(jumpOrdinal_++);
-    if (jumps_ && !v.shortJump && !ext && !otherSeg) {
+    if ((jumps_ || highLevelLine_) && !v.shortJump && !ext && !otherSeg) {
         if (lengthenedJumps_.size() <= ordinal) lengthenedJumps_.resize(ordinal + 1, false);
         if (known && !fitsShort(2)) lengthenedJumps_[ordinal] = true;
+        if (lengthenedJumps_[ordinal] && cpu_ >= Cpu::I386) {
+            emitByte(0x0F);
+            emitByte(uint8_t(0x80 + cc));
+            rel16(4);
+            return;
+        }
         if (lengthenedJumps_[ordinal]) {
             uint8_t over[3] = {uint8_t(0x70 + (cc ^ 1)), 3, 0xE9};
             emitBytes(over, 3);
@@ -872,7 +930,8 @@ void Assembler::encodeString(const std::string& mnemonic, int shape, std::vector
         }
         if (v.size == 1 || v.size == 2 || v.size == 4) {
             if (size && size != v.size) {
-                error("Operand types do not match: " + mnemonic);
+                error("Operand types do not match: " + mnemonic + ": " + sizeWord(size) + " and " +
+                      sizeWord(v.size));
                 return;
             }
             size = v.size;
@@ -880,7 +939,8 @@ void Assembler::encodeString(const std::string& mnemonic, int shape, std::vector
     }
     if (mnemonic == "XLAT") size = 1;
     if (!size) {
-        error("Argument needs type override: " + mnemonic);
+        error("Argument needs type override: " + mnemonic + ": write " +
+              (cpu_ >= Cpu::I386 ? "byte ptr, word ptr or dword ptr" : "byte ptr or word ptr"));
         return;
     }
     if (size == 4 && !requireCpu(Cpu::I386, mnemonic)) return;

@@ -19,7 +19,9 @@ void Assembler::dirSimplifiedSegment(const DirCall& c) {
         bool bss = d == ".FARDATA?";
         std::string n = t[p + 1].kind == Tok::Ident ? nameOf(t[p + 1])
                                                     : std::string(bss ? "FAR_BSS" : "FAR_DATA");
-        openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false, -1);
+        if (openSimplified(n, Align::Para, Combine::Private, bss ? "FAR_BSS" : "FAR_DATA", false,
+                           -1))
+            fardata_[bss ? 1 : 0] = segments_.current;
     }
 }
 

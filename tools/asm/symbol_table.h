@@ -54,8 +54,9 @@ struct Symbol {
     int id = -1;         // its place in the table
     bool redefinable = false;
     bool isPublic = false;
-    int structType = -1; // variable declared with a structure type
-    std::string text;    // Text equates
+    bool isSigned = false; // SBYTE, SWORD, SDWORD data
+    int structType = -1;   // variable declared with a structure type
+    std::string text;      // Text equates
     std::shared_ptr<MacroDef> macro;
 };
 

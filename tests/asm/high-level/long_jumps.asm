@@ -1,0 +1,20 @@
+; jumps out of short reach: over a near JMP on the 8086, both ways
+code segment
+assume cs:code
+start:
+.if ax == 1 && bx != 2
+ db 200 dup (90h)
+.elseif cx
+ db 130 dup (90h)
+.else
+ nop
+.endif
+.while cx > 0
+ db 150 dup (90h)
+ .break .if ax == 3
+.endw
+.repeat
+ db 140 dup (90h)
+.until bx == 4
+code ends
+end start
