@@ -84,7 +84,7 @@ public:
     AsmResult run(const std::string& fileName, const std::string& text);
 
     // The directive spelt `name` (any case), or null.
-    static const DirectiveSpec* findDirective(std::string_view name);
+    static const DirectiveRow* findDirective(std::string_view name);
 
     // ExprContext
     Symbol* reference(std::string_view name, bool& forward, bool& unknown) override;

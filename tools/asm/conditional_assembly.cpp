@@ -141,7 +141,7 @@ void Assembler::dirForcedError(const DirCall& c) {
                   {".ERRDIF", "IFDIF", "the arguments differ"},
                   {".ERRDIFI", "IFDIFI", "the arguments differ"}};
     for (const auto& f : kForms) {
-        if (c.spec.name != f.directive) continue;
+        if (c.row.name != f.directive) continue;
         if (c.t[c.operands()].kind == Tok::End) {
             error(std::string(f.directive) + " needs an operand");
             return;

@@ -5,42 +5,42 @@
 
 namespace quill::asm86 {
 
-const DirectiveSpec* Assembler::findDirective(std::string_view name) {
+const DirectiveRow* Assembler::findDirective(std::string_view name) {
     using A = Assembler;
     using C = DirCall;
     constexpr uint16_t kLine = kLineForm, kNamed = kNamedForm, kBoth = kLineForm | kNamedForm;
     auto ignore = [](A&, const C&) {};
     constexpr int kSignedData = 0x100; // SBYTE, SWORD, SDWORD: .IF compares them signed
     auto data = [](A& a, const C& c) {
-        a.dirData(c.spec.arg & 0xff, c.name, c.t, c.operands());
-        if ((c.spec.arg & kSignedData) && c.name)
+        a.dirData(c.row.arg & 0xff, c.name, c.t, c.operands());
+        if ((c.row.arg & kSignedData) && c.name)
             if (Symbol* s = a.symbols_.table.find(a.nameOf(*c.name))) s->isSigned = true;
     };
     // A 286 or later comes with the coprocessor of its generation.
     auto cpu = [](A& a, const C& c) {
-        a.cpu_ = Cpu(c.spec.arg);
+        a.cpu_ = Cpu(c.row.arg);
         if (a.cpu_ >= Cpu::I286) a.fpu_ = a.cpu_ >= Cpu::I386 ? Cpu::I386 : Cpu::I286;
     };
     auto fpu = [](A& a, const C& c) {
-        a.fpu_ = Cpu(c.spec.arg);
+        a.fpu_ = Cpu(c.row.arg);
         a.fpuOff_ = false;
     };
     auto repeat = [](A& a, const C& c) {
-        a.dirRepeat(BlockKind(c.spec.arg), c.line, c.t, c.operands());
+        a.dirRepeat(BlockKind(c.row.arg), c.line, c.t, c.operands());
     };
     auto conditionalIf = [](A& a, const C& c) {
-        a.dirIf(std::string(c.spec.name), c.line, c.t, c.word);
+        a.dirIf(std::string(c.row.name), c.line, c.t, c.word);
     };
     auto conditionalElse = [](A& a, const C& c) {
-        a.dirElse(std::string(c.spec.name), c.line, c.t, c.word);
+        a.dirElse(std::string(c.row.name), c.line, c.t, c.word);
     };
     auto simplified = [](A& a, const C& c) { a.dirSimplifiedSegment(c); };
     auto hll = [](A& a, const C& c) { a.dirHighLevel(c); };
     auto forcedError = [](A& a, const C& c) { a.dirForcedError(c); };
     auto textMacro = [](A& a, const C& c) {
-        a.dirTextMacro(std::string(c.spec.name), *c.name, c.line, c.t, c.operands());
+        a.dirTextMacro(std::string(c.row.name), *c.name, c.line, c.t, c.operands());
     };
-    static const DirectiveSpec kTable[] = {
+    static const DirectiveRow kTable[] = {
         // data
         {"DB", kBoth | kNeedsSegment, data, 1},
         {"DW", kBoth | kNeedsSegment, data, 2},
@@ -257,7 +257,7 @@ const DirectiveSpec* Assembler::findDirective(std::string_view name) {
 }
 
 void Assembler::runDirective(const DirCall& c) {
-    const DirectiveSpec& d = c.spec;
+    const DirectiveRow& d = c.row;
     if ((d.flags & kNotInStructure) && structActive_ >= 0) {
         error(std::string(d.refusal));
         return;
@@ -270,7 +270,7 @@ void Assembler::runDirective(const DirCall& c) {
 // instruction is spelt like one.
 bool isDirectiveWord(std::string_view name) {
     if (name.size() > 1 && name[0] == '.') return true;
-    const DirectiveSpec* d = Assembler::findDirective(name);
+    const DirectiveRow* d = Assembler::findDirective(name);
     return d && (d->flags & (kLineForm | kNamedForm | kNeedsName));
 }
 

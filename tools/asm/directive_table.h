@@ -13,11 +13,11 @@
 namespace quill::asm86 {
 
 class Assembler;
-struct DirectiveSpec;
+struct DirectiveRow;
 
 // One directive line as the handler sees it.
 struct DirCall {
-    const DirectiveSpec& spec;
+    const DirectiveRow& row;
     const std::string& line;
     std::vector<Token>& t;
     size_t word;       // token index of the directive word; operands follow it
@@ -45,7 +45,7 @@ enum DirFlag : uint16_t {
     kNotInStructure = 1 << 7,
 };
 
-struct DirectiveSpec {
+struct DirectiveRow {
     std::string_view name; // upper case
     uint16_t flags = 0;
     DirHandler handler = nullptr;

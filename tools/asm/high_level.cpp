@@ -296,7 +296,7 @@ HllBlock* Assembler::hllLoop() {
 }
 
 void Assembler::dirHighLevel(const DirCall& c) {
-    const std::string d(c.spec.name);
+    const std::string d(c.row.name);
     const size_t p = c.operands();
     std::vector<std::string> out;
     auto define = [&](int label) {

@@ -21,7 +21,7 @@ void Assembler::processLine(const std::string& line) {
     if (t[0].kind == Tok::End) return;
     char first = t[0].kind == Tok::Ident ? char(t[0].text[0] & ~0x20) : '\0';
     if (first == 'I' || first == 'E') { // IF..., ELSE..., ENDIF
-        const DirectiveSpec* d = findDirective(t[0].text);
+        const DirectiveRow* d = findDirective(t[0].text);
         if (d && (d->flags & kConditional)) {
             runDirective(DirCall{*d, line, t, 0, nullptr});
             return;
@@ -71,7 +71,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
                            equalsNoCase(t[p + 2].text, "PTR");
             if (!typePtr && isDirectiveWord(second)) {
                 if (textMacroLine(line, t, p, second)) return;
-                const DirectiveSpec* d = findDirective(second);
+                const DirectiveRow* d = findDirective(second);
                 if (d && (d->flags & kNamedForm)) {
                     runDirective(DirCall{*d, line, t, p + 1, &t[p]});
                     return;
@@ -124,7 +124,7 @@ void Assembler::dispatch(const std::string& line, std::vector<Token>& t, size_t 
 
 // "DIR operands": false when the word at t[p] is no directive of that form.
 bool Assembler::lineDirective(const std::string& line, std::vector<Token>& t, size_t p) {
-    const DirectiveSpec* d = findDirective(t[p].text);
+    const DirectiveRow* d = findDirective(t[p].text);
     if (!d) return false;
     if (d->flags & kLineForm) {
         runDirective(DirCall{*d, line, t, p, nullptr});

@@ -140,14 +140,14 @@ struct Substitution {
 } // namespace
 
 // The directive a block-structure word at t[i] stands for, if any.
-static const DirectiveSpec* blockWord(const std::vector<Token>& t, size_t i) {
+static const DirectiveRow* blockWord(const std::vector<Token>& t, size_t i) {
     if (t.size() <= i || t[i].kind != Tok::Ident) return nullptr;
-    const DirectiveSpec* d = Assembler::findDirective(t[i].text);
+    const DirectiveRow* d = Assembler::findDirective(t[i].text);
     return d && (d->flags & (kOpensBlock | kClosesBlock)) ? d : nullptr;
 }
 
 bool Assembler::startsBlock(const std::vector<Token>& t) const {
-    const DirectiveSpec* d = blockWord(t, 0);
+    const DirectiveRow* d = blockWord(t, 0);
     if (d && (d->flags & kOpensBlock) && (d->flags & kLineForm)) return true;
     if (t[0].kind != Tok::Ident) return false;
     d = blockWord(t, 1);
@@ -155,7 +155,7 @@ bool Assembler::startsBlock(const std::vector<Token>& t) const {
 }
 
 bool Assembler::endsBlock(const std::vector<Token>& t) const {
-    const DirectiveSpec* d = blockWord(t, 0);
+    const DirectiveRow* d = blockWord(t, 0);
     if (d && (d->flags & kClosesBlock)) return true;
     if (t[0].kind != Tok::Ident) return false;
     d = blockWord(t, 1);

@@ -6,7 +6,7 @@ namespace quill::asm86 {
 
 // .DATA, .DATA?, .CONST, .FARDATA and .FARDATA?
 void Assembler::dirSimplifiedSegment(const DirCall& c) {
-    std::string_view d = c.spec.name;
+    std::string_view d = c.row.name;
     const std::vector<Token>& t = c.t;
     size_t p = c.word;
     if (d == ".DATA") // on a paragraph: DGROUP and the first variable start at 0
