@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "session.h"
+#include "step_rules.h"
 
 #include <algorithm>
 
@@ -161,37 +162,15 @@ Session::Outcome Session::singleStep(bool proceed) {
     Cpu& cpu = machine_.cpu();
     Memory& memory = machine_.memory();
     disasm::Instruction in = decodeAt(memory, cpu.seg(CS), cpu.ip());
-    uint8_t op = memory.readAt(cpu.seg(CS), cpu.ip());
-    bool overIt = proceed && in.runsOver;
-    // An interrupt served by the machine itself has no code to step through.
-    if (!overIt && (op == 0xCD || op == 0xCC || op == 0xCE)) {
-        uint8_t vector = op == 0xCD   ? memory.readAt(cpu.seg(CS), uint16_t(cpu.ip() + 1))
-                         : op == 0xCC ? 3
-                                      : 4;
-        overIt = memory.read16(uint32_t(vector) * 4 + 2) == Machine::kBiosSegment &&
-                 !(op == 0xCE && !(cpu.flags() & flag::OF));
-    }
-    if (overIt) {
+    if (stepRunsOver(machine_, in, proceed)) {
         uint32_t next = Memory::linear(cpu.seg(CS), uint16_t(cpu.ip() + in.length));
         return runTo({next});
     }
     // A REP string instruction steps one element at a time.
-    if (in.mnemonic.starts_with("REP") && !in.memory.addr32) {
-        uint16_t count = cpu.reg16(CX);
-        if (count > 1) {
-            uint16_t start = cpu.ip();
-            cpu.reg16(CX) = 1;
-            Stop why = machine_.step();
-            if (why != Stop::Running) return report(why);
-            cpu.reg16(CX) = uint16_t(count - 1);
-            bool compares = in.mnemonic.find("CMPS") != std::string::npos ||
-                            in.mnemonic.find("SCAS") != std::string::npos;
-            bool zero = cpu.flags() & flag::ZF;
-            bool ends = compares && (in.mnemonic.starts_with("REPNZ") ? zero : !zero);
-            if (!ends) cpu.setIp(start);
-            leaveTrapFrame();
-            return Outcome::Stopped;
-        }
+    if (std::optional<Stop> why = stepRepElement(machine_, in)) {
+        if (*why != Stop::Running && *why != Stop::Limit) return report(*why);
+        leaveTrapFrame();
+        return Outcome::Stopped;
     }
     bool holdsTrap = loadsSs(memory, cpu.seg(CS), cpu.ip());
     Stop why = machine_.step();

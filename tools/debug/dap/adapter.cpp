@@ -2,6 +2,7 @@
 
 #include "display.h"
 #include "dos/program_file.h"
+#include "step_rules.h"
 #include "text/ascii.h"
 
 #include <unistd.h>
@@ -1045,37 +1046,14 @@ bool Adapter::stepInstruction(bool over, StopReport& report) {
     Cpu& cpu = m.cpu();
     Memory& memory = m.memory();
     disasm::Instruction in = decodeAt(memory, cpu.seg(CS), cpu.ip());
-    uint8_t op = memory.readAt(cpu.seg(CS), cpu.ip());
-    bool overIt = over && in.runsOver;
-    if (!overIt && (op == 0xCD || op == 0xCC || op == 0xCE)) {
-        uint8_t vector = op == 0xCD   ? memory.readAt(cpu.seg(CS), uint16_t(cpu.ip() + 1))
-                         : op == 0xCC ? 3
-                                      : 4;
-        overIt = memory.read16(uint32_t(vector) * 4 + 2) == Machine::kBiosSegment &&
-                 !(op == 0xCE && !(cpu.flags() & flag::OF));
-    }
-    if (overIt) {
+    if (debug::stepRunsOver(m, in, over)) {
         uint32_t next = Memory::linear(cpu.seg(CS), uint16_t(cpu.ip() + in.length));
         uint16_t sp = cpu.reg16(SP);
         if (runFree(next, sp, report)) return false;
         return true;
     }
-    if (in.mnemonic.starts_with("REP") && !in.memory.addr32) {
-        uint16_t count = cpu.reg16(CX);
-        if (count > 1) {
-            uint16_t start = cpu.ip();
-            cpu.reg16(CX) = 1;
-            Stop why = m.step();
-            if (why != Stop::Running && stoppedBy(why, report)) return false;
-            cpu.reg16(CX) = uint16_t(count - 1);
-            bool compares = in.mnemonic.find("CMPS") != std::string::npos ||
-                            in.mnemonic.find("SCAS") != std::string::npos;
-            bool zero = cpu.flags() & flag::ZF;
-            bool ends = compares && (in.mnemonic.starts_with("REPNZ") ? zero : !zero);
-            if (!ends) cpu.setIp(start);
-            return true;
-        }
-    }
+    if (std::optional<Stop> why = debug::stepRepElement(m, in))
+        return !(*why != Stop::Running && stoppedBy(*why, report));
     Stop why = m.step();
     if (why == Stop::Breakpoint) return true;
     if (why != Stop::Running && stoppedBy(why, report)) return false;
